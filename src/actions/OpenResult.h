@@ -1,0 +1,19 @@
+// Opening hits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/Context.h"
+
+namespace k738 {
+
+bool LooksLikeFile(std::u16string_view path);
+void OpenResult(Context& ctx, const std::u16string& path);
+void OpenResultFolder(Context& ctx, const std::u16string& path);  // throws
+void List1_Click(Context& ctx, const std::u16string& item);
+void Option1_Click(Context& ctx);
+void Option2_Click(Context& ctx);
+void Command2_Click(Context& ctx);  // "検索結果"
+
+}  // namespace k738

@@ -1,0 +1,45 @@
+// All shared run-time state of the program, with its start values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace k738 {
+
+constexpr int kHistorySlots = 1001;  // indices 0 to 1000
+
+struct AppState {
+    // Folders (end with the platform separator) and the executable.
+    std::u16string ExeFolder;  // without trailing separator
+    std::u16string ExeName;    // without extension
+    std::u16string DbFolder;
+    std::u16string TempFolder;
+
+    std::u16string ServerIndexPath;
+    std::u16string ServerDate;
+    std::u16string LocalDate;
+    std::u16string LastSearchText;
+
+    bool ForceFileOpen = false;
+    bool FolderOpenMode = false;
+    bool NoAbortPrompt = false;
+    bool TopMost = false;
+    bool AutoUpdate = false;
+    bool DbIsCurrent = false;
+    bool SearchHit = false;
+    bool SingleHitOpen = false;
+
+    std::vector<std::u16string> Keywords;
+
+    std::array<std::u16string, kHistorySlots> HistoryItems{};
+    std::int32_t HistoryFirst = 0;
+    std::int32_t HistoryLast = 0;
+
+    // Run-time guards that are not settings.
+    bool SearchRunning = false;      // a search command arriving now is refused
+    bool AutoFetchFailed = false;    // no further automatic fetch in this run
+};
+
+}  // namespace k738

@@ -1,0 +1,30 @@
+// What every handler works with: the shared state and the seams.
+#pragma once
+
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+#include "core/MainView.h"
+#include "core/WindowHost.h"
+#include "platform/Platform.h"
+
+namespace k738 {
+
+struct Context {
+    AppState& state;
+    Platform& platform;
+    Dialogs& dialogs;
+    WindowHost& windows;
+
+    MainView& Form1() { return windows.Form1(); }
+};
+
+// Runs one step of a step-by-step procedure: an error is ignored.
+template <class Step>
+void IgnoreErrors(Step&& step) noexcept {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+}  // namespace k738

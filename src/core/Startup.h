@@ -1,0 +1,22 @@
+// Start-up and the server-path file K738_spath.ini.
+#pragma once
+
+#include <string>
+
+#include "core/Context.h"
+
+namespace k738 {
+
+// Build settings (CMake cache variables).
+std::u16string DefaultServerIndexPath();
+std::u16string ExampleServerHost();
+
+void Main(Context& ctx);
+void LoadServerPath(Context& ctx);
+void SaveServerPath(Context& ctx);
+// Explains, opens the editor on the server-path file, ends the program.
+// Throws when the editor cannot be started (the program then goes on).
+void EditServerPath(Context& ctx);
+void Command7_Click(Context& ctx);
+
+}  // namespace k738

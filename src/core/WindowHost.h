@@ -1,0 +1,31 @@
+// Showing, hiding and unloading the program's windows.
+#pragma once
+
+#include <string>
+
+namespace k738 {
+
+class MainView;
+
+enum class WindowId { Form1, Form3, Form_em, Form_help };
+
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    // Loads the window when needed and shows it modeless. Showing a window
+    // that is open changes nothing; showing Form1 runs its activation.
+    virtual void Show(WindowId window) = 0;
+    virtual void Hide(WindowId window) = 0;
+    virtual void Unload(WindowId window) = 0;
+    virtual bool IsLoaded(WindowId window) const = 0;
+    // The main window, loaded when needed (referring to a control loads it).
+    virtual MainView& Form1() = 0;
+    // Sets the not-found message of Form_em's Label1 (Form_em shown).
+    virtual void SetNotFoundText(const std::u16string& text) = 0;
+    // Runs pending window events once.
+    virtual void ProcessPendingEvents() = 0;
+    // Ends the program at once: no window is asked to close.
+    virtual void EndProgram() = 0;
+};
+
+}  // namespace k738

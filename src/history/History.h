@@ -1,0 +1,15 @@
+// The input history.
+#pragma once
+
+#include "core/Context.h"
+
+namespace k738 {
+
+void LoadHistory(Context& ctx);
+void SortHistory(AppState& state);
+void SaveHistory(Context& ctx);
+void AddToHistory(Context& ctx);
+void Command13_Click(Context& ctx);  // "Edit"
+void Command14_Click(Context& ctx);  // "Clear"
+
+}  // namespace k738

@@ -1,0 +1,21 @@
+// Database status and maintenance commands of the main window.
+#pragma once
+
+#include "core/Context.h"
+
+namespace k738 {
+
+inline constexpr Rgb kCurrentText{0, 0, 255};
+inline constexpr Rgb kCurrentButton{255, 248, 220};
+inline constexpr Rgb kStaleText{255, 0, 0};
+inline constexpr Rgb kStaleButton{255, 99, 71};
+
+void DB_NEWO(Context& ctx);
+void db_inicopy(Context& ctx);
+void db_copy(Context& ctx);
+void Command15_Click(Context& ctx);  // "更新"
+void Command16_Click(Context& ctx);  // "開": DbFolder
+void Command17_Click(Context& ctx);  // "CH"
+bool FileExistsCheck(Context& ctx, const std::u16string& path);
+
+}  // namespace k738

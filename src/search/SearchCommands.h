@@ -1,0 +1,26 @@
+// Search commands of the main window and the window side of the scan.
+#pragma once
+
+#include <string>
+
+#include "core/Context.h"
+
+namespace k738 {
+
+void RunSearch(Context& ctx);
+// Enter (key code 13, any modifiers) in Combo1.
+void Combo1_KeyDown(Context& ctx, int keyCode);
+void Command1_Click(Context& ctx);
+// Conversion buttons: Command10 half/lower, Command11 half/upper,
+// Command12 full/lower, Command9 full/upper.
+void ConversionCommand_Click(Context& ctx, Control button);
+// The scan with its window-side effects (Label_HIT, messages, Form_em, single-hit opening).
+void SearchIndexInWindow(Context& ctx, const std::u16string& searchText);
+void AddListItemWithScroll(MainView& view, const std::u16string& text);
+
+// Form_em.
+std::u16string NotFoundMessage();
+void Form_em_Load(Context& ctx);       // hides Form1
+void Form_em_Closed(Context& ctx);     // pointer over OK, or the title-bar close: shows Form1
+
+}  // namespace k738

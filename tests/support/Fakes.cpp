@@ -1,0 +1,273 @@
+#include "support/Fakes.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "core/Folders.h"
+
+namespace k738::test {
+
+std::string Utf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string U16(std::string_view s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        char32_t c;
+        int n;
+        if (b < 0x80) { c = b; n = 1; }
+        else if (b < 0xE0) { c = b & 0x1F; n = 2; }
+        else if (b < 0xF0) { c = b & 0x0F; n = 3; }
+        else { c = b & 0x07; n = 4; }
+        for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += n;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += char16_t(0xD800 + (c >> 10));
+            out += char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- TempDir
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    const auto name = "k738-test-" + std::to_string(rd()) + "-" + std::to_string(counter++);
+    path_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Read-only files made by a test must not keep the folder.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::u16string TempDir::u16() const { return U16(path_.string()); }
+
+std::filesystem::path TempDir::Write(const std::string& relative, std::string_view bytes) const {
+    const auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+}
+
+std::string TempDir::Read(const std::string& relative) const {
+    std::ifstream in(path_ / relative, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ----------------------------------------------------------- TestPlatform
+
+TestPlatform::TestPlatform() : TestPlatform(CreateSystemPlatform()) {}
+TestPlatform::TestPlatform(std::unique_ptr<Platform> real) : real_(std::move(real)) {}
+
+std::u16string TestPlatform::FromAnsi(std::string_view b) const { return real_->FromAnsi(b); }
+std::string TestPlatform::ToAnsi(std::u16string_view t) const { return real_->ToAnsi(t); }
+bool TestPlatform::IsAnsiLeadByte(unsigned char b) const { return real_->IsAnsiLeadByte(b); }
+std::u16string TestPlatform::ToLower(std::u16string_view t) const { return real_->ToLower(t); }
+std::u16string TestPlatform::ToUpper(std::u16string_view t) const { return real_->ToUpper(t); }
+std::u16string TestPlatform::ToHalfWidth(std::u16string_view t) const { return real_->ToHalfWidth(t); }
+std::u16string TestPlatform::ToFullWidth(std::u16string_view t) const { return real_->ToFullWidth(t); }
+
+void TestPlatform::RunCommandLine(const CommandLine& command) {
+    if (failRunCommandLine) throw PlatformError("cannot start " + Utf8(command.Text()));
+    commands.push_back(command);
+}
+
+std::u16string TestPlatform::FirstMatchName(const std::u16string& path, MatchKinds kinds) {
+    if (failFirstMatch && failFirstMatch(path)) throw PlatformError("lookup failed: " + Utf8(path));
+    return real_->FirstMatchName(path, kinds);
+}
+
+void TestPlatform::CopyFileOver(const std::u16string& source, const std::u16string& target,
+                                const CopyProgress& progress) {
+    if (failCopy && failCopy(source, target)) throw PlatformError("copy failed: " + Utf8(source));
+    real_->CopyFileOver(source, target, progress);
+}
+
+void TestPlatform::DeleteFilesMatching(const std::u16string& path) {
+    if (failDelete && failDelete(path)) throw PlatformError("delete failed: " + Utf8(path));
+    real_->DeleteFilesMatching(path);
+}
+
+std::u16string TestPlatform::EnvironmentValue(const std::u16string& name) {
+    const auto it = environment.find(name);
+    return it == environment.end() ? std::u16string() : it->second;
+}
+
+void TestPlatform::SetClipboardText(const std::u16string& text) { clipboard.push_back(text); }
+
+std::intptr_t TestPlatform::ShellOpen(const std::u16string& file, const std::u16string& directory) {
+    shellOpens.push_back({file, directory});
+    return 42;
+}
+
+int TestPlatform::CreateDirectoryTree(const std::u16string& path) { return real_->CreateDirectoryTree(path); }
+bool TestPlatform::FileExists(const std::u16string& path) { return real_->FileExists(path); }
+std::u16string TestPlatform::DateLastModifiedText(const std::u16string& path) {
+    return real_->DateLastModifiedText(path);
+}
+
+void TestPlatform::DeleteAllFilesIn(const std::u16string& folder) {
+    if (failDelete && failDelete(folder)) throw PlatformError("delete failed: " + Utf8(folder));
+    real_->DeleteAllFilesIn(folder);
+}
+
+std::string TestPlatform::ReadFileBytes(const std::u16string& path) { return real_->ReadFileBytes(path); }
+
+void TestPlatform::WriteFileReplacing(const std::u16string& path, std::string_view bytes) {
+    if (failWrite && failWrite(path)) throw PlatformError("write failed: " + Utf8(path));
+    real_->WriteFileReplacing(path, bytes);
+}
+
+void TestPlatform::RemoveFile(const std::u16string& path) {
+    if (failDelete && failDelete(path)) throw PlatformError("delete failed: " + Utf8(path));
+    real_->RemoveFile(path);
+}
+
+void TestPlatform::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+    if (failWrite && failWrite(to)) throw PlatformError("replace failed: " + Utf8(to));
+    real_->ReplaceFile(from, to);
+}
+
+bool TestPlatform::FolderExists(const std::u16string& path) { return real_->FolderExists(path); }
+std::u16string TestPlatform::ExecutableFolder() { return exeFolder; }
+std::u16string TestPlatform::ExecutableName() { return exeName; }
+LocalClock TestPlatform::Now() { return clock; }
+std::u16string TestPlatform::LocalPath(const std::u16string& path) { return real_->LocalPath(path); }
+
+// -------------------------------------------------------- ScriptedDialogs
+
+Answer ScriptedDialogs::Show(const Message& message) {
+    shown.push_back(message);
+    if (!answers.empty()) {
+        const auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    switch (message.buttons) {
+        case Buttons::OK: return Answer::OK;
+        case Buttons::OKCancel: return message.defaultButton == 0 ? Answer::OK : Answer::Cancel;
+        case Buttons::YesNoCancel:
+            return message.defaultButton == 0 ? Answer::Yes
+                   : message.defaultButton == 1 ? Answer::No
+                                                : Answer::Cancel;
+    }
+    return Answer::Cancel;
+}
+
+std::vector<std::u16string> ScriptedDialogs::Texts() const {
+    std::vector<std::u16string> texts;
+    for (const auto& m : shown) texts.push_back(m.text);
+    return texts;
+}
+
+// ----------------------------------------------------------- FakeMainView
+
+std::u16string FakeMainView::Caption(Control control) const {
+    const auto it = captions.find(control);
+    return it == captions.end() ? std::u16string() : it->second;
+}
+
+void FakeMainView::SetCaption(Control control, const std::u16string& text) { captions[control] = text; }
+
+bool FakeMainView::IsChecked(Control control) const {
+    const auto it = checked.find(control);
+    return it != checked.end() && it->second;
+}
+
+void FakeMainView::SetChecked(Control control, bool value) {
+    const bool before = IsChecked(control);
+    checked[control] = value;
+    if (before != value && onCheckChanged) onCheckChanged(control);
+}
+
+void FakeMainView::Combo1Clear() {
+    comboItems.clear();
+    captions[Control::Combo1].clear();
+}
+
+int FakeMainView::TextWidthInParentFont(const std::u16string& text) const {
+    return measure ? measure(text) : static_cast<int>(text.size()) * 7;
+}
+
+// --------------------------------------------------------- FakeWindowHost
+
+void FakeWindowHost::Show(WindowId window) {
+    log.emplace_back("show", window);
+    loaded.insert(window);
+    const bool wasVisible = visible.count(window) != 0;
+    visible.insert(window);
+    if (window == WindowId::Form1 && !wasVisible && onForm1Activate) onForm1Activate();
+}
+
+void FakeWindowHost::Hide(WindowId window) {
+    log.emplace_back("hide", window);
+    visible.erase(window);
+}
+
+void FakeWindowHost::Unload(WindowId window) {
+    log.emplace_back("unload", window);
+    loaded.erase(window);
+    visible.erase(window);
+}
+
+MainView& FakeWindowHost::Form1() {
+    loaded.insert(WindowId::Form1);
+    return view;
+}
+
+// ---------------------------------------------------------------- TestApp
+
+TestApp::TestApp() {
+    platform.exeFolder = dir.u16();
+    SetFolders(state, platform.exeFolder, platform.exeName);
+    std::filesystem::create_directories(dir.path() / "K738file" / "file");
+}
+
+std::u16string TestApp::Path(const std::string& relative) const {
+    return U16((dir.path() / relative).string());
+}
+
+}  // namespace k738::test

@@ -1,0 +1,193 @@
+// Test doubles shared by every suite.
+//  - TestPlatform: the real platform of this machine for files, with the
+//    outside effects (programs, shell, clipboard) recorded instead of done,
+//    a settable clock and executable, and fault injection for file writes
+//    and copies.
+//  - ScriptedDialogs: answers message boxes from a script, records texts.
+//  - FakeMainView / FakeWindowHost: record what the logic does to windows.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Context.h"
+#include "platform/SystemPlatform.h"
+
+namespace k738::test {
+
+std::string Utf8(std::u16string_view text);
+std::u16string U16(std::string_view utf8);
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::u16string u16() const;  // without trailing separator
+    // Writes raw bytes to a file below the folder (parents created).
+    std::filesystem::path Write(const std::string& relative, std::string_view bytes) const;
+    std::string Read(const std::string& relative) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+class TestPlatform : public Platform {
+public:
+    TestPlatform();
+    explicit TestPlatform(std::unique_ptr<Platform> real);
+
+    Platform& real() { return *real_; }
+
+    // Recorded outside effects.
+    std::vector<CommandLine> commands;
+    struct ShellRequest {
+        std::u16string file, directory;
+    };
+    std::vector<ShellRequest> shellOpens;
+    std::vector<std::u16string> clipboard;
+
+    // Settable values.
+    std::u16string exeFolder;
+    std::u16string exeName = u"K738";
+    LocalClock clock{2024, 1, 5, 45296.78f};
+    std::map<std::u16string, std::u16string> environment;
+
+    // Faults: a hook returning true makes the operation throw PlatformError.
+    bool failRunCommandLine = false;
+    std::function<bool(const std::u16string& path)> failWrite;
+    std::function<bool(const std::u16string& source, const std::u16string& target)> failCopy;
+    std::function<bool(const std::u16string& path)> failFirstMatch;
+    std::function<bool(const std::u16string& path)> failDelete;
+
+    // TextServices
+    std::u16string FromAnsi(std::string_view bytes) const override;
+    std::string ToAnsi(std::u16string_view text) const override;
+    bool IsAnsiLeadByte(unsigned char byte) const override;
+    std::u16string ToLower(std::u16string_view text) const override;
+    std::u16string ToUpper(std::u16string_view text) const override;
+    std::u16string ToHalfWidth(std::u16string_view text) const override;
+    std::u16string ToFullWidth(std::u16string_view text) const override;
+
+    // Platform
+    using Platform::CopyFileOver;
+    void RunCommandLine(const CommandLine& command) override;
+    std::u16string FirstMatchName(const std::u16string& path, MatchKinds kinds) override;
+    void CopyFileOver(const std::u16string& source, const std::u16string& target,
+                      const CopyProgress& progress) override;
+    void DeleteFilesMatching(const std::u16string& path) override;
+    std::u16string EnvironmentValue(const std::u16string& name) override;
+    void SetClipboardText(const std::u16string& text) override;
+    std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override;
+    int CreateDirectoryTree(const std::u16string& path) override;
+    bool FileExists(const std::u16string& path) override;
+    std::u16string DateLastModifiedText(const std::u16string& path) override;
+    void DeleteAllFilesIn(const std::u16string& folder) override;
+    std::string ReadFileBytes(const std::u16string& path) override;
+    void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override;
+    void RemoveFile(const std::u16string& path) override;
+    void ReplaceFile(const std::u16string& from, const std::u16string& to) override;
+    bool FolderExists(const std::u16string& path) override;
+    std::u16string ExecutableFolder() override;
+    std::u16string ExecutableName() override;
+    LocalClock Now() override;
+    std::u16string LocalPath(const std::u16string& path) override;
+
+private:
+    std::unique_ptr<Platform> real_;
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    std::vector<Message> shown;
+    std::deque<Answer> answers;  // taken in order; when empty, the default button
+    Answer Show(const Message& message) override;
+    std::vector<std::u16string> Texts() const;
+};
+
+class FakeMainView : public MainView {
+public:
+    std::map<Control, std::u16string> captions;
+    std::map<Control, Rgb> foreColors, backColors;
+    std::map<Control, bool> checked;
+    std::vector<std::u16string> comboItems;
+    std::vector<std::u16string> listItems;
+    int horizontalExtent = 0;
+    bool timer1 = false;
+    bool inputEnabled = true;
+    int topCalls = 0, cancelTopCalls = 0, repaints = 0, focusCombo = 0;
+    // Handlers run when a check box changes state (as the real window does).
+    std::function<void(Control)> onCheckChanged;
+    // Width of a text in the window's font: 7 pixels a unit unless set.
+    std::function<int(const std::u16string&)> measure;
+
+    std::u16string Caption(Control control) const override;
+    void SetCaption(Control control, const std::u16string& text) override;
+    void SetForeColor(Control control, Rgb color) override { foreColors[control] = color; }
+    void SetBackColor(Control control, Rgb color) override { backColors[control] = color; }
+    bool IsChecked(Control control) const override;
+    void SetChecked(Control control, bool value) override;
+    void Combo1Clear() override;
+    void Combo1AddItem(const std::u16string& text) override { comboItems.push_back(text); }
+    void List1Clear() override { listItems.clear(); }
+    void List1AddItem(const std::u16string& text) override { listItems.push_back(text); }
+    int List1Count() const override { return static_cast<int>(listItems.size()); }
+    std::u16string List1Item(int index) const override { return listItems.at(static_cast<std::size_t>(index)); }
+    int List1HorizontalExtent() const override { return horizontalExtent; }
+    void SetList1HorizontalExtent(int pixels) override { horizontalExtent = pixels; }
+    int TextWidthInParentFont(const std::u16string& text) const override;
+    void FocusCombo1() override { ++focusCombo; }
+    void RepaintNow() override { ++repaints; }
+    void SetWindowTop() override { ++topCalls; }
+    void CancelWindowTop() override { ++cancelTopCalls; }
+    void SetTimer1Enabled(bool enabled) override { timer1 = enabled; }
+    bool Timer1Enabled() const override { return timer1; }
+    void SetInputEnabled(bool enabled) override { inputEnabled = enabled; }
+};
+
+// Records window operations. Form1 is one FakeMainView that survives
+// unloads (its contents are reset on reload, as a new window's would be).
+class FakeWindowHost : public WindowHost {
+public:
+    FakeMainView view;
+    std::set<WindowId> loaded, visible;
+    std::vector<std::pair<std::string, WindowId>> log;  // ("show"|"hide"|"unload", window)
+    std::u16string notFoundText;
+    int pendingEventRuns = 0;
+    bool ended = false;
+    std::function<void()> onForm1Activate;  // set by a test to run the activation
+
+    void Show(WindowId window) override;
+    void Hide(WindowId window) override;
+    void Unload(WindowId window) override;
+    bool IsLoaded(WindowId window) const override { return loaded.count(window) != 0; }
+    MainView& Form1() override;
+    void SetNotFoundText(const std::u16string& text) override { notFoundText = text; }
+    void ProcessPendingEvents() override { ++pendingEventRuns; }
+    void EndProgram() override { ended = true; }
+};
+
+// State, platform, dialogs and windows of one test, with folders in a TempDir.
+struct TestApp {
+    TempDir dir;
+    TestPlatform platform;
+    ScriptedDialogs dialogs;
+    FakeWindowHost windows;
+    AppState state;
+    Context ctx{state, platform, dialogs, windows};
+
+    TestApp();  // exe folder = dir, DbFolder and TempFolder set and created
+    std::u16string Path(const std::string& relative) const;  // below dir
+};
+
+}  // namespace k738::test
