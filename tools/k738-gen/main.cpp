@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         v.folders = Encode(*platform, kFolders);
         v.stems = Encode(*platform, kStems);
         v.extensions = Encode(*platform, kExtensions);
-        v.root = "\\\\FS01\\" + platform->ToAnsi(u"共有");
+        v.root = "\\\\FS01\\" + platform->ToAnsi(u"共有フォルダ");
 
         std::FILE* out = outPath ? std::fopen(outPath, "wb") : stdout;
         if (!out) {
@@ -154,15 +154,15 @@ int main(int argc, char** argv) {
         };
         for (long long n = 0; n < lines;) {
             std::size_t action = rnd.Below(100);
-            if (path.empty() || action < 4) {
+            if (path.empty() || action < 2) {
                 path.assign(1, v.departments[rnd.Below(v.departments.size())]);
                 emit({});
                 ++n;
-            } else if (action < 18 && path.size() < 7) {
+            } else if (action < 16 && path.size() < 8) {
                 path.push_back(folderName());
                 emit({});
                 ++n;
-            } else if (action < 30 && path.size() > 1) {
+            } else if (action < 26 && path.size() > 2) {
                 path.pop_back();
             } else {
                 std::string name = v.stems[rnd.Below(v.stems.size())];
