@@ -1,5 +1,6 @@
 // k738-search: the index scan from the command line.
 //   k738-search [--index FILE] [--case-sensitive] [--count] [--raw] [--threads N] [--] SEARCH TEXT...
+// --reference runs the simple line-by-line scanner (for comparisons).
 // Exit status: 0 found, 1 nothing found, 2 error (one line on stderr).
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
         };
         k738::engine::ScanRequest request;
         request.hitLimits = false;
-        bool countOnly = false, raw = false, haveIndex = false;
+        bool countOnly = false, raw = false, haveIndex = false, reference = false;
         std::u16string searchText;
         bool firstWord = true, optionsDone = false;
         for (int i = 1; i < argc; ++i) {
@@ -137,6 +138,8 @@ int main(int argc, char** argv) {
                     countOnly = true;
                 } else if (arg == "--raw") {
                     raw = true;
+                } else if (arg == "--reference") {
+                    reference = true;
                 } else if (arg == "--threads" && i + 1 < argc) {
                     char* end = nullptr;
                     long n = std::strtol(argv[++i], &end, 10);
@@ -159,7 +162,8 @@ int main(int argc, char** argv) {
         request.searchText = searchText;
 
         PrintSink sink(countOnly, raw);
-        k738::engine::ScanResult result = k738::engine::SearchIndex(*platform, request, sink);
+        k738::engine::ScanResult result = reference ? k738::engine::SearchIndexReference(*platform, request, sink)
+                                                      : k738::engine::SearchIndex(*platform, request, sink);
         if (result.end == ScanEnd::Failed) {
             sink.Flush();
             std::fprintf(stderr, "k738-search: %s\n", result.error.c_str());
