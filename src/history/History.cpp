@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "actions/OpenResult.h"
 #include "core/Folders.h"
 #include "core/TextFile.h"
 
@@ -78,25 +77,6 @@ void AddToHistory(Context& ctx) {
     for (auto i = s.HistoryFirst; i <= s.HistoryLast; ++i)
         view.Combo1AddItem(s.HistoryItems[static_cast<std::size_t>(i)]);
     view.SetCaption(Control::Combo1, text);
-}
-
-void Command13_Click(Context& ctx) {
-    auto& s = ctx.state;
-    try {
-        if (!ctx.dialogs.Ask(u"入力履歴ファイルを個別編集します。")) return;
-        ctx.windows.Unload(WindowId::Form1);
-        s.ForceFileOpen = true;
-        OpenResult(ctx, HistoryFilePath(s));
-        s.ForceFileOpen = false;
-    } catch (...) {
-        s.ForceFileOpen = false;
-    }
-}
-
-void Command14_Click(Context& ctx) {
-    if (!ctx.dialogs.Ask(u"入力履歴ファイルを削除します。")) return;
-    IgnoreErrors([&] { ctx.platform.DeleteFilesMatching(HistoryFilePath(ctx.state)); });
-    IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
 }
 
 }  // namespace k738

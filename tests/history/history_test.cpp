@@ -212,48 +212,5 @@ TEST_F(HistoryTest, TheFileFollowsTheExecutableName) {
     EXPECT_FALSE(std::filesystem::exists(other.dir.path() / file));
 }
 
-TEST_F(HistoryTest, ClearDeletesTheFileAndEnds) {
-    WriteItems({u"a"});
-    app.windows.Show(WindowId::Form1);
-    app.dialogs.answers = {Answer::Cancel};
-    Command14_Click(app.ctx);
-    EXPECT_TRUE(std::filesystem::exists(app.dir.path() / file));
-    EXPECT_TRUE(app.windows.IsLoaded(WindowId::Form1));
-    ASSERT_EQ(app.dialogs.shown.size(), 1u);
-    EXPECT_EQ(app.dialogs.shown[0].text, u"入力履歴ファイルを削除します。");
-    EXPECT_EQ(app.dialogs.shown[0].buttons, Buttons::OKCancel);
-    EXPECT_EQ(app.dialogs.shown[0].icon, Icon::Question);
-
-    Command14_Click(app.ctx);
-    EXPECT_FALSE(std::filesystem::exists(app.dir.path() / file));
-    EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form1));
-
-    // No file: still ends, silently.
-    app.windows.Show(WindowId::Form1);
-    Command14_Click(app.ctx);
-    EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form1));
-    EXPECT_EQ(app.dialogs.shown.size(), 3u);
-}
-
-TEST_F(HistoryTest, EditOpensTheHistoryFileItself) {
-    WriteItems({u"a"});
-    app.windows.Show(WindowId::Form1);
-    app.dialogs.answers = {Answer::Cancel};
-    Command13_Click(app.ctx);
-    EXPECT_TRUE(app.windows.IsLoaded(WindowId::Form1));
-    EXPECT_TRUE(app.platform.shellOpens.empty());
-    EXPECT_TRUE(app.platform.commands.empty());
-    EXPECT_EQ(app.dialogs.Texts(), Items{u"入力履歴ファイルを個別編集します。"});
-
-    app.state.FolderOpenMode = true;  // "Folder Open" selected: the file is still opened
-    Command13_Click(app.ctx);
-    EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form1));
-    ASSERT_EQ(app.platform.shellOpens.size(), 1u);
-    EXPECT_EQ(app.platform.shellOpens[0].file, HistoryFilePath(app.state));
-    EXPECT_TRUE(app.platform.commands.empty());
-    EXPECT_FALSE(app.state.ForceFileOpen);
-    EXPECT_EQ(app.dialogs.shown.size(), 2u);
-}
-
 }  // namespace
 }  // namespace k738
