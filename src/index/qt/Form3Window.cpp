@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QStringList>
 
+namespace k738::qt {
+
 namespace {
 
 // Twips to pixels of this widget's logical resolution (15 twips a pixel at 96 dpi).
@@ -85,3 +87,5 @@ void Form3Window::OnTimer1() {
     // The host unloads (deletes) this window inside the tick: touch nothing after it.
     k738::Form3_Timer1(ctx_, *this);
 }
+
+}  // namespace k738::qt

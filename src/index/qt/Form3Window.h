@@ -11,6 +11,8 @@
 
 class QLabel;
 
+namespace k738::qt {
+
 class Form3Window : public QWidget, public k738::UpdateView {
     Q_OBJECT
 
@@ -41,3 +43,5 @@ private:
     QElapsedTimer sinceEvents_;
     int shownPercent_ = -1;
 };
+
+}  // namespace k738::qt

@@ -41,7 +41,7 @@ TEST(Form3WindowTest, LooksRightFetchesOnceThenClosesAndShowsTheMainWindow) {
     app.state.ServerIndexPath = U16(server.string());
     const auto local = app.dir.path() / "K738file" / "K738DIR.txt";
 
-    auto* w = new Form3Window(app.ctx);
+    auto* w = new qt::Form3Window(app.ctx);
     w->show();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("KibrelRuduza(K738.EXE)"));
     EXPECT_EQ(w->size(), QSize(Px(*w, 4155), Px(*w, 495)));
