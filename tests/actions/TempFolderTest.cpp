@@ -168,6 +168,8 @@ struct ConflictCase {
     std::string plan;             // content of plan.doc afterwards
 };
 
+void PrintTo(const ConflictCase& c, std::ostream* os) { *os << c.name; }
+
 class CopyAllConflict : public TempFolderTest, public ::testing::WithParamInterface<ConflictCase> {};
 
 TEST_P(CopyAllConflict, OneQuestionDecidesEveryConflictOfTheRun) {
