@@ -22,21 +22,23 @@ std::unique_ptr<CodePageModel> CodePageModel::Build(const TextServices& text) {
             m->single_[b] = one[0];
         }
 
-        // Every pair, each followed by CR so that the converter starts anew.
-        std::string probe;
-        probe.reserve(255 * 255 * 3);
-        for (int b = 0; b < 256; ++b) {
-            if (b == kCRByte) continue;
+        // Every pair that starts with a byte above ASCII (no double-byte code
+        // page has an ASCII lead byte), each followed by CR so that the
+        // converter starts anew.
+        constexpr int kFirst = 0x80, kPairs = (256 - kFirst) * 255;
+        std::string probe(static_cast<std::size_t>(kPairs) * 3, '\0');
+        std::size_t w = 0;
+        for (int b = kFirst; b < 256; ++b) {
             for (int t = 0; t < 256; ++t) {
                 if (t == kCRByte) continue;
-                probe += static_cast<char>(b);
-                probe += static_cast<char>(t);
-                probe += static_cast<char>(kCRByte);
+                probe[w++] = static_cast<char>(b);
+                probe[w++] = static_cast<char>(t);
+                probe[w++] = static_cast<char>(kCRByte);
             }
         }
         const std::u16string decoded = text.FromAnsi(probe);
         std::vector<std::u16string_view> segments;
-        segments.reserve(255 * 255);
+        segments.reserve(kPairs);
         std::size_t start = 0;
         for (std::size_t i = 0; i < decoded.size(); ++i) {
             if (decoded[i] == u'\r') {
@@ -44,11 +46,10 @@ std::unique_ptr<CodePageModel> CodePageModel::Build(const TextServices& text) {
                 start = i + 1;
             }
         }
-        if (start != decoded.size() || segments.size() != 255u * 255u) return nullptr;
+        if (start != decoded.size() || segments.size() != static_cast<std::size_t>(kPairs)) return nullptr;
 
         std::size_t k = 0;
-        for (int b = 0; b < 256; ++b) {
-            if (b == kCRByte) continue;
+        for (int b = kFirst; b < 256; ++b) {
             for (int t = 0; t < 256; ++t) {
                 if (t == kCRByte) continue;
                 std::u16string_view s = segments[k++];
@@ -79,8 +80,7 @@ std::unique_ptr<CodePageModel> CodePageModel::Build(const TextServices& text) {
             beforeCR[b] = s[0];
         }
         k = 0;
-        for (int b = 0; b < 256; ++b) {
-            if (b == kCRByte) continue;
+        for (int b = kFirst; b < 256; ++b) {
             for (int t = 0; t < 256; ++t) {
                 if (t == kCRByte) continue;
                 std::u16string_view s = segments[k++];
@@ -92,11 +92,11 @@ std::unique_ptr<CodePageModel> CodePageModel::Build(const TextServices& text) {
 
         // Case mapping of every unit a line can hold, checked to be the same
         // in two different neighbourhoods.
-        std::vector<bool> seen(65536, false);
+        std::vector<char> seen(65536, 0);
         std::u16string units;
         auto add = [&](char16_t u) {
             if (!seen[u]) {
-                seen[u] = true;
+                seen[u] = 1;
                 units += u;
             }
         };

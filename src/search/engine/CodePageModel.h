@@ -27,6 +27,11 @@ public:
     void Decode(std::string_view line, std::u16string& out) const;
     // Decodes and lower-cases, as ToLower(FromAnsi(line)).
     void DecodeLower(std::string_view line, std::u16string& out) const;
+    // Lower-cases a decoded line, as ToLower.
+    void Lower(std::u16string_view text, std::u16string& out) const {
+        out.resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) out[i] = lower_[text[i]];
+    }
 
     // Every byte sequence (1 or 2 bytes) that a line can hold at a character
     // start and that decodes (and, when lower, lower-cases) to unit.

@@ -8,10 +8,8 @@
 // not grow with the index (only with its longest line).
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,16 +26,10 @@ namespace k738::engine::detail {
 
 namespace {
 
-constexpr std::size_t kSlack = 1 << 16;
+constexpr std::size_t kSlack = 1 << 12;
 constexpr std::size_t kSampleSize = 1 << 18;
 constexpr std::size_t kMaxNeedle = 32;
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-int PopCount(unsigned v) {
-    int n = 0;
-    for (; v; v &= v - 1) ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -56,7 +48,7 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
     auto frequency = [&](const ByteClass& c) {
         std::uint64_t f = 0;
         for (int b = 0; b < 256; ++b)
-            if (c.Matches(static_cast<unsigned char>(b))) f += histogram[b];
+            if (c.MaybeMatches(static_cast<unsigned char>(b))) f += histogram[b];
         return static_cast<double>(f + 1) / static_cast<double>(total);
     };
 
@@ -100,11 +92,15 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
             std::vector<ByteClass> classes;
             if (sameLength) {
                 for (std::size_t pos = 0; pos < encodings[0].size(); ++pos) {
+                    ByteClass c;
                     const auto first = static_cast<unsigned char>(encodings[0][pos]);
-                    unsigned diff = 0;
-                    for (const std::string& e : encodings) diff |= static_cast<unsigned char>(e[pos]) ^ first;
-                    if (PopCount(diff) > 3) { sameLength = false; break; }
-                    classes.push_back({static_cast<unsigned char>(diff), static_cast<unsigned char>(first | diff)});
+                    for (const std::string& e : encodings) {
+                        const auto b = static_cast<unsigned char>(e[pos]);
+                        c.mask |= static_cast<unsigned char>(b ^ first);
+                        c.members[b] = true;
+                    }
+                    c.value = static_cast<unsigned char>(first | c.mask);
+                    classes.push_back(c);
                 }
             }
             if (!sameLength || run.size() + classes.size() > kMaxNeedle) {
@@ -159,7 +155,9 @@ std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t 
 }
 
 void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
-                ChunkResult& out, std::u16string& compared) {
+                ChunkResult& out, ScanScratch& scratch) {
+    std::u16string& original = scratch.original;
+    std::u16string& compared = scratch.compared;
     const bool ignoreCase = ctx.ignoreCase;
     auto lineEnd = [&](std::size_t from) {
         const void* cr = std::memchr(d + from, '\r', end - from);
@@ -170,25 +168,28 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
         if (p < end && d[p] == '\n') ++p;
         return p;
     };
+    // test() leaves the decoded line in original for addHit().
     auto addHit = [&](std::size_t ls, std::size_t le) {
-        std::string_view raw(reinterpret_cast<const char*>(d + ls), le - ls);
         Hit h;
         h.start = ls;
         h.length = le - ls;
         h.textStart = out.texts.size();
-        ctx.model->Decode(raw, compared);
-        out.texts += compared;
-        h.textLength = compared.size();
+        h.textLength = original.size();
+        out.texts += original;
         out.hits.push_back(h);
     };
+    auto decode = [&](std::size_t ls, std::size_t le) {
+        ctx.model->Decode(std::string_view(reinterpret_cast<const char*>(d + ls), le - ls), original);
+    };
     auto test = [&](std::size_t ls, std::size_t le) {
-        std::string_view raw(reinterpret_cast<const char*>(d + ls), le - ls);
-        if (ignoreCase)
-            ctx.model->DecodeLower(raw, compared);
-        else
-            ctx.model->Decode(raw, compared);
+        decode(ls, le);
+        std::u16string_view view = original;
+        if (ignoreCase) {
+            ctx.model->Lower(original, compared);
+            view = compared;
+        }
         for (const std::u16string& k : *ctx.keywords)
-            if (std::u16string_view(compared).find(k) == std::u16string_view::npos) return false;
+            if (view.find(k) == std::u16string_view::npos) return false;
         return true;
     };
 
@@ -199,7 +200,12 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
     case ScanPlan::TestEveryLine:
         for (std::size_t p = begin; p < end;) {
             const std::size_t le = lineEnd(p);
-            if (ctx.plan->kind == ScanPlan::EveryLine || test(p, le)) addHit(p, le);
+            if (ctx.plan->kind == ScanPlan::EveryLine) {
+                decode(p, le);
+                addHit(p, le);
+            } else if (test(p, le)) {
+                addHit(p, le);
+            }
             p = next(le);
         }
         return;
@@ -287,11 +293,11 @@ struct Slot {
     std::string buffer;
     std::size_t begin = 0, end = 0;
     ChunkResult result;
-    bool ready = false;
+    std::atomic<bool> ready{false};
     bool failed = false;
 };
 
-void ProcessChunk(const ScanContext& ctx, File& file, std::size_t chunk, Slot& slot, std::u16string& scratch) {
+void ProcessChunk(const ScanContext& ctx, File& file, std::size_t chunk, Slot& slot, ScanScratch& scratch) {
     slot.result.hits.clear();
     slot.result.texts.clear();
     slot.failed = false;
@@ -332,7 +338,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
         if (!file.Open(indexPath, "rb")) throw ScanError{"read error"};
         std::setvbuf(file.get(), nullptr, _IONBF, 0);
         Slot slot;
-        std::u16string scratch;
+        ScanScratch scratch;
         for (std::size_t c = 0; c < chunks; ++c) {
             ProcessChunk(ctx, file, c, slot, scratch);
             if (deliver(slot) == HitStep::End) return HitStep::End;
@@ -340,27 +346,29 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
         return HitStep::Continue;
     }
 
-    const std::size_t window = threads + 2;
+    // Chunks in flight: enough that a worker held up by the scheduler does
+    // not stall the others for long.
+    const std::size_t window = std::max<std::size_t>(8, 4 * std::size_t{threads});
     std::vector<Slot> slots(window);
-    std::mutex mutex;
-    std::condition_variable readyCv, freeCv;
-    std::size_t nextChunk = 0, delivered = 0;
-    bool stop = false;
+    std::atomic<std::size_t> nextChunk{0}, delivered{0};
+    std::atomic<bool> stop{false};
 
     auto worker = [&] {
         File file;
-        bool opened = file.Open(indexPath, "rb");
+        const bool opened = file.Open(indexPath, "rb");
         if (opened) std::setvbuf(file.get(), nullptr, _IONBF, 0);
-        std::u16string scratch;
+        ScanScratch scratch;
         for (;;) {
-            std::size_t c;
-            {
-                std::unique_lock lock(mutex);
-                if (stop || nextChunk >= chunks) return;
-                c = nextChunk++;
-                freeCv.wait(lock, [&] { return stop || c < delivered + window; });
-                if (stop) return;
+            if (stop.load()) return;
+            const std::size_t c = nextChunk.fetch_add(1);
+            if (c >= chunks) return;
+            for (;;) {
+                const std::size_t d = delivered.load();
+                if (stop.load()) return;
+                if (c < d + window) break;
+                delivered.wait(d);
             }
+            if (stop.load()) return;
             Slot& slot = slots[c % window];
             if (opened) {
                 ProcessChunk(ctx, file, c, slot, scratch);
@@ -368,22 +376,17 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
                 slot.result.hits.clear();
                 slot.failed = true;
             }
-            {
-                std::lock_guard lock(mutex);
-                slot.ready = true;
-            }
-            readyCv.notify_all();
+            slot.ready.store(true, std::memory_order_release);
+            slot.ready.notify_one();
         }
     };
 
     std::vector<std::thread> pool;
     pool.reserve(threads);
     auto finish = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        freeCv.notify_all();
+        stop.store(true);
+        delivered.store(static_cast<std::size_t>(-1) / 2);
+        delivered.notify_all();
         for (std::thread& t : pool) t.join();
         pool.clear();
     };
@@ -391,20 +394,14 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
         for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
         for (std::size_t c = 0; c < chunks; ++c) {
             Slot& slot = slots[c % window];
-            {
-                std::unique_lock lock(mutex);
-                readyCv.wait(lock, [&] { return slot.ready; });
-            }
+            while (!slot.ready.load(std::memory_order_acquire)) slot.ready.wait(false, std::memory_order_acquire);
             if (deliver(slot) == HitStep::End) {
                 finish();
                 return HitStep::End;
             }
-            {
-                std::lock_guard lock(mutex);
-                slot.ready = false;
-                delivered = c + 1;
-            }
-            freeCv.notify_all();
+            slot.ready.store(false, std::memory_order_relaxed);
+            delivered.store(c + 1);
+            delivered.notify_all();
         }
     } catch (...) {
         finish();

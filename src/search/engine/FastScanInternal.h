@@ -12,10 +12,13 @@ namespace k738::engine::detail {
 
 class CodePageModel;
 
-// A set of byte values: the bytes b with (b | mask) == value.
+// A set of byte values; (b | mask) == value holds for each of them (and
+// perhaps for a few more), which a vector compare tests at once.
 struct ByteClass {
     unsigned char mask = 0, value = 0;
-    bool Matches(unsigned char b) const { return (b | mask) == value; }
+    std::array<bool, 256> members{};
+    bool Matches(unsigned char b) const { return members[b]; }
+    bool MaybeMatches(unsigned char b) const { return (b | mask) == value; }
 };
 
 // How lines are picked for the full test.
@@ -37,7 +40,7 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
 // First position s >= from with the needle at d[s..] inside d[0..n), or -1.
 std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan);
 
-constexpr std::size_t kChunkSize = 1 << 20;
+constexpr std::size_t kChunkSize = 1 << 17;
 
 struct ScanContext {
     const CodePageModel* model = nullptr;
@@ -61,9 +64,13 @@ struct ChunkResult {
     std::u16string texts;
 };
 
+struct ScanScratch {
+    std::u16string original, compared;
+};
+
 // The matching lines of d[begin..end), whole lines starting at begin.
 void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
-                ChunkResult& out, std::u16string& scratch);
+                ChunkResult& out, ScanScratch& scratch);
 
 // Scans the index of size bytes with threads workers (1: on this thread).
 HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, long long size, unsigned threads,
