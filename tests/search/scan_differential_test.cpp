@@ -5,7 +5,11 @@
 // identical.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <future>
+#include <thread>
 #include <memory>
 #include <random>
 #include <string>
@@ -209,6 +213,35 @@ TEST(ScanDifferential, LongLineAcrossManyChunks) {
             return detail::SearchIndexFast(Text(), r, s, 1000);
         });
         ExpectSame(ref, fast);
+    }
+}
+
+// A slow sink lets the workers run a full window ahead and wait for slots:
+// the hand-over must neither lose a wake-up nor mix up chunks.
+TEST(ScanDifferential, WorkersWaitingForSlotsAreWoken) {
+    std::string index;
+    for (int i = 0; i < 3000; ++i) index += "line" + std::to_string(i) + (i % 2 ? "\r\n" : "\r");
+    TempDir dir;
+    dir.Write("K738DIR.txt", index);
+    struct SlowSink : ScanSink {
+        std::int64_t hits = 0;
+        void OnHit(const std::u16string&) override {
+            if (++hits % 16 == 0) std::this_thread::yield();
+        }
+    };
+    for (unsigned threads : {2u, 3u, 5u}) {
+        for (int repeat = 0; repeat < 20; ++repeat) {
+            ScanRequest request{dir.u16() + u"/K738DIR.txt", u"", u"LINE", CaseMode::IgnoreCase, false, threads};
+            auto done = std::async(std::launch::async, [&] {
+                SlowSink sink;
+                return detail::SearchIndexFast(Text(), request, sink, 64).hitCount;
+            });
+            if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+                ADD_FAILURE() << "scan hangs with " << threads << " threads";
+                std::abort();
+            }
+            ASSERT_EQ(done.get(), 3000);
+        }
     }
 }
 

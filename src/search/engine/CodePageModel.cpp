@@ -133,6 +133,11 @@ void CodePageModel::DecodeImpl(std::string_view line, std::u16string& out) const
     std::size_t i = 0, o = 0;
     while (i < n) {
         const unsigned char b = p[i];
+        if (b < 0x80) {
+            out[o++] = Lower ? lower_[single_[b]] : single_[b];
+            ++i;
+            continue;
+        }
         char16_t u;
         if (!lead_[b] || i + 1 == n) {
             u = single_[b];

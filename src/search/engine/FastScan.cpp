@@ -7,9 +7,10 @@
 // search has ended. At most window chunks are held at a time, so memory does
 // not grow with the index (only with its longest line).
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -119,7 +120,8 @@ std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t 
     const std::size_t len = plan.needle.size();
     if (n < len || from > n - len) return npos;
     const std::size_t lastStart = n - len;
-    const ByteClass c1 = plan.needle[plan.p1], c2 = plan.needle[plan.p2];
+    const ByteClass& c1 = plan.needle[plan.p1];
+    const ByteClass& c2 = plan.needle[plan.p2];
     const std::size_t p1 = plan.p1, p2 = plan.p2, pmax = std::max(p1, p2);
     auto verify = [&](std::size_t s) {
         for (std::size_t j = 0; j < len; ++j)
@@ -293,8 +295,10 @@ struct Slot {
     std::string buffer;
     std::size_t begin = 0, end = 0;
     ChunkResult result;
-    std::atomic<bool> ready{false};
+    bool ready = false;
     bool failed = false;
+    unsigned waiting = 0;  // workers waiting for the slot to be free
+    std::condition_variable freeCv;
 };
 
 void ProcessChunk(const ScanContext& ctx, File& file, std::size_t chunk, Slot& slot, ScanScratch& scratch) {
@@ -350,8 +354,11 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
     // not stall the others for long.
     const std::size_t window = std::max<std::size_t>(8, 4 * std::size_t{threads});
     std::vector<Slot> slots(window);
-    std::atomic<std::size_t> nextChunk{0}, delivered{0};
-    std::atomic<bool> stop{false};
+    // One lock for the hand-over; each side is woken only when it waits.
+    std::mutex mutex;
+    std::condition_variable readyCv;
+    std::size_t nextChunk = 0, delivered = 0, awaited = static_cast<std::size_t>(-1);
+    bool stop = false;
 
     auto worker = [&] {
         File file;
@@ -359,16 +366,19 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
         if (opened) std::setvbuf(file.get(), nullptr, _IONBF, 0);
         ScanScratch scratch;
         for (;;) {
-            if (stop.load()) return;
-            const std::size_t c = nextChunk.fetch_add(1);
-            if (c >= chunks) return;
-            for (;;) {
-                const std::size_t d = delivered.load();
-                if (stop.load()) return;
-                if (c < d + window) break;
-                delivered.wait(d);
+            std::size_t c;
+            {
+                std::unique_lock lock(mutex);
+                if (stop || nextChunk >= chunks) return;
+                c = nextChunk++;
+                Slot& slot = slots[c % window];
+                while (!stop && c >= delivered + window) {
+                    ++slot.waiting;
+                    slot.freeCv.wait(lock);
+                    --slot.waiting;
+                }
+                if (stop) return;
             }
-            if (stop.load()) return;
             Slot& slot = slots[c % window];
             if (opened) {
                 ProcessChunk(ctx, file, c, slot, scratch);
@@ -376,17 +386,20 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
                 slot.result.hits.clear();
                 slot.failed = true;
             }
-            slot.ready.store(true, std::memory_order_release);
-            slot.ready.notify_one();
+            std::lock_guard lock(mutex);
+            slot.ready = true;
+            if (awaited == c) readyCv.notify_one();
         }
     };
 
     std::vector<std::thread> pool;
     pool.reserve(threads);
     auto finish = [&] {
-        stop.store(true);
-        delivered.store(static_cast<std::size_t>(-1) / 2);
-        delivered.notify_all();
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        for (Slot& slot : slots) slot.freeCv.notify_all();
         for (std::thread& t : pool) t.join();
         pool.clear();
     };
@@ -394,14 +407,20 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
         for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
         for (std::size_t c = 0; c < chunks; ++c) {
             Slot& slot = slots[c % window];
-            while (!slot.ready.load(std::memory_order_acquire)) slot.ready.wait(false, std::memory_order_acquire);
+            {
+                std::unique_lock lock(mutex);
+                awaited = c;
+                while (!slot.ready) readyCv.wait(lock);
+                awaited = static_cast<std::size_t>(-1);
+            }
             if (deliver(slot) == HitStep::End) {
                 finish();
                 return HitStep::End;
             }
-            slot.ready.store(false, std::memory_order_relaxed);
-            delivered.store(c + 1);
-            delivered.notify_all();
+            std::lock_guard lock(mutex);
+            slot.ready = false;
+            delivered = c + 1;
+            if (slot.waiting) slot.freeCv.notify_all();
         }
     } catch (...) {
         finish();
