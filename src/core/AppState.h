@@ -40,6 +40,8 @@ struct AppState {
     // Run-time guards that are not settings.
     bool SearchRunning = false;      // a search command arriving now is refused
     bool AutoFetchFailed = false;    // no further automatic fetch in this run
+    bool FetchRequested = false;     // the pending fetch was asked for with "更新"
+    bool FetchRunning = false;       // the update window's fetch is under way
 };
 
 }  // namespace k738

@@ -11,7 +11,9 @@ void WriteTextLine(std::u16string& out, std::u16string_view text) {
     out.append(u"\r\n");
 }
 
-void WriteTextLine(std::u16string& out, bool flag) { WriteTextLine(out, flag ? u"True" : u"False"); }
+void WriteTextLine(std::u16string& out, bool flag) {
+    WriteTextLine(out, std::u16string_view(flag ? u"True" : u"False"));
+}
 
 TextFieldReader::TextFieldReader(std::u16string content) : text_(std::move(content)) {}
 

@@ -1,0 +1,99 @@
+#include "actions/OpenResult.h"
+
+#include "actions/TempFolder.h"
+#include "core/Folders.h"
+
+namespace k738 {
+
+namespace {
+
+const std::u16string kFolderQuestion = u"この項目はフォルダです。フォルダを開きますか？";
+const std::u16string kFolderQuestionTitle = u"確認";
+const std::u16string kCannotOpen = u"このファイルまたは、フォルダが開けません。";
+const std::u16string kSearchFirst = u"ファイルを検索して下さい。";
+
+std::u16string FileMissingText() {
+    return u"ファイルが見つかりません。" + kCrLf + kCrLf +
+           u"TORVAサーバーのデータが更新された後に削除された可能性があります。" + kCrLf + kCrLf +
+           u"上記原因であれば、次回データ更新後正常表示されます。";
+}
+
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+}  // namespace
+
+bool LooksLikeFile(std::u16string_view path) {
+    const auto name = LastComponent(path);
+    // The last four characters; a surrogate pair is one character.
+    std::size_t start = name.size();
+    for (int count = 0; count < 4 && start > 0; ++count) {
+        --start;
+        if (start > 0 && IsLowSurrogate(name[start]) && IsHighSurrogate(name[start - 1])) --start;
+    }
+    return start < name.size() && name[start] == u'.';
+}
+
+void OpenResultFolder(Context& ctx, const std::u16string& path) {
+    if (LooksLikeFile(path)) {
+        const auto cut = path.find_last_of(u"\\/");
+        const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
+        ctx.platform.RunCommandLine(FolderWindowCommand(folder));
+    } else {
+        ctx.platform.RunCommandLine(FolderWindowCommand(path));
+    }
+}
+
+void OpenResult(Context& ctx, const std::u16string& path) {
+    try {
+        if (ctx.state.FolderOpenMode && !ctx.state.ForceFileOpen) {
+            OpenResultFolder(ctx, path);
+            return;
+        }
+        ctx.state.ForceFileOpen = false;
+        if (LooksLikeFile(path)) {
+            if (ctx.platform.FirstMatchName(path, MatchKinds::OrdinaryFiles).empty()) {
+                ctx.dialogs.Inform(FileMissingText());
+                return;
+            }
+            // The shell's result code is not examined.
+            ctx.platform.ShellOpen(path, ctx.platform.EnvironmentValue(u"windir"));
+        } else {
+            const Message question{kFolderQuestion, Buttons::OKCancel, Icon::Question, 1, kFolderQuestionTitle};
+            if (ctx.dialogs.Show(question) == Answer::OK) OpenResultFolder(ctx, path);
+        }
+    } catch (...) {
+        ctx.dialogs.Inform(kCannotOpen);
+    }
+}
+
+void List1_Click(Context& ctx, const std::u16string& item) {
+    IgnoreErrors([&] {
+        if (ctx.Form1().IsChecked(Control::Option3)) {
+            CopyResultToTemp(ctx, item);
+        } else {
+            OpenResult(ctx, item);
+        }
+    });
+}
+
+void Option1_Click(Context& ctx) { ctx.state.FolderOpenMode = false; }
+void Option2_Click(Context& ctx) { ctx.state.FolderOpenMode = true; }
+
+void Command2_Click(Context& ctx) {
+    IgnoreErrors([&] {
+        const auto resultFile = ResultFilePath(ctx.state);
+        if (ctx.platform.FirstMatchName(resultFile, MatchKinds::OrdinaryFiles).empty()) {
+            ctx.dialogs.Inform(kSearchFirst);
+            return;
+        }
+        ctx.state.ForceFileOpen = true;
+        struct Clear {
+            bool& flag;
+            ~Clear() { flag = false; }
+        } clear{ctx.state.ForceFileOpen};
+        OpenResult(ctx, resultFile);
+    });
+}
+
+}  // namespace k738

@@ -1,0 +1,184 @@
+#include "actions/TempFolder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace k738 {
+
+namespace {
+
+const std::u16string kCopyFailed = u"ファイルコピー出来ませんでした。";
+const std::u16string kCopyAllFailed = u"Error!";
+const std::u16string kCopyAllDone = u"コピー処理完了！";
+const std::u16string kSomeNotCopied = u"コピー出来なかったファイルがあります。";
+const std::u16string kCopyAllConflictTitle = u"file copy";
+const std::u16string kOpenFolderFailed = u"フォルダを開けませんでした。";
+const std::u16string kDeleteFailed = u"テンポラリフォルダのファイルを削除出来ませんでした。";
+
+std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+std::u16string Digits(int value, int width) {
+    std::string text = std::to_string(value);
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+    return Ascii(text);
+}
+
+std::u16string DeleteQuestionText(const std::u16string& tempFolder) {
+    return tempFolder + kCrLf + kCrLf + u"のテンポラリフォルダのファイルを" + kCrLf + kCrLf +
+           u"全て削除します。よろしいですか？";
+}
+
+std::u16string SingleConflictText(const std::u16string& target) {
+    const std::u16string gap = kCrLf + kCrLf;
+    return target + gap + u"のテンポラリフォルダに既に同名のファイルが存在しますが、" + gap +
+           u"コピーしてよろしいですか？" + gap + u"***" + gap +
+           u"上書きしたくない場合は、フォルダを開くボタンを押して" + gap +
+           u"既にあるファイルの名前を変えてください。";
+}
+
+Message CopyAllConflictQuestion() {
+    const std::u16string text = u"同名ファイルが存在します。" + kCrLf +
+                                u"「はい」：\u3000ファイルを上書きします。" + kCrLf +
+                                u"「いいえ」：ファイル名を変えて保存します。" + kCrLf +
+                                u"「キャンセル」：コピーしません。";
+    return Message{text, Buttons::YesNoCancel, Icon::Question, 2, kCopyAllConflictTitle};
+}
+
+std::u16string TargetPath(const std::u16string& tempFolder, std::u16string_view hit) {
+    return tempFolder + std::u16string(LastComponent(hit));
+}
+
+bool PathTaken(Platform& platform, const std::u16string& path) {
+    return platform.FileExists(path) || platform.FolderExists(path);
+}
+
+// The dated target path, or when that name is taken the first free
+// "name(2).ext", "name(3).ext", … so that a dated copy never replaces a file.
+std::u16string FreeDatedTargetPath(Context& ctx, std::u16string_view item) {
+    const auto dated = DatedTargetPath(ctx.state.TempFolder, item, ctx.platform.Now());
+    if (!PathTaken(ctx.platform, dated)) return dated;
+    const auto point = dated.size() - GetExtensionName(item).size() - 1;
+    const auto stem = dated.substr(0, point);
+    const auto tail = dated.substr(point);
+    for (int n = 2;; ++n) {
+        auto candidate = stem + u"(" + Ascii(std::to_string(n)) + u")" + tail;
+        if (!PathTaken(ctx.platform, candidate)) return candidate;
+    }
+}
+
+}  // namespace
+
+std::u16string SecondsText(float seconds) {
+    // Seven significant digits, correctly rounded from the single value.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6e", static_cast<double>(seconds));
+    std::string text(buffer);
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.erase(0, 1);
+    }
+    if (text.empty() || text[0] < '0' || text[0] > '9') return Ascii(std::string(buffer));  // inf, nan
+    const auto e = text.find('e');
+    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
+    const int exponent = std::atoi(text.c_str() + e + 1);
+    if (digits.find_first_not_of('0') == std::string::npos) return u"0";
+
+    std::string whole, fraction;
+    if (exponent >= 0) {
+        const auto wholeDigits = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() < wholeDigits) digits.append(wholeDigits - digits.size(), '0');
+        whole = digits.substr(0, wholeDigits);
+        fraction = digits.substr(wholeDigits);
+    } else {
+        whole = "0";
+        fraction = std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    std::string result = negative ? "-" : "";
+    result += whole;
+    if (!fraction.empty()) result += "." + fraction;
+    return Ascii(result);
+}
+
+std::u16string DatedTargetPath(const std::u16string& tempFolder, std::u16string_view item,
+                               const LocalClock& now) {
+    return tempFolder + GetBaseName(item) + u"_" + Digits(now.year, 4) + Digits(now.month, 2) +
+           Digits(now.day, 2) + SecondsText(now.secondsSinceMidnight) + u"." + GetExtensionName(item);
+}
+
+void CopyResultToTemp(Context& ctx, const std::u16string& hit) {
+    try {
+        const auto target = TargetPath(ctx.state.TempFolder, hit);
+        if (ctx.platform.FirstMatchName(hit, MatchKinds::OrdinaryFiles).empty()) return;
+        if (!ctx.platform.FirstMatchName(target, MatchKinds::OrdinaryFiles).empty() &&
+            !ctx.dialogs.Ask(SingleConflictText(target))) {
+            return;
+        }
+        ctx.platform.CopyFileOver(hit, target);
+    } catch (...) {
+        ctx.dialogs.Inform(kCopyFailed);
+    }
+}
+
+void ClearTempFolder(Context& ctx) { ctx.platform.DeleteAllFilesIn(ctx.state.TempFolder); }
+
+void Command8_Click(Context& ctx, const std::function<void(int, int)>& progress) {
+    try {
+        if (ctx.dialogs.Ask(DeleteQuestionText(ctx.state.TempFolder))) ClearTempFolder(ctx);
+        auto choice = ConflictChoice::Ask;
+        bool someNotCopied = false;
+        auto& list = ctx.Form1();
+        const int count = list.List1Count();
+        for (int i = 0; i < count; ++i) {
+            const auto item = list.List1Item(i);
+            const auto target = TargetPath(ctx.state.TempFolder, item);
+            if (!ctx.platform.FileExists(item)) {
+                someNotCopied = true;
+            } else if (!ctx.platform.FileExists(target)) {
+                ctx.platform.CopyFileOver(item, target);
+            } else {
+                if (choice == ConflictChoice::Ask) {
+                    switch (ctx.dialogs.Show(CopyAllConflictQuestion())) {
+                        case Answer::Yes: choice = ConflictChoice::Overwrite; break;
+                        case Answer::No: choice = ConflictChoice::Rename; break;
+                        default: choice = ConflictChoice::Skip; break;
+                    }
+                }
+                switch (choice) {
+                    case ConflictChoice::Overwrite: ctx.platform.CopyFileOver(item, target); break;
+                    case ConflictChoice::Rename:
+                        ctx.platform.CopyFileOver(item, FreeDatedTargetPath(ctx, item));
+                        break;
+                    case ConflictChoice::Skip:
+                    case ConflictChoice::Ask: break;
+                }
+            }
+            if (progress) progress(i + 1, count);
+        }
+        ctx.dialogs.Inform(someNotCopied ? kCopyAllDone + kCrLf + kSomeNotCopied : kCopyAllDone);
+        ctx.platform.RunCommandLine(FolderWindowCommand(ctx.state.TempFolder));
+    } catch (...) {
+        ctx.dialogs.Inform(kCopyAllFailed);
+    }
+}
+
+void Command5_Click(Context& ctx) {
+    try {
+        ctx.platform.RunCommandLine(FolderWindowCommand(ctx.state.TempFolder));
+    } catch (...) {
+        ctx.dialogs.Inform(kOpenFolderFailed);
+    }
+}
+
+void Command6_Click(Context& ctx) {
+    try {
+        if (!ctx.dialogs.Ask(DeleteQuestionText(ctx.state.TempFolder))) return;
+        ClearTempFolder(ctx);
+    } catch (...) {
+        ctx.dialogs.Inform(kDeleteFailed);
+    }
+}
+
+}  // namespace k738

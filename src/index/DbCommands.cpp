@@ -1,0 +1,132 @@
+#include "index/DbCommands.h"
+
+#include "core/Folders.h"
+#include "index/Sync.h"
+
+namespace k738 {
+
+namespace {
+
+const std::u16string kServerLabel = u"Server : ";
+const std::u16string kLocalLabel = u"Local  : ";
+
+void ShowDateLabels(Context& ctx) {
+    MainView& v = ctx.Form1();
+    v.SetCaption(Control::L1, kServerLabel + ctx.state.ServerDate);
+    v.SetCaption(Control::L2, kLocalLabel + ctx.state.LocalDate);
+}
+
+bool Unavailable(const std::u16string& caption) { return caption.find(u"不可") != std::u16string::npos; }
+
+}  // namespace
+
+bool FileExistsCheck(Context& ctx, const std::u16string& path) { return ctx.platform.FileExists(path); }
+
+void DB_NEWO(Context& ctx) {
+    AppState& s = ctx.state;
+    MainView& v = ctx.Form1();
+    if (s.ServerDate == s.LocalDate) {
+        s.DbIsCurrent = true;
+        v.SetForeColor(Control::Check1, kCurrentText);
+        v.SetCaption(Control::Check1, u"【データベース最新】");
+        v.SetBackColor(Control::Command15, kCurrentButton);
+    } else {
+        s.DbIsCurrent = false;
+        v.SetForeColor(Control::Check1, kStaleText);
+        v.SetCaption(Control::Check1, u"【★データベース更新が必要】");
+        v.SetBackColor(Control::Command15, kStaleButton);
+    }
+}
+
+// An automatic update that does not end in a running fetch is not repeated
+// in this run, nor is one whose fetch failed (see Form3_Timer1): without a
+// local index every activation would otherwise start it again.
+void db_inicopy(Context& ctx) {
+    if (ctx.state.AutoFetchFailed) return;
+    if (!ctx.platform.FirstMatchName(LocalIndexPath(ctx.state), MatchKinds::OrdinaryFiles).empty()) return;
+    db_copy(ctx);
+    if (!ctx.windows.IsLoaded(WindowId::Form3)) ctx.state.AutoFetchFailed = true;
+}
+
+void db_copy(Context& ctx) {
+    try {
+        if (ctx.state.DbIsCurrent) {
+            MainView& v = ctx.Form1();
+            if (!Unavailable(v.Caption(Control::L1)) && !Unavailable(v.Caption(Control::L2))) {
+                ctx.dialogs.Inform(u"データベースは最新です更新の必要はありません。");
+            }
+            return;
+        }
+        ctx.dialogs.Inform(u"データベース更新には数十秒かかります。");
+        CheckServerAndUpdate(ctx);
+        ShowDateLabels(ctx);
+        DB_NEWO(ctx);
+        if (ctx.windows.IsLoaded(WindowId::Form3)) ctx.windows.Unload(WindowId::Form1);
+    } catch (...) {
+        ctx.dialogs.Inform(u"更新異常");
+    }
+}
+
+void Command15_Click(Context& ctx) {
+    db_copy(ctx);
+    if (ctx.windows.IsLoaded(WindowId::Form3)) ctx.state.FetchRequested = true;
+}
+
+void Command16_Click(Context& ctx) {
+    try {
+        ctx.platform.RunCommandLine(FolderWindowCommand(ctx.state.DbFolder));
+    } catch (...) {
+        ctx.dialogs.Inform(u"フォルダを開けませんでした。" + kCrLf + kCrLf + ctx.state.DbFolder);
+    }
+}
+
+void Command17_Click(Context& ctx) {
+    AppState& s = ctx.state;
+    const std::u16string local = LocalIndexPath(s);
+    const std::u16string backup = BackupIndexPath(s);
+    const std::u16string swap = SwapIndexPath(s);
+    if (!FileExistsCheck(ctx, local)) {
+        ctx.dialogs.Inform(s.DbFolder + kIndexFileName + u"のファイルがありませんので処理出来ません。。");
+        return;
+    }
+    if (!FileExistsCheck(ctx, backup)) {
+        ctx.dialogs.Inform(s.DbFolder + kBackupFileName + u"のファイルがありませんので処理出来ません。");
+        return;
+    }
+
+    // Each failure names where the two index contents are now.
+    const std::u16string head = u"検索用ファイルの入れ替えに失敗しました。" + kCrLf + kCrLf;
+    int step = 0;
+    try {
+        ctx.platform.CopyFileOver(local, swap);
+        step = 1;
+        ctx.platform.CopyFileOver(backup, local);
+        step = 2;
+        ctx.platform.CopyFileOver(swap, backup);
+        step = 3;
+    } catch (...) {
+        std::u16string text = head;
+        switch (step) {
+            case 0:
+                text += u"ファイルは入れ替えていません。" + kCrLf + u"検索用データ: " + local + kCrLf +
+                        u"一つ前の検索用データ: " + backup;
+                break;
+            case 1:
+                text += u"入れ替え前の検索用データ: " + swap + kCrLf + u"一つ前の検索用データ: " + backup +
+                        kCrLf + kCrLf + local + u" は壊れている可能性があります。";
+                break;
+            default:
+                text += u"入れ替え前の検索用データ: " + swap + kCrLf + u"一つ前の検索用データ: " + local +
+                        u" (検索に使われます)" + kCrLf + kCrLf + backup + u" は壊れている可能性があります。";
+                break;
+        }
+        ctx.dialogs.Inform(text);
+    }
+    // The files may have changed even after a failure: show what is on disk.
+    ReadServerDate(ctx);
+    ReadLocalDate(ctx);
+    ShowDateLabels(ctx);
+    DB_NEWO(ctx);
+}
+
+}  // namespace k738

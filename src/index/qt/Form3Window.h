@@ -1,0 +1,47 @@
+// The update window Form3: shows that the local index is being fetched and
+// runs the fetch once, one second after it was loaded.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/Context.h"
+#include "index/Sync.h"
+
+class QLabel;
+
+namespace k738::qt {
+
+class Form3Window : public QWidget, public k738::UpdateView {
+    Q_OBJECT
+
+public:
+    explicit Form3Window(k738::Context& ctx, QWidget* parent = nullptr);
+
+    // UpdateView
+    void SetWindowTop() override;
+    void StopTimer1() override;
+    void SetProgress(std::uint64_t done, std::uint64_t total) override;
+
+    // For tests and the host.
+    QLabel* Label1() const { return label1_; }
+    QLabel* ProgressLabel() const { return progress_; }
+    QTimer* Timer1() { return &timer1_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnTimer1();
+
+    k738::Context& ctx_;
+    QLabel* label1_;
+    QLabel* progress_;
+    QTimer timer1_;
+    QElapsedTimer sinceRaise_;
+    QElapsedTimer sinceEvents_;
+    int shownPercent_ = -1;
+};
+
+}  // namespace k738::qt

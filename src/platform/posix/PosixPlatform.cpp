@@ -1,0 +1,504 @@
+// The platform on Linux and other POSIX systems: files through POSIX calls,
+// programs through xdg-open started with an argument vector (never a
+// shell), UNC paths through the mount table.
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "platform/SystemPlatform.h"
+#include "platform/posix/PosixText.h"
+#include "platform/posix/UncPath.h"
+#include "platform/posix/Utf8.h"
+
+namespace k738 {
+
+namespace {
+
+using posix::FromUtf8;
+using posix::ToUtf8;
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+    throw PlatformError(what + " " + path + ": " + std::strerror(error));
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool EndsWithSeparator(const std::string& path) { return !path.empty() && path.back() == '/'; }
+
+std::string NameOf(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const auto cut = p.rfind('/');
+    return cut == std::string::npos ? p : p.substr(cut + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto cut = path.rfind('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const auto n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A read-only file (no write permission bit) stays as it is, for root too.
+void RefuseReadOnly(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) Fail("is a folder:", path, EISDIR);
+    if ((st.st_mode & 0222) == 0) Fail("read-only file", path, EACCES);
+}
+
+// Opens a new file in folder, next to name, that nobody else uses.
+Fd OpenTemporaryBeside(const std::string& path, mode_t mode, std::string& tempPath) {
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::string base = FolderOf(path) + "/." + NameOf(path) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "%d-%08llx.tmp", static_cast<int>(::getpid()),
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+        tempPath = base + suffix;
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) return Fd(fd);
+        if (errno != EEXIST) Fail("cannot create a file beside", path, errno);
+    }
+    Fail("cannot create a file beside", path, EEXIST);
+}
+
+void SyncFolder(const std::string& path) {
+    Fd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+// Path of a program found on PATH, empty when there is none.
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : std::string();
+    const char* env = std::getenv("PATH");
+    const std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string dir = path.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + name;
+        struct stat st{};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Starts program with args in a session of its own and returns at once; the
+// started program is not our child (double fork), so nothing is left to reap.
+// Throws when it cannot be started.
+void StartDetached(const std::vector<std::string>& args, const std::string& directory) {
+    const std::string program = FindProgram(args.at(0));
+    if (program.empty()) throw PlatformError("program not found: " + args[0]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) Fail("cannot start", program, errno);
+    Fd readEnd(report[0]), writeEnd(report[1]);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    Fd nullFd(devNull);
+
+    const pid_t child = ::fork();
+    if (child < 0) Fail("cannot start", program, errno);
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        ::setsid();
+        if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+        if (!directory.empty()) (void)::chdir(directory.c_str());
+        ::execv(program.c_str(), argv.data());
+        const int error = errno;
+        (void)::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    writeEnd.reset();  // closes our copy: the pipe ends when exec succeeds
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw PlatformError("cannot start " + program);
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(readEnd.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (n > 0) Fail("cannot start", program, error);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) Fail("cannot open", path, errno);
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        const auto n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("cannot read", path, errno);
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+class PosixPlatform final : public Platform {
+public:
+    // TextServices
+    std::u16string FromAnsi(std::string_view bytes) const override { return text_.FromAnsi(bytes); }
+    std::string ToAnsi(std::u16string_view text) const override { return text_.ToAnsi(text); }
+    bool IsAnsiLeadByte(unsigned char byte) const override { return text_.IsAnsiLeadByte(byte); }
+    std::u16string ToLower(std::u16string_view text) const override { return text_.ToLower(text); }
+    std::u16string ToUpper(std::u16string_view text) const override { return text_.ToUpper(text); }
+    std::u16string ToHalfWidth(std::u16string_view text) const override { return text_.ToHalfWidth(text); }
+    std::u16string ToFullWidth(std::u16string_view text) const override { return text_.ToFullWidth(text); }
+
+    using Platform::CopyFileOver;
+
+    void RunCommandLine(const CommandLine& command) override {
+        // Both a folder window and the editor are the desktop's choice for the path.
+        StartDetached({"xdg-open", Os(command.argument)}, {});
+    }
+
+    std::u16string FirstMatchName(const std::u16string& path, MatchKinds kinds) override {
+        const std::string p = Os(path);
+        if (p.empty()) return {};
+        const bool folders = kinds == MatchKinds::FilesAndFolders;
+        struct stat st{};
+        if (EndsWithSeparator(p)) {
+            // The folder's contents: "." stands for the folder itself.
+            if (::stat(p.c_str(), &st) != 0) return NotFoundOrThrow(p);
+            if (!S_ISDIR(st.st_mode)) return {};
+            if (folders) return u".";
+            DIR* dir = ::opendir(p.c_str());
+            if (!dir) Fail("cannot read folder", p, errno);
+            std::u16string name;
+            while (const dirent* e = ::readdir(dir)) {
+                if (e->d_name[0] == '.') continue;
+                struct stat est{};
+                if (::stat((p + e->d_name).c_str(), &est) == 0 && S_ISREG(est.st_mode)) {
+                    name = FromUtf8(e->d_name);
+                    break;
+                }
+            }
+            ::closedir(dir);
+            return name;
+        }
+        if (::stat(p.c_str(), &st) != 0) return NotFoundOrThrow(p);
+        const std::string name = NameOf(p);
+        if (S_ISDIR(st.st_mode)) return folders ? FromUtf8(name) : std::u16string();
+        if (!S_ISREG(st.st_mode) || name.empty() || name[0] == '.') return {};
+        return FromUtf8(name);
+    }
+
+    void CopyFileOver(const std::u16string& source, const std::u16string& target,
+                      const CopyProgress& progress) override {
+        const std::string from = Os(source), to = Os(target);
+        Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.get() < 0) Fail("cannot open", from, errno);
+        struct stat st{};
+        if (::fstat(in.get(), &st) != 0) Fail("cannot read", from, errno);
+        if (!S_ISREG(st.st_mode)) Fail("not a file:", from, EISDIR);
+        RefuseReadOnly(to);
+
+        std::string temp;
+        Fd out = OpenTemporaryBeside(to, st.st_mode & 0777, temp);
+        auto fail = [&](const std::string& what, const std::string& path, int error) {
+            out.reset();
+            ::unlink(temp.c_str());
+            Fail(what, path, error);
+        };
+        const auto total = static_cast<std::uint64_t>(st.st_size);
+        std::uint64_t done = 0;
+        if (progress) progress(0, total);
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const auto n = ::read(in.get(), buffer.data(), buffer.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail("cannot read", from, errno);
+            }
+            if (n == 0) break;
+            if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) fail("cannot write", to, errno);
+            done += static_cast<std::uint64_t>(n);
+            if (progress) progress(done, total);
+        }
+        ::fchmod(out.get(), st.st_mode & 07777);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(out.get(), times) != 0) fail("cannot set the time of", to, errno);
+        if (::close(out.release()) != 0) fail("cannot write", to, errno);
+        if (::rename(temp.c_str(), to.c_str()) != 0) fail("cannot replace", to, errno);
+    }
+
+    void DeleteFilesMatching(const std::u16string& path) override {
+        const std::string p = Os(path);
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0) Fail("cannot delete", p, errno);
+        if (S_ISDIR(st.st_mode)) Fail("cannot delete", p, EISDIR);
+        if (::unlink(p.c_str()) != 0) Fail("cannot delete", p, errno);
+    }
+
+    std::u16string EnvironmentValue(const std::u16string& name) override {
+        const char* value = std::getenv(ToUtf8(name).c_str());
+        return value ? FromUtf8(value) : std::u16string();
+    }
+
+    void SetClipboardText(const std::u16string&) override {
+        throw PlatformError("clipboard not supported by this platform layer");
+    }
+
+    std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+        try {
+            StartDetached({"xdg-open", Os(file)}, directory.empty() ? std::string() : Os(directory));
+            return 42;
+        } catch (const PlatformError&) {
+            return 2;  // as the shell's "file not found"
+        }
+    }
+
+    int CreateDirectoryTree(const std::u16string& path) override {
+        std::string p = Os(path);
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        if (p.empty() || p[0] != '/') return 161;  // bad path name: not a full path
+        struct stat st{};
+        if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 183 : 80;
+        for (std::size_t pos = p.find('/', 1);; pos = p.find('/', pos + 1)) {
+            const std::string part = pos == std::string::npos ? p : p.substr(0, pos);
+            if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return ErrorCode(errno);
+            if (errno == EEXIST && pos != std::string::npos && (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+                return 3;  // a file is in the way
+            if (pos == std::string::npos) break;
+        }
+        return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : 3;
+    }
+
+    bool FileExists(const std::u16string& path) override {
+        struct stat st{};
+        const std::string p = Os(path);
+        return !EndsWithSeparator(p) && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    std::u16string DateLastModifiedText(const std::u16string& path) override {
+        const std::string p = Os(path);
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0) Fail("cannot read the time of", p, errno);
+        if (S_ISDIR(st.st_mode)) Fail("not a file:", p, EISDIR);
+        struct tm local{};
+        const time_t seconds = st.st_mtim.tv_sec;
+        if (!::localtime_r(&seconds, &local)) Fail("cannot convert the time of", p, EOVERFLOW);
+        char text[64];
+        if (local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0) {
+            std::snprintf(text, sizeof text, "%04d/%02d/%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        } else {
+            std::snprintf(text, sizeof text, "%04d/%02d/%02d %d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                          local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        }
+        return FromUtf8(text);
+    }
+
+    void DeleteAllFilesIn(const std::u16string& folder) override {
+        std::string p = Os(folder);
+        if (!EndsWithSeparator(p)) p += '/';
+        DIR* dir = ::opendir(p.c_str());
+        if (!dir) Fail("cannot read folder", p, errno);
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st{};
+            if (::lstat((p + name).c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) continue;
+            struct stat target{};
+            if (S_ISLNK(st.st_mode) && ::stat((p + name).c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
+            names.push_back(name);
+        }
+        ::closedir(dir);
+        int firstError = 0;
+        std::string failed;
+        for (const auto& name : names) {
+            if (::unlink((p + name).c_str()) != 0 && errno != ENOENT && firstError == 0) {
+                firstError = errno;
+                failed = p + name;
+            }
+        }
+        if (firstError != 0) Fail("cannot delete", failed, firstError);
+    }
+
+    std::string ReadFileBytes(const std::u16string& path) override { return ReadWholeFile(Os(path)); }
+
+    void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override {
+        const std::string p = Os(path);
+        RefuseReadOnly(p);
+        struct stat old{};
+        const bool existed = ::stat(p.c_str(), &old) == 0;
+        std::string temp;
+        Fd out = OpenTemporaryBeside(p, existed ? (old.st_mode & 0777) : 0666, temp);
+        auto fail = [&](const std::string& what, int error) {
+            out.reset();
+            ::unlink(temp.c_str());
+            Fail(what, p, error);
+        };
+        if (existed) {
+            ::fchmod(out.get(), old.st_mode & 07777);
+            if (::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
+                // Another owner's file becomes ours; the content is what matters.
+            }
+        }
+        if (!WriteAll(out.get(), bytes.data(), bytes.size())) fail("cannot write", errno);
+        if (::fsync(out.get()) != 0) fail("cannot write", errno);
+        if (::close(out.release()) != 0) fail("cannot write", errno);
+        if (::rename(temp.c_str(), p.c_str()) != 0) fail("cannot replace", errno);
+        SyncFolder(p);
+    }
+
+    void RemoveFile(const std::u16string& path) override {
+        const std::string p = Os(path);
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0) Fail("cannot delete", p, errno);
+        if (S_ISDIR(st.st_mode)) Fail("cannot delete", p, EISDIR);
+        if (::unlink(p.c_str()) != 0) Fail("cannot delete", p, errno);
+    }
+
+    void ReplaceFile(const std::u16string& from, const std::u16string& to) override {
+        const std::string a = Os(from), b = Os(to);
+        RefuseReadOnly(b);
+        if (::rename(a.c_str(), b.c_str()) != 0) Fail("cannot rename " + a + " to", b, errno);
+    }
+
+    bool FolderExists(const std::u16string& path) override {
+        struct stat st{};
+        return ::stat(Os(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    std::u16string ExecutableFolder() override {
+        const std::string exe = ExecutablePath();
+        return FromUtf8(FolderOf(exe));
+    }
+
+    std::u16string ExecutableName() override {
+        std::string name = NameOf(ExecutablePath());
+        const auto dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0) name.resize(dot);
+        return FromUtf8(name);
+    }
+
+    LocalClock Now() override {
+        const auto now = std::chrono::system_clock::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+        const time_t seconds = static_cast<time_t>(ms / 1000);
+        struct tm local{};
+        ::localtime_r(&seconds, &local);
+        const long centis = (local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec) * 100L + (ms % 1000) / 10;
+        LocalClock clock;
+        clock.year = local.tm_year + 1900;
+        clock.month = local.tm_mon + 1;
+        clock.day = local.tm_mday;
+        clock.secondsSinceMidnight = static_cast<float>(centis) / 100.0f;
+        return clock;
+    }
+
+    std::u16string LocalPath(const std::u16string& path) override {
+        if (path.size() < 2 || path[0] != u'\\' || path[1] != u'\\') return path;
+        std::string mounts;
+        try {
+            mounts = ReadWholeFile("/proc/self/mounts");
+        } catch (const PlatformError&) {
+        }
+        const std::string gvfs = "/run/user/" + std::to_string(::getuid()) + "/gvfs";
+        std::vector<std::u16string> entries;
+        if (DIR* dir = ::opendir(gvfs.c_str())) {
+            while (const dirent* e = ::readdir(dir))
+                if (e->d_name[0] != '.') entries.push_back(FromUtf8(e->d_name));
+            ::closedir(dir);
+        }
+        return posix::MapUncPath(path, mounts, FromUtf8(gvfs), entries);
+    }
+
+private:
+    posix::IcuText text_;
+
+    std::string Os(const std::u16string& path) { return ToUtf8(LocalPath(path)); }
+
+    static std::u16string NotFoundOrThrow(const std::string& path) {
+        if (errno == ENOENT || errno == ENOTDIR) return {};
+        Fail("cannot look up", path, errno);
+    }
+
+    static int ErrorCode(int error) {
+        switch (error) {
+            case EACCES:
+            case EPERM: return 5;          // access denied
+            case ENOENT:
+            case ENOTDIR: return 3;        // path not found
+            case ENAMETOOLONG: return 206; // file name too long
+            case EROFS: return 19;         // write protected
+            case ENOSPC: return 112;       // disk full
+            default: return 31;            // general failure
+        }
+    }
+
+    static std::string ExecutablePath() {
+        std::string buffer(4096, '\0');
+        const auto n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n <= 0) throw PlatformError("cannot find the executable");
+        buffer.resize(static_cast<std::size_t>(n));
+        return buffer;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSystemPlatform() { return std::make_unique<PosixPlatform>(); }
+
+}  // namespace k738

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "actions/OpenResult.h"
+#include "core/Folders.h"
+#include "support/Fakes.h"
+
+namespace k738 {
+namespace {
+
+using test::TestApp;
+
+const std::u16string kCannotOpen = u"このファイルまたは、フォルダが開けません。";
+const std::u16string kFileMissing =
+    u"ファイルが見つかりません。\r\n\r\nTORVAサーバーのデータが更新された後に削除された可能性があります。"
+    u"\r\n\r\n上記原因であれば、次回データ更新後正常表示されます。";
+
+struct LooksLikeFileCase {
+    std::u16string path;
+    bool file;
+};
+
+TEST(LooksLikeFile, DecidesFromTheShapeOfTheLastComponent) {
+    const LooksLikeFileCase cases[] = {
+        {u"S:\\doc\\plan.doc", true},
+        {u"\\\\srv\\share\\資料.doc", true},
+        {u"S:\\db\\K738DIR_tmp.txt", true},
+        {u"S:\\doc\\plan.docx", false},
+        {u"S:\\doc\\data.gz", false},
+        {u"S:\\doc\\README", false},
+        {u"S:\\doc", false},
+        {u"S:\\doc\\", false},           // trailing separator: empty name
+        {u"S:\\doc.old\\README", false},  // a point in a folder name only
+        {u"S:\\x\\.ab", true},
+        {u"S:\\x\\.", true},
+        {u"S:\\x\\abc", false},
+        {u"S:\\x\\a.b", false},
+        {u"plan.doc", true},              // no separator: the whole text
+        {u"abc", false},
+        {u"", false},
+        {u"S:\\x\\a\uFF0Edoc", false},    // a full-width point does not count
+        {u"S:\\My Documents\\a b.txt", true},
+        {u"/srv/doc/plan.doc", true},     // '/' separates as well
+        {u"/srv/doc.d/", false},
+        {u"S:\\x\\x.a\U0001F600b", true},  // a surrogate pair is one character
+        {u"S:\\x\\a.b\U0001F600", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LooksLikeFile(c.path), c.file) << test::Utf8(c.path);
+    }
+}
+
+class OpenResultTest : public ::testing::Test {
+protected:
+    TestApp app;
+    std::u16string file;  // an existing ordinary file
+
+    void SetUp() override {
+        app.dir.Write("srv/doc/plan.doc", "plan");
+        file = app.Path("srv/doc/plan.doc");
+        app.platform.environment[u"windir"] = u"C:\\Windows";
+    }
+    std::u16string FolderOf(const std::u16string& path) {
+        return path.substr(0, path.find_last_of(u'/') + 1);
+    }
+};
+
+TEST_F(OpenResultTest, FlagTableChoosesTheBranchAndClearsForceFileOpen) {
+    struct Case {
+        bool folderMode, force;
+        bool opensFile;
+    };
+    const Case cases[] = {{false, false, true}, {false, true, true}, {true, false, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        app.platform.shellOpens.clear();
+        app.platform.commands.clear();
+        app.state.FolderOpenMode = c.folderMode;
+        app.state.ForceFileOpen = c.force;
+        OpenResult(app.ctx, file);
+        SCOPED_TRACE(testing::Message() << c.folderMode << c.force);
+        EXPECT_TRUE(app.dialogs.shown.empty());
+        EXPECT_FALSE(app.state.ForceFileOpen);
+        EXPECT_EQ(app.state.FolderOpenMode, c.folderMode);
+        if (c.opensFile) {
+            ASSERT_EQ(app.platform.shellOpens.size(), 1u);
+            EXPECT_EQ(app.platform.shellOpens[0].file, file);
+            EXPECT_EQ(app.platform.shellOpens[0].directory, u"C:\\Windows");
+            EXPECT_TRUE(app.platform.commands.empty());
+        } else {
+            EXPECT_TRUE(app.platform.shellOpens.empty());
+            ASSERT_EQ(app.platform.commands.size(), 1u);
+            EXPECT_EQ(app.platform.commands[0].argument, FolderOf(file));
+        }
+    }
+}
+
+TEST_F(OpenResultTest, FileWithBlanksIsHandedOverUnchanged) {
+    app.dir.Write("My Documents/a b.txt", "x");
+    const auto hit = app.Path("My Documents/a b.txt");
+    app.platform.environment.clear();  // no windir (as on POSIX): empty working directory
+    OpenResult(app.ctx, hit);
+    ASSERT_EQ(app.platform.shellOpens.size(), 1u);
+    EXPECT_EQ(app.platform.shellOpens[0].file, hit);
+    EXPECT_EQ(app.platform.shellOpens[0].directory, u"");
+
+    app.state.FolderOpenMode = true;
+    OpenResult(app.ctx, hit);
+    ASSERT_EQ(app.platform.commands.size(), 1u);
+    EXPECT_EQ(app.platform.commands[0].Text(),
+              u"RunDll32.exe url.dll, FileProtocolHandler " + app.Path("My Documents") + u"/");
+}
+
+TEST_F(OpenResultTest, MissingFileShowsTheThreePieceMessageOnly) {
+    std::filesystem::remove(app.dir.path() / "srv/doc/plan.doc");
+    OpenResult(app.ctx, file);
+    ASSERT_EQ(app.dialogs.shown.size(), 1u);
+    const auto& m = app.dialogs.shown[0];
+    EXPECT_EQ(m.text, kFileMissing);
+    EXPECT_EQ(m.buttons, Buttons::OK);
+    EXPECT_EQ(m.icon, Icon::None);
+    EXPECT_EQ(m.title, u"K738");
+    EXPECT_TRUE(app.platform.shellOpens.empty());
+    EXPECT_TRUE(app.platform.commands.empty());
+}
+
+TEST_F(OpenResultTest, HiddenFileCountsAsMissing) {
+    app.dir.Write("srv/doc/.hid.txt", "h");
+    OpenResult(app.ctx, app.Path("srv/doc/.hid.txt"));
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kFileMissing});
+    EXPECT_TRUE(app.platform.shellOpens.empty());
+}
+
+TEST_F(OpenResultTest, FolderLookingHitAsksFirstWithCancelAsDefault) {
+    // plan.docx exists as a file, but its shape makes it a folder: no existence test.
+    app.dir.Write("srv/doc/plan.docx", "x");
+    const std::u16string hits[] = {app.Path("srv/doc/plan.docx"), app.Path("srv/doc"), app.Path("srv/doc") + u"/"};
+    for (const auto& hit : hits) {
+        app.dialogs.shown.clear();
+        app.platform.commands.clear();
+        OpenResult(app.ctx, hit);  // no scripted answer: the default button (Cancel)
+        ASSERT_EQ(app.dialogs.shown.size(), 1u);
+        const auto& q = app.dialogs.shown[0];
+        EXPECT_EQ(q.text, u"この項目はフォルダです。フォルダを開きますか？");
+        EXPECT_EQ(q.buttons, Buttons::OKCancel);
+        EXPECT_EQ(q.icon, Icon::Question);
+        EXPECT_EQ(q.defaultButton, 1);
+        EXPECT_EQ(q.title, u"確認");
+        EXPECT_TRUE(app.platform.commands.empty());
+
+        app.dialogs.answers = {Answer::OK};
+        OpenResult(app.ctx, hit);
+        ASSERT_EQ(app.platform.commands.size(), 1u);
+        EXPECT_EQ(app.platform.commands[0].kind, CommandLine::Kind::FileProtocolHandler);
+        EXPECT_EQ(app.platform.commands[0].argument, hit);
+        EXPECT_TRUE(app.platform.shellOpens.empty());
+    }
+}
+
+TEST_F(OpenResultTest, FolderOpenModeBuildsTheCommandLineWithoutLookingAtDisk) {
+    app.state.FolderOpenMode = true;
+    app.platform.failFirstMatch = [](const std::u16string&) { return true; };
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"S:\\doc\\plan.doc", u"S:\\doc\\"},
+        {u"S:\\doc\\", u"S:\\doc\\"},
+        {u"S:\\doc", u"S:\\doc"},
+        {u"S:\\doc\\plan.docx", u"S:\\doc\\plan.docx"},
+        {u"S:\\My Documents\\a b.txt", u"S:\\My Documents\\"},
+        {u"plan.doc", u""},  // no separator: the prefix alone
+        {u"/srv/doc/plan.doc", u"/srv/doc/"},
+    };
+    for (const auto& [hit, argument] : cases) {
+        app.platform.commands.clear();
+        OpenResult(app.ctx, hit);
+        ASSERT_EQ(app.platform.commands.size(), 1u) << test::Utf8(hit);
+        EXPECT_EQ(app.platform.commands[0].Text(), u"RunDll32.exe url.dll, FileProtocolHandler " + argument);
+    }
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    EXPECT_TRUE(app.platform.shellOpens.empty());
+}
+
+TEST_F(OpenResultTest, AnyFailureEndsWithTheCannotOpenMessage) {
+    // A command that cannot start, in both places that start one.
+    app.platform.failRunCommandLine = true;
+    app.state.FolderOpenMode = true;
+    OpenResult(app.ctx, file);
+    app.state.FolderOpenMode = false;
+    app.dialogs.answers = {Answer::OK};
+    OpenResult(app.ctx, app.Path("srv/doc"));
+    // A lookup that fails (an unreachable server).
+    app.platform.failFirstMatch = [](const std::u16string&) { return true; };
+    app.state.ForceFileOpen = true;
+    OpenResult(app.ctx, file);
+    EXPECT_FALSE(app.state.ForceFileOpen);
+    EXPECT_EQ(app.dialogs.Texts(),
+              (std::vector<std::u16string>{kCannotOpen, u"この項目はフォルダです。フォルダを開きますか？", kCannotOpen,
+                                           kCannotOpen}));
+    EXPECT_TRUE(app.platform.shellOpens.empty());
+}
+
+TEST_F(OpenResultTest, ResultButtonOpensTheResultFileEvenInFolderMode) {
+    app.state.FolderOpenMode = true;
+    Command2_Click(app.ctx);
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{u"ファイルを検索して下さい。"});
+    EXPECT_TRUE(app.platform.commands.empty());
+
+    app.dialogs.shown.clear();
+    app.dir.Write("K738file/K738DIR_tmp.txt", "S:\\doc\\plan.doc\r\n");
+    Command2_Click(app.ctx);
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    ASSERT_EQ(app.platform.shellOpens.size(), 1u);
+    EXPECT_EQ(app.platform.shellOpens[0].file, ResultFilePath(app.state));
+    EXPECT_TRUE(app.platform.commands.empty());
+    EXPECT_TRUE(app.state.FolderOpenMode);
+    EXPECT_FALSE(app.state.ForceFileOpen);
+}
+
+TEST_F(OpenResultTest, ResultButtonIgnoresItsOwnErrors) {
+    app.platform.failFirstMatch = [](const std::u16string&) { return true; };
+    EXPECT_NO_THROW(Command2_Click(app.ctx));
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    EXPECT_FALSE(app.state.ForceFileOpen);
+}
+
+TEST_F(OpenResultTest, OptionsAndListClick) {
+    auto& view = app.windows.view;
+    Option2_Click(app.ctx);
+    EXPECT_TRUE(app.state.FolderOpenMode);
+    List1_Click(app.ctx, file);
+    ASSERT_EQ(app.platform.commands.size(), 1u);
+    EXPECT_EQ(app.platform.commands[0].argument, FolderOf(file));
+
+    // "Folder Open" then "File Copy": clicks copy, the flag stays.
+    view.checked[Control::Option3] = true;
+    List1_Click(app.ctx, file);
+    EXPECT_TRUE(std::filesystem::exists(app.dir.path() / "K738file/file/plan.doc"));
+    EXPECT_EQ(app.platform.commands.size(), 1u);
+    EXPECT_TRUE(app.platform.shellOpens.empty());
+    EXPECT_TRUE(app.state.FolderOpenMode);
+    OpenResult(app.ctx, file);  // the single-hit opening of a search
+    EXPECT_EQ(app.platform.commands.size(), 2u);
+
+    view.checked[Control::Option3] = false;
+    Option1_Click(app.ctx);
+    EXPECT_FALSE(app.state.FolderOpenMode);
+    List1_Click(app.ctx, file);
+    ASSERT_EQ(app.platform.shellOpens.size(), 1u);
+    EXPECT_EQ(app.platform.shellOpens[0].file, file);
+    EXPECT_TRUE(app.dialogs.shown.empty());
+}
+
+}  // namespace
+}  // namespace k738

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "actions/TempFolder.h"
+#include "support/Fakes.h"
+
+namespace k738 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TestApp;
+using Texts = std::vector<std::u16string>;
+
+const std::u16string kDeleteQuestionTail =
+    u"\r\n\r\nのテンポラリフォルダのファイルを\r\n\r\n全て削除します。よろしいですか？";
+const std::u16string kConflictAll =
+    u"同名ファイルが存在します。\r\n「はい」：\u3000ファイルを上書きします。\r\n"
+    u"「いいえ」：ファイル名を変えて保存します。\r\n「キャンセル」：コピーしません。";
+const std::u16string kDone = u"コピー処理完了！";
+const std::u16string kDoneSome = u"コピー処理完了！\r\nコピー出来なかったファイルがあります。";
+
+TEST(SecondsText, ShortestFormOfTheSingleValue) {
+    const std::pair<float, std::u16string> cases[] = {
+        {45296.78f, u"45296.78"}, {36000.0f, u"36000"},  {0.0f, u"0"},
+        {0.5f, u"0.5"},           {86399.99f, u"86399.99"}, {86399.0f, u"86399"},
+        {1e-3f, u"0.001"},        {59.99f, u"59.99"},     {123.456789f, u"123.4568"},  // 7 digits
+        {3600.125f, u"3600.125"}, {12345678.0f, u"12345680"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(SecondsText(value), text) << value;
+}
+
+TEST(DatedTargetPath, JoinsBaseDateSecondsAndExtension) {
+    const std::u16string temp = u"/t/K738file/file/";
+    EXPECT_EQ(DatedTargetPath(temp, u"S:\\doc\\plan.doc", LocalClock{2024, 1, 5, 45296.78f}),
+              temp + u"plan_2024010545296.78.doc");
+    EXPECT_EQ(DatedTargetPath(temp, u"S:\\doc\\README", LocalClock{2024, 1, 5, 36000.0f}),
+              temp + u"README_2024010536000.");
+    EXPECT_EQ(DatedTargetPath(temp, u"/srv/a.b.tar.gz", LocalClock{999, 12, 31, 0.5f}),
+              temp + u"a.b.tar_099912310.5.gz");
+}
+
+class TempFolderTest : public ::testing::Test {
+protected:
+    TestApp app;
+
+    fs::path Temp() const { return app.dir.path() / "K738file" / "file"; }
+    std::u16string Hit(const std::string& relative, const std::string& content) {
+        app.dir.Write(relative, content);
+        return app.Path(relative);
+    }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::set<std::string> TempNames() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(Temp())) names.insert(e.path().filename().string());
+        return names;
+    }
+    void List(std::vector<std::u16string> items) { app.windows.view.listItems = std::move(items); }
+    CommandLine TempWindow() const { return FolderWindowCommand(app.state.TempFolder); }
+};
+
+// ------------------------------------------------------------ single copy
+
+TEST_F(TempFolderTest, SingleCopyOfAnOrdinaryFile) {
+    const auto hit = Hit("srv/doc/plan.doc", "v1");
+    CopyResultToTemp(app.ctx, hit);
+    EXPECT_EQ(Read(Temp() / "plan.doc"), "v1");
+    EXPECT_TRUE(app.dialogs.shown.empty());
+}
+
+TEST_F(TempFolderTest, SingleCopyIgnoresFoldersVanishedAndHiddenHits) {
+    app.dir.Write("srv/doc/inner/x.txt", "x");
+    const std::u16string hits[] = {app.Path("srv/doc"), app.Path("srv/doc") + u"/", app.Path("srv/gone.doc"),
+                                   Hit("srv/doc/.hidden.txt", "h")};
+    for (const auto& hit : hits) CopyResultToTemp(app.ctx, hit);
+    EXPECT_TRUE(TempNames().empty());
+    EXPECT_TRUE(app.dialogs.shown.empty());
+}
+
+TEST_F(TempFolderTest, SingleCopyConflictAsksAndObeys) {
+    const auto hit = Hit("srv/doc/plan.doc", "new");
+    app.dir.Write("K738file/file/plan.doc", "old");
+    app.dialogs.answers = {Answer::Cancel};
+    CopyResultToTemp(app.ctx, hit);
+    EXPECT_EQ(Read(Temp() / "plan.doc"), "old");
+    ASSERT_EQ(app.dialogs.shown.size(), 1u);
+    const auto& q = app.dialogs.shown[0];
+    EXPECT_EQ(q.text, app.state.TempFolder + u"plan.doc" +
+                          u"\r\n\r\nのテンポラリフォルダに既に同名のファイルが存在しますが、\r\n\r\n"
+                          u"コピーしてよろしいですか？\r\n\r\n***\r\n\r\n"
+                          u"上書きしたくない場合は、フォルダを開くボタンを押して\r\n\r\n"
+                          u"既にあるファイルの名前を変えてください。");
+    EXPECT_EQ(q.buttons, Buttons::OKCancel);
+    EXPECT_EQ(q.icon, Icon::Question);
+    EXPECT_EQ(q.defaultButton, 0);
+    EXPECT_EQ(q.title, u"K738");
+
+    CopyResultToTemp(app.ctx, hit);  // default answer: OK
+    EXPECT_EQ(Read(Temp() / "plan.doc"), "new");
+    EXPECT_EQ(app.dialogs.shown.size(), 2u);
+}
+
+TEST_F(TempFolderTest, SingleCopyFailureShowsItsMessage) {
+    const auto hit = Hit("srv/doc/plan.doc", "v1");
+    app.platform.failCopy = [](const std::u16string&, const std::u16string&) { return true; };
+    CopyResultToTemp(app.ctx, hit);
+    app.platform.failCopy = nullptr;
+    app.platform.failFirstMatch = [](const std::u16string&) { return true; };
+    CopyResultToTemp(app.ctx, hit);
+    EXPECT_EQ(app.dialogs.Texts(), (Texts{u"ファイルコピー出来ませんでした。", u"ファイルコピー出来ませんでした。"}));
+    EXPECT_TRUE(TempNames().empty());
+}
+
+// --------------------------------------------------------------- copy-all
+
+TEST_F(TempFolderTest, CopyAllOfAnEmptyListClearsAndShowsTheFolder) {
+    app.dir.Write("K738file/file/old.txt", "o");
+    app.dir.Write("K738file/file/.old", "o");
+    app.dir.Write("K738file/file/sub/keep.txt", "k");
+    Command8_Click(app.ctx);  // delete question: default OK
+    ASSERT_EQ(app.dialogs.shown.size(), 2u);
+    const auto& q = app.dialogs.shown[0];
+    EXPECT_EQ(q.text, app.state.TempFolder + kDeleteQuestionTail);
+    EXPECT_EQ(q.buttons, Buttons::OKCancel);
+    EXPECT_EQ(q.icon, Icon::Question);
+    EXPECT_EQ(q.defaultButton, 0);
+    EXPECT_EQ(app.dialogs.shown[1].text, kDone);
+    EXPECT_EQ(app.dialogs.shown[1].buttons, Buttons::OK);
+    EXPECT_EQ(TempNames(), std::set<std::string>{"sub"});
+    EXPECT_TRUE(fs::exists(Temp() / "sub/keep.txt"));
+    ASSERT_EQ(app.platform.commands.size(), 1u);
+    EXPECT_EQ(app.platform.commands[0].Text(), TempWindow().Text());
+
+    // Again with the folder already empty, and with Cancel.
+    Command8_Click(app.ctx);
+    app.dir.Write("K738file/file/old.txt", "o");
+    app.dialogs.answers = {Answer::Cancel};
+    Command8_Click(app.ctx);
+    EXPECT_EQ(Read(Temp() / "old.txt"), "o");
+    EXPECT_EQ(app.dialogs.Texts().back(), kDone);
+    EXPECT_EQ(app.platform.commands.size(), 3u);
+}
+
+TEST_F(TempFolderTest, CopyAllTakesHiddenFilesAndReportsWhatItCouldNotCopy) {
+    app.dir.Write("srv/folder/x.txt", "x");
+    List({Hit("srv/a.txt", "a"), app.Path("srv/folder"), Hit("srv/.hidden", "h"), app.Path("srv/gone.txt"),
+          Hit("srv/b.txt", "b")});
+    std::vector<std::pair<int, int>> progress;
+    Command8_Click(app.ctx, [&](int done, int all) { progress.emplace_back(done, all); });
+    EXPECT_EQ(TempNames(), (std::set<std::string>{"a.txt", ".hidden", "b.txt"}));
+    EXPECT_EQ(app.dialogs.Texts().back(), kDoneSome);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    EXPECT_EQ(app.platform.commands.size(), 1u);
+}
+
+struct ConflictCase {
+    const char* name;
+    Answer answer;
+    std::set<std::string> names;  // in TempFolder afterwards
+    std::string plan;             // content of plan.doc afterwards
+};
+
+void PrintTo(const ConflictCase& c, std::ostream* os) { *os << c.name; }
+
+class CopyAllConflict : public TempFolderTest, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(CopyAllConflict, OneQuestionDecidesEveryConflictOfTheRun) {
+    const auto& c = GetParam();
+    // Same-named hits from three folders, a distinct one between them.
+    List({Hit("a/plan.doc", "A"), Hit("b/plan.doc", "B"), Hit("x/other.txt", "X"), Hit("c/plan.doc", "C")});
+    app.dialogs.answers = {Answer::OK, c.answer};
+    Command8_Click(app.ctx);
+
+    EXPECT_EQ(TempNames(), c.names);
+    EXPECT_EQ(Read(Temp() / "plan.doc"), c.plan);
+    EXPECT_EQ(Read(Temp() / "other.txt"), "X");
+    ASSERT_EQ(app.dialogs.shown.size(), 3u);  // delete question, one conflict question, end
+    const auto& q = app.dialogs.shown[1];
+    EXPECT_EQ(q.text, kConflictAll);
+    EXPECT_EQ(q.buttons, Buttons::YesNoCancel);
+    EXPECT_EQ(q.icon, Icon::Question);
+    EXPECT_EQ(q.defaultButton, 2);
+    EXPECT_EQ(q.title, u"file copy");
+    EXPECT_EQ(app.dialogs.shown[2].text, kDone);  // skipped conflicts are not "not copied"
+    EXPECT_EQ(app.platform.commands.size(), 1u);
+
+    // The next run asks again.
+    app.dialogs.answers = {Answer::Cancel, Answer::Cancel};
+    Command8_Click(app.ctx);
+    EXPECT_EQ(app.dialogs.shown[4].text, kConflictAll);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CopyAllConflict,
+    ::testing::Values(ConflictCase{"Yes", Answer::Yes, {"plan.doc", "other.txt"}, "C"},
+                      // Two dated copies made within the same clock value keep apart.
+                      ConflictCase{"No", Answer::No,
+                                   {"plan.doc", "other.txt", "plan_2024010545296.78.doc",
+                                    "plan_2024010545296.78(2).doc"},
+                                   "A"},
+                      ConflictCase{"Cancel", Answer::Cancel, {"plan.doc", "other.txt"}, "A"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TempFolderTest, RenamedCopiesNeverReplaceAFile) {
+    app.platform.clock = LocalClock{2024, 1, 5, 36000.0f};
+    app.dir.Write("K738file/file/README", "old");
+    app.dir.Write("K738file/file/README_2024010536000.", "dated");
+    app.dir.Write("K738file/file/README_2024010536000(2)./x", "a folder");
+    List({Hit("a/README", "A"), Hit("b/README", "B")});
+    app.dialogs.answers = {Answer::Cancel, Answer::No};
+    Command8_Click(app.ctx);
+    EXPECT_EQ(Read(Temp() / "README"), "old");
+    EXPECT_EQ(Read(Temp() / "README_2024010536000."), "dated");
+    EXPECT_EQ(Read(Temp() / "README_2024010536000(3)."), "A");
+    EXPECT_EQ(Read(Temp() / "README_2024010536000(4)."), "B");
+    EXPECT_EQ(app.dialogs.Texts().back(), kDone);
+
+    // At 12:34:56.78 with the dated name free.
+    app.platform.clock = LocalClock{2024, 1, 5, 45296.78f};
+    List({Hit("c/plan.doc", "C")});
+    app.dir.Write("K738file/file/plan.doc", "old");
+    app.dialogs.answers = {Answer::Cancel, Answer::No};
+    Command8_Click(app.ctx);
+    EXPECT_EQ(Read(Temp() / "plan_2024010545296.78.doc"), "C");
+}
+
+TEST_F(TempFolderTest, FailedCopyEndsTheRunWithErrorAndKeepsEarlierCopies) {
+    List({Hit("a/one.txt", "1"), Hit("a/two.txt", "2"), Hit("a/three.txt", "3")});
+    app.platform.failCopy = [](const std::u16string& source, const std::u16string&) {
+        return source.ends_with(u"two.txt");
+    };
+    Command8_Click(app.ctx);
+    EXPECT_EQ(app.dialogs.Texts(), (Texts{app.state.TempFolder + kDeleteQuestionTail, u"Error!"}));
+    EXPECT_EQ(TempNames(), std::set<std::string>{"one.txt"});
+    EXPECT_TRUE(app.platform.commands.empty());
+}
+
+TEST_F(TempFolderTest, FailedClearingEndsTheRunWithError) {
+    app.dir.Write("K738file/file/old.txt", "o");
+    List({Hit("a/one.txt", "1")});
+    app.platform.failDelete = [](const std::u16string&) { return true; };
+    Command8_Click(app.ctx);
+    EXPECT_EQ(app.dialogs.Texts().back(), u"Error!");
+    EXPECT_EQ(TempNames(), std::set<std::string>{"old.txt"});
+    EXPECT_TRUE(app.platform.commands.empty());
+}
+
+TEST_F(TempFolderTest, FolderWindowThatCannotStartShowsErrorAfterTheEndMessage) {
+    List({Hit("a/one.txt", "1")});
+    app.platform.failRunCommandLine = true;
+    Command8_Click(app.ctx);
+    EXPECT_EQ(app.dialogs.Texts(), (Texts{app.state.TempFolder + kDeleteQuestionTail, kDone, u"Error!"}));
+    EXPECT_EQ(TempNames(), std::set<std::string>{"one.txt"});
+}
+
+// ------------------------------------------------------- "開" and "削除"
+
+TEST_F(TempFolderTest, OpenButtonShowsTheFolderAndReportsAStartFailure) {
+    Command5_Click(app.ctx);
+    ASSERT_EQ(app.platform.commands.size(), 1u);
+    EXPECT_EQ(app.platform.commands[0].Text(),
+              u"RunDll32.exe url.dll, FileProtocolHandler " + app.state.TempFolder);
+    EXPECT_TRUE(app.dialogs.shown.empty());
+
+    app.platform.failRunCommandLine = true;
+    EXPECT_NO_THROW(Command5_Click(app.ctx));
+    EXPECT_EQ(app.dialogs.Texts(), Texts{u"フォルダを開けませんでした。"});
+}
+
+TEST_F(TempFolderTest, DeleteButtonAsksThenEmptiesTheFolder) {
+    app.dir.Write("K738file/file/a.txt", "a");
+    app.dir.Write("K738file/file/sub/b.txt", "b");
+    fs::permissions(Temp() / "a.txt", fs::perms::owner_read);
+    app.dialogs.answers = {Answer::Cancel};
+    Command6_Click(app.ctx);
+    EXPECT_EQ(TempNames(), (std::set<std::string>{"a.txt", "sub"}));
+    EXPECT_EQ(app.dialogs.shown[0].text, app.state.TempFolder + kDeleteQuestionTail);
+
+    Command6_Click(app.ctx);
+    EXPECT_EQ(TempNames(), std::set<std::string>{"sub"});
+    EXPECT_TRUE(fs::exists(Temp() / "sub/b.txt"));
+    EXPECT_EQ(app.dialogs.shown.size(), 2u);
+}
+
+TEST_F(TempFolderTest, DeleteButtonReportsAFailureAndReturns) {
+    app.dir.Write("K738file/file/a.txt", "a");
+    app.platform.failDelete = [](const std::u16string&) { return true; };
+    EXPECT_NO_THROW(Command6_Click(app.ctx));
+    EXPECT_EQ(app.dialogs.Texts().back(), u"テンポラリフォルダのファイルを削除出来ませんでした。");
+    EXPECT_EQ(TempNames(), std::set<std::string>{"a.txt"});
+
+    // TempFolder missing altogether.
+    app.platform.failDelete = nullptr;
+    fs::remove_all(Temp());
+    EXPECT_THROW(ClearTempFolder(app.ctx), PlatformError);
+    EXPECT_NO_THROW(Command6_Click(app.ctx));
+    EXPECT_EQ(app.dialogs.Texts().back(), u"テンポラリフォルダのファイルを削除出来ませんでした。");
+}
+
+}  // namespace
+}  // namespace k738

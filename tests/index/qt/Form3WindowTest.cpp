@@ -1,0 +1,77 @@
+#include "index/qt/Form3Window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/Fakes.h"
+
+namespace k738::test {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "k738_qt_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    return *qApp;
+}
+
+// Runs the event loop until done() or the time is up.
+template <class Done>
+void RunUntil(Done done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int Px(const QWidget& w, int twips) { return qRound(twips / 15.0 * w.logicalDpiY() / 96.0); }
+
+TEST(Form3WindowTest, LooksRightFetchesOnceThenClosesAndShowsTheMainWindow) {
+    App();
+    TestApp app;
+    const auto server = app.dir.path() / "server" / "K738DIR.txt";
+    std::filesystem::create_directories(server.parent_path());
+    std::ofstream(server, std::ios::binary) << std::string(300000, 'p');
+    app.state.ServerIndexPath = U16(server.string());
+    const auto local = app.dir.path() / "K738file" / "K738DIR.txt";
+
+    auto* w = new qt::Form3Window(app.ctx);
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("KibrelRuduza(K738.EXE)"));
+    EXPECT_EQ(w->size(), QSize(Px(*w, 4155), Px(*w, 495)));
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w->Label1()->text(), QStringLiteral(u"検索用データベース更新中"));
+    EXPECT_EQ(w->Label1()->geometry(), QRect(Px(*w, 480), Px(*w, 120), Px(*w, 3015), Px(*w, 255)));
+    EXPECT_TRUE(w->Label1()->font().bold());
+    EXPECT_EQ(w->Label1()->font().pointSize(), 9);
+    EXPECT_EQ(w->Timer1()->interval(), 1000);
+    EXPECT_TRUE(w->Timer1()->isActive());
+
+    QElapsedTimer opened;
+    opened.start();
+    RunUntil([&] { return !app.windows.log.empty(); }, 5000);
+    EXPECT_GE(opened.elapsed(), 900);
+    EXPECT_EQ(std::filesystem::file_size(local), 300000u);
+    EXPECT_FALSE(w->Timer1()->isActive());
+    EXPECT_EQ(w->ProgressLabel()->text(), QStringLiteral("100%"));
+    const std::vector<std::pair<std::string, WindowId>> expected{{"unload", WindowId::Form3},
+                                                                  {"show", WindowId::Form1}};
+    EXPECT_EQ(app.windows.log, expected);
+
+    // No second fetch from this opening.
+    std::filesystem::remove(local);
+    RunUntil([] { return false; }, 1300);
+    EXPECT_FALSE(std::filesystem::exists(local));
+    EXPECT_EQ(app.windows.log, expected);
+    delete w;
+}
+
+}  // namespace
+}  // namespace k738::test
