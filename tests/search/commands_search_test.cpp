@@ -12,6 +12,7 @@ TEST(RunSearch, HitsAreListedWrittenCountedAndRemembered) {
     SearchApp app;
     app.WriteIndex({u"\\\\FS01\\共有\\Report.xls", u"\\\\FS01\\共有\\memo.txt", u"\\\\FS01\\other\\report2.doc",
                     u"\\\\FS01\\共有\\REPORT-old.xls"});
+    app.state.HistoryItems[0] = u"prior";
     app.Type(u"report 共有");
     RunSearch(app.ctx);
 
@@ -78,6 +79,8 @@ struct LimitCase {
     std::vector<std::u16string> messages;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
 class HitLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(HitLimits, ListFileLabelAndMessages) {
@@ -103,7 +106,9 @@ TEST_P(HitLimits, ListFileLabelAndMessages) {
         EXPECT_EQ(ask.defaultButton, 0);
         EXPECT_EQ(ask.title, u"K738");
     }
-    if (c.listed > 0) EXPECT_EQ(app.windows.view.List1Item(c.listed - 1), u"x\\hit" + U16(std::to_string(c.listed - 1)) + u".txt");
+    if (c.listed > 0) {
+        EXPECT_EQ(app.windows.view.List1Item(c.listed - 1), u"x\\hit" + U16(std::to_string(c.listed - 1)) + u".txt");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +134,9 @@ TEST(RunSearch, SingleHitOpensItOnlyWhenAsked) {
         EXPECT_TRUE(app.state.SearchHit);
         const bool opened = !app.platform.shellOpens.empty() || !app.platform.commands.empty();
         EXPECT_EQ(opened, singleHitOpen);
-        if (singleHitOpen && !app.platform.shellOpens.empty()) EXPECT_EQ(app.platform.shellOpens[0].file, hit);
+        if (singleHitOpen && !app.platform.shellOpens.empty()) {
+            EXPECT_EQ(app.platform.shellOpens[0].file, hit);
+        }
     }
 }
 

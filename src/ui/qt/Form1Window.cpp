@@ -359,7 +359,10 @@ int Form1Window::TextWidthInParentFont(const std::u16string& text) const {
 void Form1Window::FocusCombo1() { combo1_->setFocus(Qt::OtherFocusReason); }
 void Form1Window::RepaintNow() { repaint(); }
 void Form1Window::SetWindowTop() { ApplyTopMost(this, true, false); }
-void Form1Window::CancelWindowTop() { ApplyTopMost(this, false, true); }
+void Form1Window::CancelWindowTop() {
+    if (!isVisible()) ignoreFocusActivation_ = true;
+    ApplyTopMost(this, false, true);
+}
 
 void Form1Window::SetTimer1Enabled(bool enabled) {
     if (!enabled) {

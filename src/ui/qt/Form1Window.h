@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <map>
+#include <utility>
 
 #include "core/MainView.h"
 #include "ui/qt/WindowHandlers.h"
@@ -68,6 +69,11 @@ public:
     // The activation sequence (run by the window host).
     void RunActivation();
     void SetHandlers(Form1Handlers handlers) { handlers_ = std::move(handlers); }
+    // The focus change that follows a show by the program (the host's show,
+    // the end of the top-most state) is no move of the user's: it runs no
+    // activation of its own.
+    void IgnoreNextFocusActivation(bool ignore) { ignoreFocusActivation_ = ignore; }
+    bool TakeIgnoreFocusActivation() { return std::exchange(ignoreFocusActivation_, false); }
 
     QWidget* control(Control control) const;
     QComboBox* combo1() const { return combo1_; }
@@ -89,6 +95,7 @@ private:
     ExtentListWidget* list1_ = nullptr;
     QTimer timer1_;
     QCollator collator_;
+    bool ignoreFocusActivation_ = false;
 };
 
 }  // namespace k738::qt

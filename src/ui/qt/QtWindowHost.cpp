@@ -57,7 +57,7 @@ void QtWindowHost::Show(WindowId window) {
             form.activateWindow();
             // The activation runs here; the focus change that follows the
             // show must not run it a second time.
-            activatedOnShow_ = true;
+            form.IgnoreNextFocusActivation(true);
             form.RunActivation();
             return;
         }
@@ -162,13 +162,10 @@ void QtWindowHost::FocusWindowChanged(QWindow* window) {
     if (!window) return;
     const QWindow* main = form1_ ? form1_->windowHandle() : nullptr;
     if (main && window == main) {
-        if (activatedOnShow_) {
-            activatedOnShow_ = false;
-        } else if (lastFocus_ && lastFocus_ != window && IsOtherWindowOfOurs(lastFocus_)) {
-            form1_->RunActivation();
-        }
-    } else {
-        activatedOnShow_ = false;
+        const bool ignore = form1_->TakeIgnoreFocusActivation();
+        if (!ignore && lastFocus_ && lastFocus_ != window && IsOtherWindowOfOurs(lastFocus_)) form1_->RunActivation();
+    } else if (form1_) {
+        form1_->IgnoreNextFocusActivation(false);
     }
     lastFocus_ = window;
 }

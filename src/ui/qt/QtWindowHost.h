@@ -54,7 +54,6 @@ private:
     QPointer<FormHelpWindow> formHelp_;
     QPointer<QWidget> form3_;
     QPointer<QWindow> lastFocus_;
-    bool activatedOnShow_ = false;
 };
 
 }  // namespace k738::qt

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "support/Fakes.h"
+#include "ui/qt/QtCommon.h"
 #include "ui/qt/QtWindowHost.h"
 
 namespace k738::test {

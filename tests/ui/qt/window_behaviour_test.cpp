@@ -219,3 +219,31 @@ TEST(QtDialogs, JapaneseButtonsDefaultsAndClosingIsCancel) {
 
 }  // namespace
 }  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+TEST(MainWindowActivation, RunsWhenTheUserMovesToItFromAnotherWindowOfTheProgram) {
+    MainWindow w;
+    int activations = 0;
+    auto handlers = SearchWiring(w.ctx);
+    handlers.form1.activate = [&] { ++activations; };
+    handlers.makeForm3 = [] { return new QWidget(nullptr, Qt::Window); };
+    w.windows.SetHandlers(handlers);
+    w.windows.Show(WindowId::Form1);
+    ProcessEvents();
+    w.windows.Show(WindowId::Form3);
+    w.windows.form3()->activateWindow();
+    ProcessEvents();
+    ASSERT_EQ(activations, 1);
+    w.form1().activateWindow();
+    ProcessEvents();
+    EXPECT_EQ(activations, 2);
+    // Focus that comes back to the main window from itself runs nothing.
+    w.form1().activateWindow();
+    ProcessEvents();
+    EXPECT_EQ(activations, 2);
+}
+
+}  // namespace
+}  // namespace k738::test

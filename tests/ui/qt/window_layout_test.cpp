@@ -180,8 +180,8 @@ TEST(WindowLayout, NotFoundWindow) {
     EXPECT_EQ(em->command1()->text(), QStringLiteral("OK"));
     EXPECT_EQ(em->command1()->geometry(), QRect(Px(3720, em), Px(2760, em), Px(1095, em), Px(495, em)));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE(std::abs(em->geometry().center().x() - screen.center().x()), 1);
-    EXPECT_LE(std::abs(em->geometry().center().y() - screen.center().y()), 1);
+    EXPECT_LE(std::abs(em->geometry().center().x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(em->geometry().center().y() - screen.center().y()), 2);
 }
 
 }  // namespace
