@@ -6,6 +6,7 @@
 #include "core/Startup.h"
 #include "platform/SystemPlatform.h"
 #include "ui/qt/QtDialogs.h"
+#include "ui/qt/QtPlatform.h"
 #include "ui/qt/QtWindowHost.h"
 
 int main(int argc, char** argv) {
@@ -14,11 +15,11 @@ int main(int argc, char** argv) {
     // decides), not when the last visible window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto platform = k738::CreateSystemPlatform();
+    k738::qt::QtClipboardPlatform platform(k738::CreateSystemPlatform());
     k738::qt::QtDialogs dialogs;
     k738::qt::QtWindowHost windows;
     k738::AppState state;
-    k738::Context ctx{state, *platform, dialogs, windows};
+    k738::Context ctx{state, platform, dialogs, windows};
     windows.SetHandlers(k738::MakeWindowHandlers(ctx));
 
     k738::Main(ctx);

@@ -247,3 +247,21 @@ TEST(MainWindowActivation, RunsWhenTheUserMovesToItFromAnotherWindowOfTheProgram
 
 }  // namespace
 }  // namespace k738::test
+
+#include <QClipboard>
+
+#include "ui/qt/QtPlatform.h"
+
+namespace k738::test {
+namespace {
+
+TEST(QtClipboardPlatform, PutsTheTextOnTheWindowSystemsClipboard) {
+    TestQApp();
+    qt::QtClipboardPlatform platform(CreateSystemPlatform());
+    platform.SetClipboardText(u"検索 text");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("検索 text"));
+    EXPECT_EQ(platform.ToUpper(u"abc"), u"ABC");
+}
+
+}  // namespace
+}  // namespace k738::test
