@@ -1,0 +1,51 @@
+#include "core/Folders.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "history/History.h"
+#include "index/Sync.h"
+
+namespace k738 {
+
+// Each step stands alone: an error abandons that step only.
+void Main(Context& ctx) {
+    auto& s = ctx.state;
+    IgnoreErrors([&] { SetFolders(s, ctx.platform.ExecutableFolder(), ctx.platform.ExecutableName()); });
+    IgnoreErrors([&] { CreateFolder(ctx.platform, s.TempFolder, true); });
+    IgnoreErrors([&] { LoadSettings(ctx); });
+    IgnoreErrors([&] { LoadServerPath(ctx); });
+
+    bool ended = false;
+    IgnoreErrors([&] {
+        if (!s.ServerIndexPath.empty()) return;
+        ctx.dialogs.Inform(u"データベースの場所が指定されていません。");
+        s.ServerIndexPath = DefaultServerIndexPath();
+        bool found = true;  // a failing lookup counts as found
+        try {
+            found = !ctx.platform.FirstMatchName(s.ServerIndexPath, MatchKinds::OrdinaryFiles).empty();
+        } catch (...) {
+        }
+        if (found) {
+            SaveServerPath(ctx);
+            ctx.dialogs.Inform(u"初期設定しました。再度起動して下さい。" + kCrLf + kCrLf + s.ServerIndexPath);
+        } else {
+            EditServerPath(ctx);  // throws when the editor cannot start: go on
+            ended = true;
+        }
+    });
+    if (ended) return;
+
+    IgnoreErrors([&] { LoadHistory(ctx); });
+    IgnoreErrors([&] { SortHistory(s); });
+    IgnoreErrors([&] {
+        if (s.AutoUpdate) {
+            CheckServerAndUpdate(ctx);
+        } else {
+            ReadServerDate(ctx);
+            ReadLocalDate(ctx);
+            ctx.windows.Show(WindowId::Form1);
+        }
+    });
+    IgnoreErrors([&] { ctx.windows.Show(WindowId::Form1); });
+}
+
+}  // namespace k738

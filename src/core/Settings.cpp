@@ -1,0 +1,71 @@
+#include "core/Settings.h"
+
+#include <vector>
+
+#include "core/Folders.h"
+#include "core/TextFile.h"
+
+namespace k738 {
+
+namespace {
+
+// The first field of one line, as the sequential reader gives it; nothing
+// when the line holds no field.
+void ReadFieldOfLine(const std::vector<std::u16string>& lines, std::size_t index, std::u16string& target) {
+    if (index >= lines.size()) return;
+    IgnoreErrors([&] {
+        TextFieldReader reader(lines[index]);
+        target = reader.ReadTextField();
+    });
+}
+
+void StoreFlag(const std::u16string& text, bool& flag) {
+    if (const auto value = TextToFlag(text)) flag = *value;
+}
+
+}  // namespace
+
+bool SaveSettings(Context& ctx) {
+    const auto& s = ctx.state;
+    std::u16string out;
+    WriteTextLine(out, s.TopMost);
+    WriteTextLine(out, s.AutoUpdate);
+    WriteTextLine(out, std::u16string_view(s.LastSearchText));
+    WriteTextLine(out, s.SingleHitOpen);
+    try {
+        WriteAnsiTextFile(ctx.platform, SettingsFilePath(s), out);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Line by line: each flag comes from its own line only, and the search text
+// (line 3) is taken whole, so commas, quotes and leading spaces survive.
+void LoadSettings(Context& ctx) {
+    auto& s = ctx.state;
+    std::vector<std::u16string> lines;
+    IgnoreErrors([&] { lines = SplitTextLines(ReadAnsiTextFile(ctx.platform, SettingsFilePath(s))); });
+
+    std::u16string topMost, autoUpdate, singleHitOpen;
+    ReadFieldOfLine(lines, 0, topMost);
+    ReadFieldOfLine(lines, 1, autoUpdate);
+    if (lines.size() > 2) s.LastSearchText = lines[2];
+    ReadFieldOfLine(lines, 3, singleHitOpen);
+
+    StoreFlag(topMost, s.TopMost);
+    StoreFlag(autoUpdate, s.AutoUpdate);
+    StoreFlag(singleHitOpen, s.SingleHitOpen);
+}
+
+void Check1_Click(Context& ctx) {
+    ctx.state.AutoUpdate = ctx.Form1().IsChecked(Control::Check1);
+    if (!SaveSettings(ctx)) ctx.dialogs.Inform(u"エラー！設定ファイル書込が出来ません。");
+}
+
+void Check3_Click(Context& ctx) {
+    ctx.state.SingleHitOpen = ctx.Form1().IsChecked(Control::Check3);
+    SaveSettings(ctx);
+}
+
+}  // namespace k738

@@ -1,0 +1,27 @@
+// "Edit" and "Clear": both end the program, so the next start reads the changed file.
+#include "actions/OpenResult.h"
+#include "core/Folders.h"
+#include "history/History.h"
+
+namespace k738 {
+
+void Command13_Click(Context& ctx) {
+    auto& s = ctx.state;
+    try {
+        if (!ctx.dialogs.Ask(u"入力履歴ファイルを個別編集します。")) return;
+        ctx.windows.Unload(WindowId::Form1);
+        s.ForceFileOpen = true;
+        OpenResult(ctx, HistoryFilePath(s));
+        s.ForceFileOpen = false;
+    } catch (...) {
+        s.ForceFileOpen = false;
+    }
+}
+
+void Command14_Click(Context& ctx) {
+    if (!ctx.dialogs.Ask(u"入力履歴ファイルを削除します。")) return;
+    IgnoreErrors([&] { ctx.platform.DeleteFilesMatching(HistoryFilePath(ctx.state)); });
+    IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
+}
+
+}  // namespace k738

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "core/Folders.h"
+#include "core/Settings.h"
+#include "support/Fakes.h"
+
+namespace k738 {
+namespace {
+
+using test::TestApp;
+using test::Utf8;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    TestApp app;
+
+    void WriteSettings(const std::u16string& text) { app.dir.Write("K738.ini", app.platform.ToAnsi(text)); }
+    std::u16string ReadSettings() { return app.platform.FromAnsi(app.dir.Read("K738.ini")); }
+    void FailSettingsWrites() {
+        const auto settings = SettingsFilePath(app.state);
+        app.platform.failWrite = [settings](const std::u16string& path) { return path == settings; };
+    }
+};
+
+TEST_F(SettingsTest, WritesFourLinesInTheAnsiCodePage) {
+    app.state.TopMost = true;
+    app.state.LastSearchText = u"見積 2024";
+    app.state.SingleHitOpen = true;
+    ASSERT_TRUE(SaveSettings(app.ctx));
+    EXPECT_EQ(app.dir.Read("K738.ini"), "True\r\nFalse\r\n" + app.platform.ToAnsi(u"見積 2024") + "\r\nTrue\r\n");
+}
+
+// The search text comes back exactly as written, and never spills into a flag.
+TEST_F(SettingsTest, SearchTextRoundTripsUnchanged) {
+    const std::u16string texts[] = {
+        u"a,b", u"x,True", u"   leading", u"\"quoted\" rest", u"\"", u"", u"   ", u"全角　空白,カンマ", u"trailing  ",
+    };
+    for (const auto& text : texts) {
+        for (const bool flags : {false, true}) {
+            SCOPED_TRACE(Utf8(text) + (flags ? " / flags on" : " / flags off"));
+            app.state.TopMost = app.state.AutoUpdate = app.state.SingleHitOpen = flags;
+            app.state.LastSearchText = text;
+            ASSERT_TRUE(SaveSettings(app.ctx));
+
+            AppState loaded;
+            Context ctx{loaded, app.platform, app.dialogs, app.windows};
+            loaded.ExeFolder = app.state.ExeFolder;
+            LoadSettings(ctx);
+            EXPECT_EQ(loaded.LastSearchText, text);
+            EXPECT_EQ(loaded.TopMost, flags);
+            EXPECT_EQ(loaded.AutoUpdate, flags);
+            EXPECT_EQ(loaded.SingleHitOpen, flags);
+        }
+    }
+}
+
+TEST_F(SettingsTest, FlagSpellingsOnEachFlagLine) {
+    struct Case {
+        std::u16string line;
+        std::optional<bool> value;  // nothing: the flag keeps its value
+    };
+    const Case cases[] = {
+        {u"True", true},   {u"true", true},     {u"TRUE", true},  {u"-1", true},  {u"1", true},
+        {u"\"True\"", true}, {u"  False", false}, {u"0", false},    {u"false", false},
+        {u"yes", std::nullopt}, {u"", std::nullopt}, {u"True,False", true},
+    };
+    for (const auto& c : cases) {
+        for (int line = 0; line < 3; ++line) {
+            for (const bool before : {false, true}) {
+                SCOPED_TRACE(Utf8(c.line) + " on flag " + std::to_string(line) + (before ? " (was true)" : ""));
+                std::u16string lines[4] = {u"False", u"False", u"text", u"False"};
+                lines[line == 2 ? 3 : line] = c.line;
+                WriteSettings(lines[0] + u"\r\n" + lines[1] + u"\r\n" + lines[2] + u"\r\n" + lines[3] + u"\r\n");
+
+                AppState& s = app.state;
+                s.TopMost = s.AutoUpdate = s.SingleHitOpen = before;
+                bool* flag[] = {&s.TopMost, &s.AutoUpdate, &s.SingleHitOpen};
+                LoadSettings(app.ctx);
+                EXPECT_EQ(*flag[line], c.value.value_or(before));
+                for (int other = 0; other < 3; ++other) {
+                    if (other != line) {
+                        EXPECT_FALSE(*flag[other]);
+                    }
+                }
+                EXPECT_EQ(s.LastSearchText, u"text");
+            }
+        }
+    }
+}
+
+TEST_F(SettingsTest, ShortAndMissingFilesLeaveTheMissingValues) {
+    AppState& s = app.state;
+    s.SingleHitOpen = true;
+    WriteSettings(u"True\r\nTrue\r\nabc\r\n");
+    LoadSettings(app.ctx);
+    EXPECT_TRUE(s.TopMost);
+    EXPECT_TRUE(s.AutoUpdate);
+    EXPECT_EQ(s.LastSearchText, u"abc");
+    EXPECT_TRUE(s.SingleHitOpen);  // no fourth line: unchanged
+
+    WriteSettings(u"False\r\nFalse");  // last line without its end
+    LoadSettings(app.ctx);
+    EXPECT_FALSE(s.TopMost);
+    EXPECT_FALSE(s.AutoUpdate);
+    EXPECT_EQ(s.LastSearchText, u"abc");
+
+    std::filesystem::remove(app.dir.path() / "K738.ini");
+    s.TopMost = true;
+    LoadSettings(app.ctx);
+    EXPECT_TRUE(s.TopMost);
+    EXPECT_EQ(s.LastSearchText, u"abc");
+    EXPECT_TRUE(app.dialogs.shown.empty());
+}
+
+// A line with a lone LF keeps it; the line ends only at CR.
+TEST_F(SettingsTest, LineEndsAreCrOrCrLf) {
+    WriteSettings(u"True\rFalse\r\na\nb\r\nTrue");
+    LoadSettings(app.ctx);
+    EXPECT_TRUE(app.state.TopMost);
+    EXPECT_FALSE(app.state.AutoUpdate);
+    EXPECT_EQ(app.state.LastSearchText, u"a\nb");
+    EXPECT_TRUE(app.state.SingleHitOpen);
+}
+
+TEST_F(SettingsTest, UnwritableFileFailsAndKeepsTheOldOne) {
+    WriteSettings(u"True\r\nTrue\r\nold\r\nTrue\r\n");
+    FailSettingsWrites();
+    app.state.LastSearchText = u"new";
+    EXPECT_FALSE(SaveSettings(app.ctx));
+    EXPECT_EQ(ReadSettings(), u"True\r\nTrue\r\nold\r\nTrue\r\n");
+    EXPECT_TRUE(app.dialogs.shown.empty());
+}
+
+TEST_F(SettingsTest, CheckBoxesStoreTheirFlagAndOnlyCheck1ReportsAFailure) {
+    auto& view = app.windows.view;
+    view.checked[Control::Check1] = true;
+    view.checked[Control::Check3] = true;
+    Check1_Click(app.ctx);
+    Check3_Click(app.ctx);
+    EXPECT_TRUE(app.state.AutoUpdate);
+    EXPECT_TRUE(app.state.SingleHitOpen);
+    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\n");
+    EXPECT_TRUE(app.dialogs.shown.empty());
+
+    FailSettingsWrites();
+    view.checked[Control::Check1] = false;
+    view.checked[Control::Check3] = false;
+    Check3_Click(app.ctx);
+    EXPECT_FALSE(app.state.SingleHitOpen);
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    Check1_Click(app.ctx);
+    EXPECT_FALSE(app.state.AutoUpdate);  // kept in memory for this run
+    ASSERT_EQ(app.dialogs.shown.size(), 1u);
+    EXPECT_EQ(app.dialogs.shown[0].text, u"エラー！設定ファイル書込が出来ません。");
+    EXPECT_EQ(app.dialogs.shown[0].buttons, Buttons::OK);
+    EXPECT_EQ(app.dialogs.shown[0].icon, Icon::None);
+    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\n");
+}
+
+// The window starts with both boxes ticked; the first activation sets them
+// from the (false) flags, and the click handlers write the file.
+TEST_F(SettingsTest, FirstActivationCreatesTheFile) {
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "read-only");
+        TestApp fresh;
+        if (!writable) {
+            const auto settings = SettingsFilePath(fresh.state);
+            fresh.platform.failWrite = [settings](const std::u16string& path) { return path == settings; };
+        }
+        auto& view = fresh.windows.view;
+        view.checked = {{Control::Check1, true}, {Control::Check3, true}};
+        view.onCheckChanged = [&](Control control) {
+            if (control == Control::Check1) Check1_Click(fresh.ctx);
+            if (control == Control::Check3) Check3_Click(fresh.ctx);
+        };
+        LoadSettings(fresh.ctx);
+        view.SetChecked(Control::Check1, fresh.state.AutoUpdate);
+        view.SetChecked(Control::Check3, fresh.state.SingleHitOpen);
+
+        if (writable) {
+            EXPECT_EQ(fresh.dir.Read("K738.ini"), "False\r\nFalse\r\n\r\nFalse\r\n");
+            EXPECT_TRUE(fresh.dialogs.shown.empty());
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(fresh.dir.path() / "K738.ini"));
+            EXPECT_EQ(fresh.dialogs.Texts(), std::vector<std::u16string>{u"エラー！設定ファイル書込が出来ません。"});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace k738
