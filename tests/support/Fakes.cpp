@@ -10,6 +10,8 @@
 
 namespace k738::test {
 
+namespace fs = std::filesystem;
+
 std::string Utf8(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -80,7 +82,7 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::u16string TempDir::u16() const { return U16(path_.string()); }
+std::u16string TempDir::u16() const { return path_.u16string(); }
 
 std::filesystem::path TempDir::Write(const std::string& relative, std::string_view bytes) const {
     const auto file = path_ / relative;
@@ -267,7 +269,8 @@ TestApp::TestApp() {
 }
 
 std::u16string TestApp::Path(const std::string& relative) const {
-    return U16((dir.path() / relative).string());
+    // relative is UTF-8 on every system.
+    return (dir.path() / fs::path(std::u8string(relative.begin(), relative.end()))).u16string();
 }
 
 }  // namespace k738::test

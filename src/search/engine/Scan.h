@@ -40,6 +40,12 @@ public:
     virtual void OnAbortConfirmed() {}
     // One hit, the line as read (decoded). May throw: the scan then fails.
     virtual void OnHit(const std::u16string& line) = 0;
+    // The same hit with the line's bytes as read (no line end); the engine
+    // calls this, which calls OnHit unless overridden.
+    virtual void OnHitBytes(std::string_view raw, const std::u16string& line) {
+        (void)raw;
+        OnHit(line);
+    }
 };
 
 enum class ScanEnd {
@@ -58,6 +64,12 @@ struct ScanResult {
 
 // Runs one search. Every end leaves both files closed; hits written before an
 // error stay in the result file.
+// Uses the fast scanner; falls back to the reference scanner when the code
+// page or the case mapping does not allow byte-level matching.
 ScanResult SearchIndex(const TextServices& text, const ScanRequest& request, ScanSink& sink);
+
+// The simple scanner: one line at a time, decoded with the text services.
+// Every other scanner must give exactly its results.
+ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink);
 
 }  // namespace k738::engine

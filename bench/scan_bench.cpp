@@ -1,0 +1,112 @@
+// The index scan over a generated index (K738_BENCH_LINES lines, 1M unless
+// set; cached in K738_BENCH_CACHE or the temporary folder).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tools/k738-gen/Generator.h"
+#include "platform/SystemPlatform.h"
+#include "search/engine/Scan.h"
+
+namespace {
+
+using namespace k738;
+
+const Platform& Text() {
+    static const std::unique_ptr<Platform> platform = CreateSystemPlatform();
+    return *platform;
+}
+
+long long Lines() {
+    const char* env = std::getenv("K738_BENCH_LINES");
+    return env ? std::atoll(env) : 1000000;
+}
+
+std::filesystem::path CacheFolder() {
+    const char* env = std::getenv("K738_BENCH_CACHE");
+    return env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
+}
+
+const std::u16string& IndexPath() {
+    static const std::u16string path = [] {
+        std::filesystem::path p = CacheFolder() / ("k738_bench_" + std::to_string(Lines()) + "_1.txt");
+        if (!std::filesystem::exists(p)) {
+            std::filesystem::create_directories(p.parent_path());
+            std::filesystem::path tmp = p;
+            tmp += ".part";
+            std::FILE* f = std::fopen(tmp.c_str(), "wb");
+            if (!f || !gen::GenerateIndex(Text(), Lines(), 1, f) || std::fclose(f) != 0) std::abort();
+            std::filesystem::rename(tmp, p);
+        }
+        return p.u16string();
+    }();
+    return path;
+}
+
+struct CountingSink : engine::ScanSink {
+    std::int64_t hits = 0;
+    void OnHit(const std::u16string&) override { ++hits; }
+};
+
+const char16_t* const kKeywords[] = {
+    u"report",           // ASCII, ignoring case
+    u"打合せメモ",       // kanji and kana
+    u"ＩＳＯ",           // full-width Latin letters
+    u"報告書 xlsx",      // two keywords
+    u"\\",               // in every line
+};
+
+void Scan(benchmark::State& state, bool reference) {
+    engine::ScanRequest request;
+    request.indexPath = IndexPath();
+    request.searchText = kKeywords[state.range(0)];
+    request.hitLimits = false;
+    request.threads = static_cast<unsigned>(state.range(1));
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        engine::ScanResult r = reference ? engine::SearchIndexReference(Text(), request, sink)
+                                         : engine::SearchIndex(Text(), request, sink);
+        if (r.end != engine::ScanEnd::Normal) state.SkipWithError("scan failed");
+        hits = r.hitCount;
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(request.indexPath)));
+}
+
+void BM_ScanReference(benchmark::State& state) { Scan(state, true); }
+void BM_Scan(benchmark::State& state) { Scan(state, false); }
+
+// The window's search: limits on, the result file written, Cancel at the
+// question, so it ends at the 5000-hit stop.
+void BM_ScanWithLimits(benchmark::State& state) {
+    struct Sink : CountingSink {
+        bool AskAbortSearch() override { return false; }
+    };
+    std::filesystem::path result = CacheFolder() / "k738_bench_result.txt";
+    engine::ScanRequest request{IndexPath(), result.u16string(), u"xls", engine::CaseMode::IgnoreCase, true, 0};
+    for (auto _ : state) {
+        Sink sink;
+        engine::ScanResult r = engine::SearchIndex(Text(), request, sink);
+        if (r.end != engine::ScanEnd::HitLimit) state.SkipWithError("no 5000-hit stop");
+    }
+}
+
+void KeywordArgs(benchmark::internal::Benchmark* b) {
+    for (int k = 0; k < 5; ++k) b->Args({k, 0});
+}
+
+}  // namespace
+
+BENCHMARK(BM_ScanReference)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->ArgsProduct({{0}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWithLimits)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,273 @@
+#include "search/engine/Scan.h"
+
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "search/engine/ScanInternal.h"
+
+namespace k738::engine {
+
+std::vector<std::u16string> ParseKeywords(std::u16string_view text) {
+    std::vector<std::u16string> keywords;
+    std::size_t first = 0, last = text.size();
+    while (first < last && text[first] == u' ') ++first;
+    while (last > first && text[last - 1] == u' ') --last;
+    if (first == last) return keywords;
+    std::u16string trimmed(text.substr(first, last - first));
+    for (char16_t& c : trimmed)
+        if (c == u'\u3000') c = u' ';
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t space = trimmed.find(u' ', start);
+        if (space == std::u16string::npos) {
+            keywords.push_back(trimmed.substr(start));
+            break;
+        }
+        keywords.push_back(trimmed.substr(start, space - start));
+        start = space + 1;
+    }
+    return keywords;
+}
+
+namespace detail {
+
+bool File::Open(const std::u16string& path, const char* mode) {
+    Close();
+    std::filesystem::path native(path);
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::strlen(mode));
+    file_ = _wfopen(native.c_str(), wmode.c_str());
+#else
+    file_ = std::fopen(native.c_str(), mode);
+#endif
+    return file_ != nullptr;
+}
+
+bool File::Close() {
+    if (!file_) return true;
+    bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+}
+
+long long File::Size() {
+    if (!file_ || !Seek(0)) return -1;
+#ifdef _WIN32
+    if (_fseeki64(file_, 0, SEEK_END) != 0) return -1;
+    long long size = _ftelli64(file_);
+#else
+    if (fseeko(file_, 0, SEEK_END) != 0) return -1;
+    long long size = ftello(file_);
+#endif
+    return Seek(0) ? size : -1;
+}
+
+bool File::Seek(long long offset) {
+#ifdef _WIN32
+    return _fseeki64(file_, offset, SEEK_SET) == 0;
+#else
+    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+namespace {
+constexpr std::size_t kBlockSize = 1 << 20;
+}
+
+LineReader::LineReader(std::FILE* file) : file_(file) { block_.resize(kBlockSize); }
+
+bool LineReader::Fill() {
+    if (eof_) return false;
+    std::size_t n = std::fread(block_.data(), 1, block_.size(), file_);
+    if (n == 0) {
+        if (std::ferror(file_)) throw ScanError{"read error"};
+        eof_ = true;
+        return false;
+    }
+    pos_ = 0;
+    end_ = n;
+    return true;
+}
+
+bool LineReader::Next(std::string_view& line) {
+    bool carrying = false;
+    carry_.clear();
+    for (;;) {
+        if (pos_ == end_ && !Fill()) {
+            if (carrying) {
+                line = carry_;
+                return true;
+            }
+            return false;
+        }
+        if (skipLF_) {
+            skipLF_ = false;
+            if (block_[pos_] == kLF) {
+                ++pos_;
+                continue;
+            }
+        }
+        const char* begin = block_.data() + pos_;
+        std::size_t avail = end_ - pos_;
+        const void* cr = std::memchr(begin, kCR, avail);
+        if (cr) {
+            std::size_t n = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+            if (carrying) {
+                carry_.append(begin, n);
+                line = carry_;
+            } else {
+                line = std::string_view(begin, n);
+            }
+            pos_ += n + 1;
+            skipLF_ = true;
+            return true;
+        }
+        carry_.append(begin, avail);
+        carrying = true;
+        pos_ = end_;
+    }
+}
+
+void ResultWriter::Open(const std::u16string& path) {
+    path_ = PathForMessage(path);
+    if (!file_.Open(path, "wb")) throw ScanError{path_ + ": cannot create the result file"};
+    std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 16);
+}
+
+void ResultWriter::WriteLine(std::string_view bytes) {
+    if (!file_.IsOpen()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size() ||
+        std::fwrite("\r\n", 1, 2, file_.get()) != 2)
+        throw ScanError{path_ + ": write error"};
+}
+
+void ResultWriter::Close() {
+    if (!file_.Close()) throw ScanError{path_ + ": write error"};
+}
+
+HitStep HitSequence::OnMatch(std::string_view raw, const std::u16string& text) {
+    if (request_.hitLimits && out_.hitCount > 1000 && !declined_) {
+        if (sink_.AskAbortSearch()) {
+            index_.Close();
+            result_.Close();
+            sink_.OnAbortConfirmed();
+            ++out_.hitCount;
+            sink_.OnHitBytes(raw, text);
+            out_.end = ScanEnd::UserStopped;
+            return HitStep::End;
+        }
+        declined_ = true;
+    }
+    if (request_.hitLimits && out_.hitCount > 5000) {
+        index_.Close();
+        result_.Close();
+        out_.end = ScanEnd::HitLimit;
+        return HitStep::End;
+    }
+    ++out_.hitCount;
+    sink_.OnHitBytes(raw, text);
+    result_.WriteLine(raw);
+    out_.lastHit = text;
+    return HitStep::Continue;
+}
+
+std::string PathForMessage(const std::u16string& path) {
+    std::string out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        char32_t c = path[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+            path[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Opens both files, runs the window-side step and parses the keywords; then
+// hands over to scan. Every failure ends as ScanEnd::Failed with both files
+// closed.
+template <typename Scan>
+ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSink& sink, Scan&& scan) {
+    File index;
+    ResultWriter result;
+    HitSequence hits(request, sink, result, index);
+    const std::string indexName = PathForMessage(request.indexPath);
+    try {
+        if (!index.Open(request.indexPath, "rb")) throw ScanError{indexName + ": cannot open the index"};
+        std::setvbuf(index.get(), nullptr, _IONBF, 0);
+        if (!request.resultPath.empty()) result.Open(request.resultPath);
+        sink.OnFilesOpen();
+        std::u16string searchText = request.searchText;
+        if (request.caseMode == CaseMode::IgnoreCase) searchText = text.ToLower(searchText);
+        const std::vector<std::u16string> keywords = ParseKeywords(searchText);
+        bool anyLine = false;
+        if (scan(index, keywords, hits, anyLine) == HitStep::End) return std::move(hits.result());
+        if (!anyLine) throw ScanError{indexName + ": the index has no line"};
+        index.Close();
+        result.Close();
+        hits.result().end = ScanEnd::Normal;
+        return std::move(hits.result());
+    } catch (const ScanError& e) {
+        hits.result().error = e.what == "read error" ? indexName + ": read error" : e.what;
+    } catch (const std::exception& e) {
+        hits.result().error = e.what();
+    } catch (...) {
+        hits.result().error = "search failed";
+    }
+    index.Close();
+    result.CloseQuietly();
+    hits.result().end = ScanEnd::Failed;
+    return std::move(hits.result());
+}
+
+bool AllKeywordsOccur(std::u16string_view compared, const std::vector<std::u16string>& keywords) {
+    for (const std::u16string& keyword : keywords)
+        if (compared.find(keyword) == std::u16string_view::npos) return false;
+    return true;
+}
+
+}  // namespace detail
+
+ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
+    using namespace detail;
+    const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
+    return RunScan(text, request, sink,
+                   [&](File& index, const std::vector<std::u16string>& keywords, HitSequence& hits,
+                       bool& anyLine) {
+                       LineReader reader(index.get());
+                       std::string_view raw;
+                       while (reader.Next(raw)) {
+                           anyLine = true;
+                           std::u16string line = text.FromAnsi(raw);
+                           bool match = ignoreCase ? AllKeywordsOccur(text.ToLower(line), keywords)
+                                                   : AllKeywordsOccur(line, keywords);
+                           if (match && hits.OnMatch(raw, line) == HitStep::End) return HitStep::End;
+                       }
+                       return HitStep::Continue;
+                   });
+}
+
+ScanResult SearchIndex(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
+    return SearchIndexReference(text, request, sink);
+}
+
+}  // namespace k738::engine
