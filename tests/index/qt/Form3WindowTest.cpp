@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "support/Fakes.h"
+#include "ui/qt/QtCommon.h"
 
 namespace k738::test {
 namespace {
@@ -30,7 +31,7 @@ void RunUntil(Done done, int ms) {
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-int Px(const QWidget& w, int twips) { return qRound(twips / 15.0 * w.logicalDpiY() / 96.0); }
+int Px(const QWidget& w, int twips) { return qt::Twips(twips, &w); }
 
 TEST(Form3WindowTest, LooksRightFetchesOnceThenClosesAndShowsTheMainWindow) {
     App();
