@@ -11,6 +11,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef ReplaceFile  // Platform::ReplaceFile, not the Win32 macro
 #endif
 
 namespace k738 {
@@ -23,6 +24,23 @@ using test::Utf8;
 const std::u16string kSep(1, Platform::kSeparator);
 
 fs::file_time_type LocalFileTime(int year, int month, int day, int hour, int minute, int second) {
+#ifdef _WIN32
+    // The C runtime's idea of the time zone may differ from the system's.
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(year);
+    local.wMonth = static_cast<WORD>(month);
+    local.wDay = static_cast<WORD>(day);
+    local.wHour = static_cast<WORD>(hour);
+    local.wMinute = static_cast<WORD>(minute);
+    local.wSecond = static_cast<WORD>(second);
+    SYSTEMTIME utc{};
+    FILETIME ft{};
+    TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc);
+    SystemTimeToFileTime(&utc, &ft);
+    const auto ticks = (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    const auto unixSeconds = static_cast<std::time_t>(ticks / 10000000 - 11644473600LL);
+    return std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(unixSeconds));
+#else
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -33,6 +51,7 @@ fs::file_time_type LocalFileTime(int year, int month, int day, int hour, int min
     tm.tm_isdst = -1;
     const auto sys = std::chrono::system_clock::from_time_t(std::mktime(&tm));
     return std::chrono::file_clock::from_sys(sys);
+#endif
 }
 
 class FileContractTest : public ::testing::Test {

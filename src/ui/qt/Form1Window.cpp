@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <cmath>
 
 #include "ui/qt/QtCommon.h"
@@ -96,23 +97,62 @@ void SetTextColor(QWidget* widget, const QColor& color) {
 
 // ------------------------------------------------------------------ List1
 
+namespace {
+
+// Every item is as wide as the list's extent: the list's own scroll range is
+// then the extent minus the viewport's width. (Items are never narrower than
+// the viewport.)
+class ExtentDelegate : public QStyledItemDelegate {
+public:
+    ExtentDelegate(const ExtentListWidget* list) : QStyledItemDelegate(const_cast<ExtentListWidget*>(list)), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
+    }
+
+private:
+    const ExtentListWidget* list_;
+};
+
+}  // namespace
+
 ExtentListWidget::ExtentListWidget(QWidget* parent) : QListWidget(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextElideMode(Qt::ElideNone);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new ExtentDelegate(this));
 }
 
 void ExtentListWidget::setExtent(int pixels) {
     extent_ = pixels;
-    updateGeometries();
+    // Drops the cached item size and lays the items out again.
+    setUniformItemSizes(false);
+    setUniformItemSizes(true);
+    scheduleDelayedItemsLayout();
 }
 
-void ExtentListWidget::updateGeometries() {
-    QListWidget::updateGeometries();
-    horizontalScrollBar()->setRange(0, std::max(0, extent_ - viewport()->width()));
-    horizontalScrollBar()->setPageStep(viewport()->width());
+void ExtentListWidget::appendLater(const QString& text) {
+    pending_.append(text);
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        QMetaObject::invokeMethod(this, &ExtentListWidget::flushPending, Qt::QueuedConnection);
+    }
+}
+
+void ExtentListWidget::flushPending() {
+    flushPosted_ = false;
+    if (pending_.isEmpty()) return;
+    const QStringList items = std::move(pending_);
+    pending_.clear();
+    addItems(items);
+}
+
+int ExtentListWidget::countWithPending() { return count() + static_cast<int>(pending_.size()); }
+
+bool ExtentListWidget::event(QEvent* event) {
+    if (event->type() == QEvent::Paint || event->type() == QEvent::Show) flushPending();
+    return QListWidget::event(event);
 }
 
 void ExtentListWidget::keyPressEvent(QKeyEvent* event) {
@@ -130,7 +170,8 @@ const char* Form1Window::Caption1() { return "KibrelRuduza(K738.EXE Ver. 1.2.1";
 Form1Window::Form1Window(Form1Handlers handlers, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       handlers_(std::move(handlers)),
-      collator_(QLocale(QLocale::Japanese, QLocale::Japan)) {
+      collator_(QLocale(QLocale::Japanese, QLocale::Japan)),
+      metrics_(ProportionalGothic(9, true), this) {
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
     setWindowTitle(QString::fromUtf8(Caption1()));
     setFont(ProportionalGothic(9, true));
@@ -341,19 +382,34 @@ void Form1Window::Combo1AddItem(const std::u16string& text) {
     combo1_->setEditText(edit);
 }
 
-void Form1Window::List1Clear() { list1_->clear(); }
-void Form1Window::List1AddItem(const std::u16string& text) { list1_->addItem(Q(text)); }
-int Form1Window::List1Count() const { return list1_->count(); }
+void Form1Window::List1Clear() {
+    list1_->flushPending();
+    list1_->clear();
+}
+void Form1Window::List1AddItem(const std::u16string& text) { list1_->appendLater(Q(text)); }
+int Form1Window::List1Count() const { return list1_->countWithPending(); }
 std::u16string Form1Window::List1Item(int index) const {
-    QListWidgetItem* item = list1_->item(index);
+    QListWidgetItem* item = list1()->item(index);
     return item ? U(item->text()) : std::u16string();
 }
 int Form1Window::List1HorizontalExtent() const { return list1_->extent(); }
 void Form1Window::SetList1HorizontalExtent(int pixels) { list1_->setExtent(pixels); }
 
 int Form1Window::TextWidthInParentFont(const std::u16string& text) const {
-    const QFontMetricsF metrics(font(), const_cast<Form1Window*>(this));
-    return static_cast<int>(std::nearbyint(metrics.horizontalAdvance(Q(text))));
+    // The sum of the characters' advances, as the Windows text measurement
+    // gives it (no kerning between characters); advances are looked up once
+    // per character, since the search measures every hit.
+    qreal width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        auto it = advances_.find(c);
+        if (it == advances_.end()) it = advances_.emplace(c, metrics_.horizontalAdvance(QString::fromUcs4(&c, 1))).first;
+        width += it->second;
+    }
+    return static_cast<int>(std::nearbyint(width));
 }
 
 void Form1Window::FocusCombo1() { combo1_->setFocus(Qt::OtherFocusReason); }

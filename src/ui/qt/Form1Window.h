@@ -4,10 +4,12 @@
 
 #include <QCollator>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QListWidget>
 #include <QTimer>
 #include <QWidget>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "core/MainView.h"
@@ -23,16 +25,24 @@ public:
     explicit ExtentListWidget(QWidget* parent);
     int extent() const { return extent_; }
     void setExtent(int pixels);
+    // Items are added in batches: one model insertion for all the items added
+    // until the list is next read, painted or the window's events run.
+    void appendLater(const QString& text);
+    void flushPending();
+    int countWithPending();
 
 signals:
     void itemActivatedByKey(QListWidgetItem* item);
 
 protected:
-    void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
+
+    bool event(QEvent* event) override;
 
 private:
     int extent_ = 0;
+    QStringList pending_;
+    bool flushPosted_ = false;
 };
 
 class Form1Window : public QWidget, public MainView {
@@ -77,7 +87,10 @@ public:
 
     QWidget* control(Control control) const;
     QComboBox* combo1() const { return combo1_; }
-    ExtentListWidget* list1() const { return list1_; }
+    ExtentListWidget* list1() const {
+        list1_->flushPending();
+        return list1_;
+    }
     QTimer* timer1() { return &timer1_; }
 
 protected:
@@ -96,6 +109,8 @@ private:
     QTimer timer1_;
     QCollator collator_;
     bool ignoreFocusActivation_ = false;
+    QFontMetricsF metrics_;
+    mutable std::unordered_map<char32_t, qreal> advances_;
 };
 
 }  // namespace k738::qt

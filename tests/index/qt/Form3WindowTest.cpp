@@ -98,5 +98,32 @@ TEST(Form3WindowTest, MissingLocalIndexIsFetchedThroughTheRealWindows) {
     EXPECT_FALSE(w.ended);
 }
 
+// Start-up with a fetch pending shows the main window beside the update
+// window; after the fetch it shows the new date and status.
+TEST(Form3WindowTest, MainWindowBesideTheUpdateWindowShowsTheFetchedState) {
+    QtApp w;
+    const auto server = w.base.dir.Write("server/K738DIR.txt", "new\r\n");
+    w.base.state.ServerIndexPath = U16(server.string());
+    w.base.dir.Write("K738file/K738DIR.txt", "old\r\n");
+    std::filesystem::last_write_time(w.base.dir.path() / "K738file" / "K738DIR.txt",
+                                     std::filesystem::last_write_time(server) - std::chrono::hours(24));
+    auto handlers = SearchWiring(w.ctx);
+    handlers.makeForm3 = [&w]() -> QWidget* { return new qt::Form3Window(w.ctx); };
+    w.windows.SetHandlers(std::move(handlers));
+
+    CheckServerAndUpdate(w.ctx);  // as start-up does, then it shows the main window
+    ASSERT_TRUE(w.windows.IsLoaded(WindowId::Form3));
+    w.windows.Show(WindowId::Form1);
+    EXPECT_EQ(w.form1().Caption(Control::Check1), u"【★データベース更新が必要】");
+
+    RunUntil([&] { return !w.windows.IsLoaded(WindowId::Form3); }, 5000);
+    ProcessEvents();
+    EXPECT_EQ(w.base.dir.Read("K738file/K738DIR.txt"), "new\r\n");
+    EXPECT_EQ(w.base.dir.Read("K738file/K738DIR.bak"), "old\r\n");
+    EXPECT_EQ(w.form1().Caption(Control::Check1), u"【データベース最新】");
+    EXPECT_EQ(w.form1().Caption(Control::L2), u"Local  : " + w.base.state.ServerDate);
+    EXPECT_TRUE(w.form1().isEnabled());
+}
+
 }  // namespace
 }  // namespace k738::test

@@ -265,3 +265,23 @@ TEST(QtClipboardPlatform, PutsTheTextOnTheWindowSystemsClipboard) {
 
 }  // namespace
 }  // namespace k738::test
+
+#include <QFontMetricsF>
+
+namespace k738::test {
+namespace {
+
+TEST(MainWindowControls, TextWidthIsMeasuredInTheWindowsFont) {
+    QtApp app;
+    auto& form = app.form1();
+    const QFontMetricsF metrics(form.font(), &form);
+    for (const std::u16string text : {u"\\\\FS01\\共有\\営業部\\報告書.xlsx", u"abc WWW iii", u"ﾃﾞｰﾀ𠀋"}) {
+        const int width = form.TextWidthInParentFont(text);
+        EXPECT_GT(width, 0);
+        EXPECT_LE(std::abs(width - metrics.horizontalAdvance(qt::Q(text))), 2.0) << Utf8(text);
+    }
+    EXPECT_EQ(form.TextWidthInParentFont(u""), 0);
+}
+
+}  // namespace
+}  // namespace k738::test
