@@ -49,6 +49,10 @@ std::u16string HalfWidthByTable(std::u16string_view text) {
             out += u' ';
         } else if (c >= 0xFF01 && c <= 0xFF5E) {
             out += static_cast<char16_t>(c - 0xFF01 + 0x21);
+        } else if (c == 0x2018 || c == 0x2019) {
+            out += u'\'';  // the code page's full-width quotes
+        } else if (c == 0x201C || c == 0x201D) {
+            out += u'"';
         } else if (const char16_t h = HalfKatakana(c)) {
             out += h;
         } else if (c == u'ヴ') {

@@ -182,6 +182,15 @@ TEST_F(FileContractTest, DeleteFilesMatchingAndRemoveFile) {
     EXPECT_FALSE(fs::exists(F(u"r.txt")));
     EXPECT_THROW(platform->DeleteFilesMatching(P(u"h.txt")), PlatformError);
     EXPECT_THROW(platform->RemoveFile(P(u"r.txt")), PlatformError);
+    // Read-only files and folders stay.
+    Put(u"ro.txt", "x");
+    MakeReadOnly(u"ro.txt");
+    fs::create_directories(F(u"folder"));
+    EXPECT_THROW(platform->RemoveFile(P(u"ro.txt")), PlatformError);
+    EXPECT_THROW(platform->DeleteFilesMatching(P(u"ro.txt")), PlatformError);
+    EXPECT_THROW(platform->RemoveFile(P(u"folder")), PlatformError);
+    EXPECT_TRUE(fs::exists(F(u"ro.txt")));
+    EXPECT_TRUE(fs::is_directory(F(u"folder")));
 }
 
 TEST_F(FileContractTest, CreateDirectoryTreeCodes) {

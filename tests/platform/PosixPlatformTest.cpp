@@ -156,19 +156,20 @@ protected:
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     std::unique_ptr<Platform> platform = CreateSystemPlatform();
 
-    void InstallFakeOpener() {
-        const auto script = dir.Write("bin/xdg-open",
+    void InstallFakeOpener(const std::string& name = "xdg-open", bool alone = false) {
+        const auto script = dir.Write("bin/" + name,
                                       "#!/bin/sh\n"
                                       "pwd > \"$0.pwd\"\n"
                                       "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.tmp\"\n"
-                                      "mv \"$0.tmp\" \"$0.log\"\n");
+                                      "/bin/mv \"$0.tmp\" \"$0.log\"\n");
         ::chmod(script.c_str(), 0755);
-        ::setenv("PATH", ((dir.path() / "bin").string() + ":" + oldPath).c_str(), 1);
+        const auto bin = (dir.path() / "bin").string();
+        ::setenv("PATH", (alone ? bin : bin + ":" + oldPath).c_str(), 1);
     }
-    std::string WaitForLog() {
-        const auto log = dir.path() / "bin" / "xdg-open.log";
+    std::string WaitForLog(const std::string& name = "xdg-open") {
+        const auto log = dir.path() / "bin" / (name + ".log");
         for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return dir.Read("bin/xdg-open.log");
+        return dir.Read("bin/" + name + ".log");
     }
     void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
 };
@@ -179,6 +180,15 @@ TEST_F(ProgramStartTest, CommandLinesStartXdgOpenWithOneArgument) {
     platform->RunCommandLine(FolderWindowCommand(tricky));
     EXPECT_EQ(WaitForLog(), "[" + Utf8(tricky) + "]\n");
     EXPECT_FALSE(fs::exists("x"));
+}
+
+TEST_F(ProgramStartTest, TheEditorCommandStartsADesktopTextEditor) {
+    InstallFakeOpener("xdg-open", true);
+    InstallFakeOpener("mousepad", true);
+    const std::u16string file = test::U16((dir.path() / "new folder" / "K738_spath.ini").string());
+    platform->RunCommandLine(TextEditorCommand(file));
+    EXPECT_EQ(WaitForLog("mousepad"), "[" + Utf8(file) + "]\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "bin" / "xdg-open.log"));
 }
 
 TEST_F(ProgramStartTest, ShellOpenRunsInTheGivenFolder) {

@@ -113,6 +113,10 @@ TEST_F(TextServicesTest, WidthConversionLeavesWhatHasNoOtherForm) {
     EXPECT_EQ(Utf8(platform->ToFullWidth(u"ａ　ガ")), "ａ　ガ");
     // A mark that cannot combine stays a mark.
     EXPECT_EQ(Utf8(platform->ToFullWidth(u"ｱﾞﾅﾟ")), "ア゛ナ゜");
+    // Quotes: the ASCII ones widen to the full-width forms; the code page's
+    // typographic quotes narrow to ASCII as well.
+    EXPECT_EQ(Utf8(platform->ToFullWidth(u"'\"")), "＇＂");
+    EXPECT_EQ(Utf8(platform->ToHalfWidth(u"＇＂‘’“”")), "'\"''\"\"");
     // A text mixing kanji, kana and letters.
     EXPECT_EQ(Utf8(platform->ToFullWidth(u"資料 ﾌｧｲﾙ2024")), "資料　ファイル２０２４");
     EXPECT_EQ(Utf8(platform->ToHalfWidth(u"資料　ファイル２０２４")), "資料 ﾌｧｲﾙ2024");
