@@ -145,7 +145,10 @@ std::intptr_t TestPlatform::ShellOpen(const std::u16string& file, const std::u16
     return 42;
 }
 
-int TestPlatform::CreateDirectoryTree(const std::u16string& path) { return real_->CreateDirectoryTree(path); }
+int TestPlatform::CreateDirectoryTree(const std::u16string& path) {
+    if (failCreateDirectory && failCreateDirectory(path)) return 5;
+    return real_->CreateDirectoryTree(path);
+}
 bool TestPlatform::FileExists(const std::u16string& path) { return real_->FileExists(path); }
 std::u16string TestPlatform::DateLastModifiedText(const std::u16string& path) {
     return real_->DateLastModifiedText(path);
@@ -156,7 +159,10 @@ void TestPlatform::DeleteAllFilesIn(const std::u16string& folder) {
     real_->DeleteAllFilesIn(folder);
 }
 
-std::string TestPlatform::ReadFileBytes(const std::u16string& path) { return real_->ReadFileBytes(path); }
+std::string TestPlatform::ReadFileBytes(const std::u16string& path) {
+    if (failRead && failRead(path)) throw PlatformError("read failed: " + Utf8(path));
+    return real_->ReadFileBytes(path);
+}
 
 void TestPlatform::WriteFileReplacing(const std::u16string& path, std::string_view bytes) {
     if (failWrite && failWrite(path)) throw PlatformError("write failed: " + Utf8(path));

@@ -288,6 +288,12 @@ public:
             done += static_cast<std::uint64_t>(n);
             if (progress) progress(done, total);
         }
+        // A source rewritten meanwhile gives a mixed or cut copy, which would
+        // carry the source's old time and so pass for current: refuse it.
+        struct stat after{};
+        if (::fstat(in.get(), &after) != 0 || done != total || after.st_size != st.st_size ||
+            after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+            fail("changed while copied:", from, EAGAIN);
         ::fchmod(out.get(), st.st_mode & 0777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out.get(), times) != 0) fail("cannot set the time of", to, errno);
