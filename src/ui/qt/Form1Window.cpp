@@ -150,11 +150,6 @@ void ExtentListWidget::flushPending() {
 
 int ExtentListWidget::countWithPending() { return count() + static_cast<int>(pending_.size()); }
 
-bool ExtentListWidget::event(QEvent* event) {
-    if (event->type() == QEvent::Paint || event->type() == QEvent::Show) flushPending();
-    return QListWidget::event(event);
-}
-
 void ExtentListWidget::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
         emit itemActivatedByKey(currentItem());

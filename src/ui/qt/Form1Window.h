@@ -26,7 +26,7 @@ public:
     int extent() const { return extent_; }
     void setExtent(int pixels);
     // Items are added in batches: one model insertion for all the items added
-    // until the list is next read, painted or the window's events run.
+    // until the list is next read or the window's events run.
     void appendLater(const QString& text);
     void flushPending();
     int countWithPending();
@@ -36,8 +36,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-
-    bool event(QEvent* event) override;
 
 private:
     int extent_ = 0;
