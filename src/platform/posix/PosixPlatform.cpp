@@ -294,7 +294,7 @@ public:
         if (::fstat(in.get(), &after) != 0 || done != total || after.st_size != st.st_size ||
             after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
             fail("changed while copied:", from, EAGAIN);
-        ::fchmod(out.get(), st.st_mode & 07777);
+        ::fchmod(out.get(), st.st_mode & 0777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out.get(), times) != 0) fail("cannot set the time of", to, errno);
         if (::close(out.release()) != 0) fail("cannot write", to, errno);
@@ -404,7 +404,7 @@ public:
             Fail(what, p, error);
         };
         if (existed) {
-            ::fchmod(out.get(), old.st_mode & 07777);
+            ::fchmod(out.get(), old.st_mode & 0777);
             if (::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
                 // Another owner's file becomes ours; the content is what matters.
             }
