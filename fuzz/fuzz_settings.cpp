@@ -43,9 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(t.SingleHitOpen == s.SingleHitOpen);
     if (KeepsItsBytes(s.LastSearchText)) FUZZ_CHECK(t.LastSearchText == s.LastSearchText);
     // The path is written unquoted: it comes back when nothing in it is a
-    // delimiter of the field reader.
+    // delimiter of the field reader and no space stands at its ends.
     const auto& path = s.ServerIndexPath;
-    if (KeepsItsBytes(path) && path.find_first_of(u",\"\r") == std::u16string::npos)
+    const bool plain = path.find_first_of(u",\"\r") == std::u16string::npos &&
+                       (path.empty() || (path.front() != u' ' && path.back() != u' '));
+    if (KeepsItsBytes(path) && plain)
         FUZZ_CHECK(t.ServerIndexPath == path);
     return 0;
 }

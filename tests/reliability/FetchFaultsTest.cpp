@@ -97,6 +97,26 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The disk fills while the server file is copied (a real write failure).
+TEST(FetchFaultsTest, DiskFullDuringTheCopy) {
+    if (!FileSizeLimit::kAvailable) GTEST_SKIP() << "no file size limit on this system";
+    IndexFixture f;
+    IndexFixture::Put(f.serverFile, std::string(3 << 20, 'n') + "\r\n", kT2);
+    IndexFixture::Put(f.localFile, "old\r\n", kT1);
+    IndexFixture::Put(f.backupFile, "older\r\n", kT1 - 86400);
+    CompareAndUpdate(f.app.ctx);
+    RecordingUpdateView view;
+    {
+        FileSizeLimit full(1 << 20);
+        Form3_Timer1(f.app.ctx, view);
+    }
+    EXPECT_EQ(f.app.dialogs.Texts(), std::vector<std::u16string>{kFetchFailed});
+    EXPECT_TRUE(Holds(f.localFile, "old\r\n"));
+    EXPECT_TRUE(Holds(f.backupFile, "older\r\n"));
+    EXPECT_EQ(f.DbFiles(), (std::set<std::string>{"K738DIR.txt", "K738DIR.bak"}));
+    EXPECT_TRUE(f.app.windows.visible.count(WindowId::Form1));
+}
+
 // DbFolder removed while the program runs (by the user, or a clean-up tool).
 TEST(FetchFaultsTest, DbFolderDeletedBeforeTheFetch) {
     IndexFixture f;

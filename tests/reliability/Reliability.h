@@ -8,6 +8,11 @@
 #include <map>
 #include <string>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 #include "index/IndexFixture.h"
 #include "index/Sync.h"
 
@@ -24,6 +29,41 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
     }
     return files;
 }
+
+// A real "disk full" for root too: while it lives, writing a file past the
+// given size fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    static constexpr bool kAvailable =
+#ifndef _WIN32
+        true;
+#else
+        false;
+#endif
+    explicit FileSizeLimit([[maybe_unused]] std::uint64_t bytes) {
+#ifndef _WIN32
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+#endif
+    }
+    ~FileSizeLimit() {
+#ifndef _WIN32
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+#endif
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+#ifndef _WIN32
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+#endif
+};
 
 class RecordingUpdateView : public UpdateView {
 public:

@@ -47,6 +47,41 @@ TEST_F(SaveFaults, SettingsKeptWhenTheirWriteFails) {
     EXPECT_EQ(app.dir.Read("K738.ini"), before);
 }
 
+// The same with a real write failure: no byte may be written.
+TEST_F(SaveFaults, DiskFullForSettingsAndHistory) {
+    if (!FileSizeLimit::kAvailable) GTEST_SKIP() << "no file size limit on this system";
+    const std::string settings = "True\r\nFalse\r\nold text\r\nFalse\r\n";
+    const std::string history = "abc\r\n";
+    app.dir.Write("K738.ini", settings);
+    app.dir.Write("K738file/K738.txt", history);
+    LoadHistory(app.ctx);
+    SortHistory(app.state);
+    {
+        FileSizeLimit full(0);
+        app.windows.view.checked[Control::Check1] = true;
+        Check1_Click(app.ctx);
+        app.windows.view.SetCaption(Control::Combo1, u"def");
+        AddToHistory(app.ctx);
+    }
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kSettingsWriteError});
+    EXPECT_EQ(app.dir.Read("K738.ini"), settings);
+    EXPECT_EQ(app.dir.Read("K738file/K738.txt"), history);
+    EXPECT_EQ(Snapshot(exe).size(), 2u);  // no temporary file left behind
+}
+
+TEST_F(SaveFaults, DiskFullDuringASingleCopy) {
+    if (!FileSizeLimit::kAvailable) GTEST_SKIP() << "no file size limit on this system";
+    const auto hit = app.dir.Write("share/big.doc", std::string(2 << 20, 'b'));
+    app.dir.Write("K738file/file/big.doc", "old");
+    app.dialogs.answers = {Answer::OK};  // replace it
+    {
+        FileSizeLimit full(1 << 20);
+        CopyResultToTemp(app.ctx, hit.u16string());
+    }
+    EXPECT_EQ(app.dialogs.shown.back().text, kCopyFailed);
+    EXPECT_EQ(Snapshot(temp), (std::map<std::string, std::string>{{"big.doc", "old"}}));
+}
+
 // A folder where the settings file belongs fails for real, root or not.
 TEST_F(SaveFaults, SettingsFileThatIsAFolder) {
     fs::create_directories(exe / "K738.ini" / "inside");
