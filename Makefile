@@ -4,6 +4,7 @@
 # make fuzz   - build the fuzz targets with clang and run each for FUZZ_SECONDS
 BUILD ?= build
 JOBS ?= $(shell nproc)
+export JOBS
 CMAKE_FLAGS ?=
 
 .PHONY: deps build test test-native test-wine test-sanitize run bench fuzz clean

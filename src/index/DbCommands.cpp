@@ -10,15 +10,16 @@ namespace {
 const std::u16string kServerLabel = u"Server : ";
 const std::u16string kLocalLabel = u"Local  : ";
 
-void ShowDateLabels(Context& ctx) {
-    MainView& v = ctx.Form1();
-    v.SetCaption(Control::L1, kServerLabel + ctx.state.ServerDate);
-    v.SetCaption(Control::L2, kLocalLabel + ctx.state.LocalDate);
-}
-
 bool Unavailable(const std::u16string& caption) { return caption.find(u"不可") != std::u16string::npos; }
 
 }  // namespace
+
+void ShowDbStatus(Context& ctx) {
+    MainView& v = ctx.Form1();
+    v.SetCaption(Control::L1, kServerLabel + ctx.state.ServerDate);
+    v.SetCaption(Control::L2, kLocalLabel + ctx.state.LocalDate);
+    DB_NEWO(ctx);
+}
 
 bool FileExistsCheck(Context& ctx, const std::u16string& path) { return ctx.platform.FileExists(path); }
 
@@ -59,8 +60,7 @@ void db_copy(Context& ctx) {
         }
         ctx.dialogs.Inform(u"データベース更新には数十秒かかります。");
         CheckServerAndUpdate(ctx);
-        ShowDateLabels(ctx);
-        DB_NEWO(ctx);
+        ShowDbStatus(ctx);
         if (ctx.windows.IsLoaded(WindowId::Form3)) ctx.windows.Unload(WindowId::Form1);
     } catch (...) {
         ctx.dialogs.Inform(u"更新異常");
@@ -125,8 +125,7 @@ void Command17_Click(Context& ctx) {
     // The files may have changed even after a failure: show what is on disk.
     ReadServerDate(ctx);
     ReadLocalDate(ctx);
-    ShowDateLabels(ctx);
-    DB_NEWO(ctx);
+    ShowDbStatus(ctx);
 }
 
 }  // namespace k738

@@ -17,5 +17,7 @@ void Command15_Click(Context& ctx);  // "更新"
 void Command16_Click(Context& ctx);  // "開": DbFolder
 void Command17_Click(Context& ctx);  // "CH"
 bool FileExistsCheck(Context& ctx, const std::u16string& path);
+// L1, L2 from the two date texts, then DB_NEWO.
+void ShowDbStatus(Context& ctx);
 
 }  // namespace k738

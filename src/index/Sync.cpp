@@ -1,6 +1,7 @@
 #include "index/Sync.h"
 
 #include "core/Folders.h"
+#include "index/DbCommands.h"
 
 namespace k738 {
 
@@ -150,6 +151,9 @@ void Form3_Timer1(Context& ctx, UpdateView& view) {
     // The window goes away here; view must not be used after this.
     IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form3); });
     IgnoreErrors([&] { ctx.windows.Show(WindowId::Form1); });
+    // A main window that stayed open beside this one is not activated by
+    // the show: give it the new dates and status here.
+    if (mainLoaded) IgnoreErrors([&] { ShowDbStatus(ctx); });
 }
 
 }  // namespace k738

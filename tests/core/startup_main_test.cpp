@@ -157,6 +157,21 @@ TEST(Startup, PathGivenWithAutomaticUpdateSynchronises) {
         EXPECT_EQ(app.Shows(WindowId::Form3), 1);
         EXPECT_EQ(app.Shows(WindowId::Form1), 1);
     }
+    // The local copy is current: the main window is shown, by the sync and again.
+    {
+        StartApp app;
+        const auto server = app.GiveServer();
+        std::filesystem::create_directories(app.dir.path() / "app" / "K738file");
+        app.platform.CopyFileOver(server, app.platform.exeFolder + Platform::kSeparator + u"K738file" +
+                                              Platform::kSeparator + u"K738DIR.txt");
+        app.Write("K738.ini", u"False\r\nTrue\r\n\r\nFalse\r\n");
+        Main(app.ctx);
+        EXPECT_TRUE(app.dialogs.shown.empty());
+        EXPECT_EQ(app.state.ServerDate, app.state.LocalDate);
+        EXPECT_NE(app.state.ServerDate, u"取得不可");
+        EXPECT_EQ(app.Shows(WindowId::Form3), 0);
+        EXPECT_EQ(app.Shows(WindowId::Form1), 2);
+    }
     // The server is missing: reported, dates read, main window shown.
     {
         StartApp app;

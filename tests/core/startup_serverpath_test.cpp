@@ -61,9 +61,12 @@ TEST(ServerPathFile, SaveWritesOneLineAndIgnoresErrors) {
 
 TEST(ServerPathFile, DefaultAndExampleComeFromTheBuild) {
     const auto path = DefaultServerIndexPath();
+    // Host, share and folder, each after its own backslash.
+    ASSERT_GE(path.size(), 3u);
     EXPECT_EQ(path.substr(0, 2), u"\\\\");
-    EXPECT_EQ(LastComponent(path), u"K738DIR.txt");
-    EXPECT_EQ(std::count(path.begin(), path.end(), u'\\'), 4);
+    EXPECT_NE(path[2], u'\\');
+    EXPECT_TRUE(path.ends_with(u"\\K738DIR.txt"));
+    EXPECT_GE(std::count(path.begin(), path.end(), u'\\'), 4);
     EXPECT_FALSE(ExampleServerHost().empty());
 }
 

@@ -64,6 +64,25 @@ TEST_F(HistoryTest, EachSortRemovesOneDuplicate) {
     EXPECT_EQ(List(), (Items{u"u", u"v", u"w", u"x", u"y", u"z"}));
 }
 
+// The list ends before the first empty slot; texts after it join the list
+// once it grows over that slot.
+TEST_F(HistoryTest, ListEndsBeforeTheFirstEmptySlot) {
+    auto& items = app.state.HistoryItems;
+    items[0] = u"b";
+    items[1] = u"a";
+    items[3] = u"c";
+    app.state.HistoryFirst = 5;
+    app.state.HistoryLast = 7;
+    SortHistory(app.state);
+    EXPECT_EQ(app.state.HistoryFirst, 0);
+    EXPECT_EQ(List(), (Items{u"a", u"b"}));
+    EXPECT_EQ(items[3], u"c");
+
+    Add(u"d");
+    EXPECT_EQ(List(), (Items{u"a", u"b", u"c", u"d"}));
+    EXPECT_EQ(ReadFile(), u"a\r\nb\r\nc\r\nd\r\n");
+}
+
 TEST_F(HistoryTest, AddingAKnownTextKeepsOneCopy) {
     WriteItems({u"abc", u"ABC", u"def"});
     Start();

@@ -240,6 +240,7 @@ TEST_F(SyncTest, PaintMakesTheWindowTopMost) {
 
 TEST_F(SyncTest, TickStopsTheTimerFetchesOnceThenClosesAndShowsTheMainWindow) {
     Put(serverFile, std::string(100000, 'x'), kT1);
+    ReadServerDate(app.ctx);
     app.windows.Show(WindowId::Form3);
     app.windows.Show(WindowId::Form1);
     app.windows.log.clear();
@@ -259,6 +260,9 @@ TEST_F(SyncTest, TickStopsTheTimerFetchesOnceThenClosesAndShowsTheMainWindow) {
                                                                   {"show", WindowId::Form1}};
     EXPECT_EQ(app.windows.log, expected);
     EXPECT_FALSE(app.state.AutoFetchFailed);
+    // The main window stayed open beside: it shows the fetched state.
+    EXPECT_EQ(app.windows.view.Caption(Control::L2), u"Local  : " + app.state.ServerDate);
+    EXPECT_EQ(app.windows.view.Caption(Control::Check1), u"【データベース最新】");
 }
 
 // Dialogs that run a hook while a message is open, as a modal box lets

@@ -10,6 +10,8 @@
 
 namespace k738::test {
 
+namespace fs = std::filesystem;
+
 std::string Utf8(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -80,7 +82,7 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::u16string TempDir::u16() const { return U16(path_.string()); }
+std::u16string TempDir::u16() const { return path_.u16string(); }
 
 std::filesystem::path TempDir::Write(const std::string& relative, std::string_view bytes) const {
     const auto file = path_ / relative;
@@ -143,7 +145,10 @@ std::intptr_t TestPlatform::ShellOpen(const std::u16string& file, const std::u16
     return 42;
 }
 
-int TestPlatform::CreateDirectoryTree(const std::u16string& path) { return real_->CreateDirectoryTree(path); }
+int TestPlatform::CreateDirectoryTree(const std::u16string& path) {
+    if (failCreateDirectory && failCreateDirectory(path)) return 5;
+    return real_->CreateDirectoryTree(path);
+}
 bool TestPlatform::FileExists(const std::u16string& path) { return real_->FileExists(path); }
 std::u16string TestPlatform::DateLastModifiedText(const std::u16string& path) {
     return real_->DateLastModifiedText(path);
@@ -154,7 +159,10 @@ void TestPlatform::DeleteAllFilesIn(const std::u16string& folder) {
     real_->DeleteAllFilesIn(folder);
 }
 
-std::string TestPlatform::ReadFileBytes(const std::u16string& path) { return real_->ReadFileBytes(path); }
+std::string TestPlatform::ReadFileBytes(const std::u16string& path) {
+    if (failRead && failRead(path)) throw PlatformError("read failed: " + Utf8(path));
+    return real_->ReadFileBytes(path);
+}
 
 void TestPlatform::WriteFileReplacing(const std::u16string& path, std::string_view bytes) {
     if (failWrite && failWrite(path)) throw PlatformError("write failed: " + Utf8(path));
@@ -267,7 +275,8 @@ TestApp::TestApp() {
 }
 
 std::u16string TestApp::Path(const std::string& relative) const {
-    return U16((dir.path() / relative).string());
+    // relative is UTF-8 on every system.
+    return (dir.path() / fs::path(std::u8string(relative.begin(), relative.end()))).u16string();
 }
 
 }  // namespace k738::test

@@ -69,6 +69,11 @@ public:
     std::function<bool(const std::u16string& source, const std::u16string& target)> failCopy;
     std::function<bool(const std::u16string& path)> failFirstMatch;
     std::function<bool(const std::u16string& path)> failDelete;
+    // A folder that cannot be made (a read-only parent for root too):
+    // CreateDirectoryTree returns 5 (access denied) and makes nothing.
+    std::function<bool(const std::u16string& path)> failCreateDirectory;
+    // A file that cannot be read (no access, or locked by another program).
+    std::function<bool(const std::u16string& path)> failRead;
 
     // TextServices
     std::u16string FromAnsi(std::string_view bytes) const override;

@@ -2,66 +2,41 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFont>
 #include <QLabel>
 #include <QPaintEvent>
-#include <QStringList>
+
+#include "ui/qt/QtCommon.h"
 
 namespace k738::qt {
 
 namespace {
-
-// Twips to pixels of this widget's logical resolution (15 twips a pixel at 96 dpi).
-int Px(const QWidget& w, int twips) { return qRound(twips / 15.0 * w.logicalDpiY() / 96.0); }
-
-QFont Form3Font() {
-    QFont font;
-    font.setFamilies(QStringList{QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                                 QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
-    font.setPointSize(9);
-    font.setBold(true);
-    return font;
-}
-
-constexpr int kRaiseIntervalMs = 250;  // a raise may cause a paint: never loop on it
 constexpr int kEventsIntervalMs = 50;
-
 }  // namespace
 
 Form3Window::Form3Window(k738::Context& ctx, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       ctx_(ctx) {
     setWindowTitle(QStringLiteral("KibrelRuduza(K738.EXE)"));
-    setFont(Form3Font());
-    setFixedSize(Px(*this, 4155), Px(*this, 495));
+    setFont(ProportionalGothic(9, true));
+    setFixedSize(Twips(4155, this), Twips(495, this));
 
     label1_ = new QLabel(QStringLiteral(u"検索用データベース更新中"), this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(Px(*this, 480), Px(*this, 120), Px(*this, 3015), Px(*this, 255));
+    label1_->setGeometry(TwipsRect(480, 120, 3015, 255, this));
 
     // Share of the index copied so far, right of Label1.
     progress_ = new QLabel(this);
     progress_->setObjectName(QStringLiteral("Progress"));
-    progress_->setGeometry(Px(*this, 3540), Px(*this, 120), Px(*this, 600), Px(*this, 255));
+    progress_->setGeometry(TwipsRect(3540, 120, 600, 255, this));
 
     timer1_.setInterval(1000);
     connect(&timer1_, &QTimer::timeout, this, &Form3Window::OnTimer1);
     timer1_.start();
 }
 
-void Form3Window::SetWindowTop() {
-    if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-        // Changing flags re-creates the window: not from within a paint.
-        QTimer::singleShot(0, this, [this] {
-            setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            show();
-        });
-        return;
-    }
-    if (sinceRaise_.isValid() && sinceRaise_.elapsed() < kRaiseIntervalMs) return;
-    sinceRaise_.start();
-    raise();
-}
+// Called from paintEvent: the top-most call changes no flags once they are
+// set, so it causes no further paint.
+void Form3Window::SetWindowTop() { ApplyTopMost(this, true, false); }
 
 void Form3Window::StopTimer1() { timer1_.stop(); }
 
@@ -84,7 +59,7 @@ void Form3Window::paintEvent(QPaintEvent* event) {
 }
 
 void Form3Window::OnTimer1() {
-    // The host unloads (deletes) this window inside the tick: touch nothing after it.
+    // The tick unloads this window (the host deletes it later): nothing follows it here.
     k738::Form3_Timer1(ctx_, *this);
 }
 

@@ -39,7 +39,6 @@ private:
     QLabel* label1_;
     QLabel* progress_;
     QTimer timer1_;
-    QElapsedTimer sinceRaise_;
     QElapsedTimer sinceEvents_;
     int shownPercent_ = -1;
 };

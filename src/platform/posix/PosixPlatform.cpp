@@ -193,6 +193,10 @@ std::string ReadWholeFile(const std::string& path) {
     return out;
 }
 
+// Desktop text editors that take a file path, the first one found is used.
+constexpr const char* kTextEditors[] = {"gnome-text-editor", "gedit", "kwrite", "kate", "mousepad",
+                                        "pluma", "xed", "featherpad", "leafpad"};
+
 class PosixPlatform final : public Platform {
 public:
     // TextServices
@@ -207,8 +211,18 @@ public:
     using Platform::CopyFileOver;
 
     void RunCommandLine(const CommandLine& command) override {
-        // Both a folder window and the editor are the desktop's choice for the path.
-        StartDetached({"xdg-open", Os(command.argument)}, {});
+        const std::string path = Os(command.argument);
+        if (command.kind == CommandLine::Kind::Notepad) {
+            // A desktop text editor opens a file that does not exist yet
+            // (xdg-open cannot), as the editor of the server-path file must.
+            for (const char* editor : kTextEditors) {
+                if (!FindProgram(editor).empty()) {
+                    StartDetached({editor, path}, {});
+                    return;
+                }
+            }
+        }
+        StartDetached({"xdg-open", path}, {});
     }
 
     std::u16string FirstMatchName(const std::u16string& path, MatchKinds kinds) override {
@@ -274,20 +288,20 @@ public:
             done += static_cast<std::uint64_t>(n);
             if (progress) progress(done, total);
         }
-        ::fchmod(out.get(), st.st_mode & 07777);
+        // A source rewritten meanwhile gives a mixed or cut copy, which would
+        // carry the source's old time and so pass for current: refuse it.
+        struct stat after{};
+        if (::fstat(in.get(), &after) != 0 || done != total || after.st_size != st.st_size ||
+            after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+            fail("changed while copied:", from, EAGAIN);
+        ::fchmod(out.get(), st.st_mode & 0777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out.get(), times) != 0) fail("cannot set the time of", to, errno);
         if (::close(out.release()) != 0) fail("cannot write", to, errno);
         if (::rename(temp.c_str(), to.c_str()) != 0) fail("cannot replace", to, errno);
     }
 
-    void DeleteFilesMatching(const std::u16string& path) override {
-        const std::string p = Os(path);
-        struct stat st{};
-        if (::lstat(p.c_str(), &st) != 0) Fail("cannot delete", p, errno);
-        if (S_ISDIR(st.st_mode)) Fail("cannot delete", p, EISDIR);
-        if (::unlink(p.c_str()) != 0) Fail("cannot delete", p, errno);
-    }
+    void DeleteFilesMatching(const std::u16string& path) override { RemoveFile(path); }
 
     std::u16string EnvironmentValue(const std::u16string& name) override {
         const char* value = std::getenv(ToUtf8(name).c_str());
@@ -390,7 +404,7 @@ public:
             Fail(what, p, error);
         };
         if (existed) {
-            ::fchmod(out.get(), old.st_mode & 07777);
+            ::fchmod(out.get(), old.st_mode & 0777);
             if (::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
                 // Another owner's file becomes ours; the content is what matters.
             }
@@ -407,6 +421,7 @@ public:
         struct stat st{};
         if (::lstat(p.c_str(), &st) != 0) Fail("cannot delete", p, errno);
         if (S_ISDIR(st.st_mode)) Fail("cannot delete", p, EISDIR);
+        RefuseReadOnly(p);  // as on Windows: only the forced folder emptying takes these
         if (::unlink(p.c_str()) != 0) Fail("cannot delete", p, errno);
     }
 

@@ -9,18 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "index/DbCommands.h"
 #include "support/Fakes.h"
+#include "ui/qt/QtCommon.h"
+#include "ui/qt/QtTestApp.h"
 
 namespace k738::test {
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "k738_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return *qApp;
-}
 
 // Runs the event loop until done() or the time is up.
 template <class Done>
@@ -30,10 +25,10 @@ void RunUntil(Done done, int ms) {
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-int Px(const QWidget& w, int twips) { return qRound(twips / 15.0 * w.logicalDpiY() / 96.0); }
+int Px(const QWidget& w, int twips) { return qt::Twips(twips, &w); }
 
 TEST(Form3WindowTest, LooksRightFetchesOnceThenClosesAndShowsTheMainWindow) {
-    App();
+    TestQApp();
     TestApp app;
     const auto server = app.dir.path() / "server" / "K738DIR.txt";
     std::filesystem::create_directories(server.parent_path());
@@ -71,6 +66,63 @@ TEST(Form3WindowTest, LooksRightFetchesOnceThenClosesAndShowsTheMainWindow) {
     EXPECT_FALSE(std::filesystem::exists(local));
     EXPECT_EQ(app.windows.log, expected);
     delete w;
+}
+
+// Activation without a local index: the update command runs by itself, the
+// update window replaces the main window, fetches, and brings it back.
+TEST(Form3WindowTest, MissingLocalIndexIsFetchedThroughTheRealWindows) {
+    QtApp w;
+    const auto server = w.base.dir.Write("server/K738DIR.txt", "C:\\a\\b.txt\r\n");
+    w.base.state.ServerIndexPath = U16(server.string());
+    w.base.state.AutoUpdate = true;
+    auto handlers = SearchWiring(w.ctx);
+    handlers.makeForm3 = [&w]() -> QWidget* { return new qt::Form3Window(w.ctx); };
+    handlers.form1.click[Control::Command15] = [&w] { Command15_Click(w.ctx); };
+    w.windows.SetHandlers(std::move(handlers));
+    ReadServerDate(w.ctx);
+    ReadLocalDate(w.ctx);
+
+    w.windows.Show(WindowId::Form1);
+    EXPECT_EQ(w.base.dialogs.Texts(), std::vector<std::u16string>{u"データベース更新には数十秒かかります。"});
+    EXPECT_TRUE(w.windows.IsLoaded(WindowId::Form3));
+    EXPECT_FALSE(w.windows.IsLoaded(WindowId::Form1));
+
+    RunUntil([&] { return w.windows.IsLoaded(WindowId::Form1); }, 5000);
+    ProcessEvents();
+    EXPECT_FALSE(w.windows.IsLoaded(WindowId::Form3));
+    EXPECT_EQ(w.base.dir.Read("K738file/K738DIR.txt"), "C:\\a\\b.txt\r\n");
+    EXPECT_EQ(w.form1().Caption(Control::Check1), u"【データベース最新】");
+    EXPECT_EQ(w.form1().Caption(Control::L2), u"Local  : " + w.base.state.ServerDate);
+    EXPECT_TRUE(w.form1().isEnabled());
+    EXPECT_EQ(w.base.dialogs.shown.size(), 1u);
+    EXPECT_FALSE(w.ended);
+}
+
+// Start-up with a fetch pending shows the main window beside the update
+// window; after the fetch it shows the new date and status.
+TEST(Form3WindowTest, MainWindowBesideTheUpdateWindowShowsTheFetchedState) {
+    QtApp w;
+    const auto server = w.base.dir.Write("server/K738DIR.txt", "new\r\n");
+    w.base.state.ServerIndexPath = U16(server.string());
+    w.base.dir.Write("K738file/K738DIR.txt", "old\r\n");
+    std::filesystem::last_write_time(w.base.dir.path() / "K738file" / "K738DIR.txt",
+                                     std::filesystem::last_write_time(server) - std::chrono::hours(24));
+    auto handlers = SearchWiring(w.ctx);
+    handlers.makeForm3 = [&w]() -> QWidget* { return new qt::Form3Window(w.ctx); };
+    w.windows.SetHandlers(std::move(handlers));
+
+    CheckServerAndUpdate(w.ctx);  // as start-up does, then it shows the main window
+    ASSERT_TRUE(w.windows.IsLoaded(WindowId::Form3));
+    w.windows.Show(WindowId::Form1);
+    EXPECT_EQ(w.form1().Caption(Control::Check1), u"【★データベース更新が必要】");
+
+    RunUntil([&] { return !w.windows.IsLoaded(WindowId::Form3); }, 5000);
+    ProcessEvents();
+    EXPECT_EQ(w.base.dir.Read("K738file/K738DIR.txt"), "new\r\n");
+    EXPECT_EQ(w.base.dir.Read("K738file/K738DIR.bak"), "old\r\n");
+    EXPECT_EQ(w.form1().Caption(Control::Check1), u"【データベース最新】");
+    EXPECT_EQ(w.form1().Caption(Control::L2), u"Local  : " + w.base.state.ServerDate);
+    EXPECT_TRUE(w.form1().isEnabled());
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// K738: search the local copy of the server's index of shared files.
+#include <QApplication>
+
+#include "app/Wiring.h"
+#include "core/AppState.h"
+#include "core/Startup.h"
+#include "platform/SystemPlatform.h"
+#include "ui/qt/QtDialogs.h"
+#include "ui/qt/QtPlatform.h"
+#include "ui/qt/QtWindowHost.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The program ends when its last window is unloaded (the window host
+    // decides), not when the last visible window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    k738::qt::QtClipboardPlatform platform(k738::CreateSystemPlatform());
+    k738::qt::QtDialogs dialogs;
+    k738::qt::QtWindowHost windows;
+    k738::AppState state;
+    k738::Context ctx{state, platform, dialogs, windows};
+    windows.SetHandlers(k738::MakeWindowHandlers(ctx));
+
+    k738::Main(ctx);
+    if (!windows.AnyLoaded()) return 0;
+    return QApplication::exec();
+}

@@ -1,0 +1,510 @@
+// The platform on Windows: Win32 and shell32. Text is UTF-16 on both sides,
+// so char16_t and wchar_t texts are handed over as they are.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#undef ReplaceFile  // Platform::ReplaceFile, not the Win32 macro
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/SystemPlatform.h"
+
+namespace k738 {
+
+namespace {
+
+const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+std::u16string U(const wchar_t* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
+std::u16string U(const wchar_t* text, std::size_t size) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text), size);
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (const char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::u16string& path, DWORD error = GetLastError()) {
+    throw PlatformError(what + " " + Narrow(path) + ": error " + std::to_string(error));
+}
+
+bool EndsWithSeparator(const std::u16string& path) {
+    return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
+}
+
+std::u16string WithSeparator(std::u16string folder) {
+    if (!EndsWithSeparator(folder)) folder += u'\\';
+    return folder;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (valid()) CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+    BOOL close() {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(h);
+    }
+
+private:
+    HANDLE h_;
+};
+
+class Find {
+public:
+    Find(const std::u16string& pattern, WIN32_FIND_DATAW& data)
+        : h_(FindFirstFileExW(W(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0)) {}
+    ~Find() {
+        if (valid()) FindClose(h_);
+    }
+    Find(const Find&) = delete;
+    Find& operator=(const Find&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    bool Next(WIN32_FIND_DATAW& data) { return FindNextFileW(h_, &data) != 0; }
+
+private:
+    HANDLE h_;
+};
+
+bool IsNotFound(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES ||
+           error == ERROR_DIRECTORY;
+}
+
+DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(path)); }
+
+// A read-only file stays as it is.
+void RefuseReadOnly(const std::u16string& path) {
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail("is a folder:", path, ERROR_ACCESS_DENIED);
+    if (attributes & FILE_ATTRIBUTE_READONLY) Fail("read-only file", path, ERROR_ACCESS_DENIED);
+}
+
+std::u16string SystemProgram(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) throw PlatformError("cannot find the system folder");
+    return U(folder, n) + u"\\" + U(name);
+}
+
+std::u16string MapString(std::u16string_view text, DWORD flags) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const auto* source = reinterpret_cast<const wchar_t*>(text.data());
+    const int needed = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, source, size, nullptr, 0, nullptr, nullptr, 0);
+    if (needed <= 0) throw PlatformError("LCMapStringEx failed: error " + std::to_string(GetLastError()));
+    std::wstring out(static_cast<std::size_t>(needed), L'\0');
+    LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, source, size, out.data(), needed, nullptr, nullptr, 0);
+    return U(out.data(), out.size());
+}
+
+// Characters whose width form is fixed here rather than by the locale:
+// hiragana have no half-width form (the locale would turn them into
+// half-width katakana), and the backslash stays the path separator, whose
+// full-width form is the full-width reverse solidus (not the yen sign).
+// Returns 0 for characters left to the locale.
+char16_t OwnWidthForm(char16_t c, bool toFull) {
+    if ((c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F)) return c;
+    if (c == u'\\' || c == 0xFF3C) return toFull ? char16_t(0xFF3C) : u'\\';
+    return 0;
+}
+
+std::u16string MapWidth(std::u16string_view text, DWORD flags) {
+    const bool toFull = flags == LCMAP_FULLWIDTH;
+    std::u16string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        if (const char16_t own = OwnWidthForm(text[start], toFull)) {
+            out += own;
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < text.size() && !OwnWidthForm(text[end], toFull)) ++end;
+        const auto run = text.substr(start, end - start);
+        std::u16string mapped = MapString(run, flags);
+        // A half-width voiced mark that combines with nothing is the spacing
+        // full-width mark (some versions give the combining one).
+        if (toFull && run.find_first_of(u"\u3099\u309A") == std::u16string_view::npos) {
+            for (auto& c : mapped) {
+                if (c == 0x3099) c = 0x309B;
+                if (c == 0x309A) c = 0x309C;
+            }
+        }
+        out += mapped;
+        start = end;
+    }
+    return out;
+}
+
+std::u16string CaseMapped(std::u16string_view text, DWORD flags) {
+    std::u16string out = MapString(text, flags);
+    return out.size() == text.size() ? out : std::u16string(text);
+}
+
+struct CopyContext {
+    const Platform::CopyProgress* progress;
+    std::uint64_t lastDone = 0;
+    bool called = false;
+    std::exception_ptr error;
+};
+
+DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                                   DWORD, HANDLE, HANDLE, LPVOID data) {
+    auto* context = static_cast<CopyContext*>(data);
+    try {
+        context->lastDone = static_cast<std::uint64_t>(done.QuadPart);
+        context->called = true;
+        (*context->progress)(static_cast<std::uint64_t>(done.QuadPart), static_cast<std::uint64_t>(total.QuadPart));
+        return PROGRESS_CONTINUE;
+    } catch (...) {
+        context->error = std::current_exception();
+        return PROGRESS_CANCEL;
+    }
+}
+
+class Win32Platform final : public Platform {
+public:
+    // --- TextServices -------------------------------------------------------
+    std::u16string FromAnsi(std::string_view bytes) const override {
+        if (bytes.empty()) return {};
+        if (auto whole = Decode(bytes)) return *whole;
+        // Decode piece by piece so that each invalid byte becomes U+FFFD.
+        std::u16string out;
+        for (std::size_t i = 0; i < bytes.size();) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (IsDBCSLeadByteEx(CP_ACP, b) && i + 1 < bytes.size()) {
+                if (auto pair = Decode(bytes.substr(i, 2))) {
+                    out += *pair;
+                    i += 2;
+                    continue;
+                }
+            } else if (!IsDBCSLeadByteEx(CP_ACP, b)) {
+                if (auto single = Decode(bytes.substr(i, 1))) {
+                    out += *single;
+                    ++i;
+                    continue;
+                }
+            }
+            out += u'\uFFFD';
+            ++i;
+        }
+        return out;
+    }
+
+    std::string ToAnsi(std::u16string_view text) const override {
+        if (text.empty()) return {};
+        const auto* source = reinterpret_cast<const wchar_t*>(text.data());
+        const int size = static_cast<int>(text.size());
+        const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, source, size, nullptr, 0, "?", nullptr);
+        if (needed <= 0) throw PlatformError("cannot encode ANSI text: error " + std::to_string(GetLastError()));
+        std::string out(static_cast<std::size_t>(needed), '\0');
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, source, size, out.data(), needed, "?", nullptr);
+        return out;
+    }
+
+    bool IsAnsiLeadByte(unsigned char byte) const override { return IsDBCSLeadByteEx(CP_ACP, byte) != 0; }
+    std::u16string ToLower(std::u16string_view text) const override { return CaseMapped(text, LCMAP_LOWERCASE); }
+    std::u16string ToUpper(std::u16string_view text) const override { return CaseMapped(text, LCMAP_UPPERCASE); }
+    std::u16string ToHalfWidth(std::u16string_view text) const override { return MapWidth(text, LCMAP_HALFWIDTH); }
+    std::u16string ToFullWidth(std::u16string_view text) const override { return MapWidth(text, LCMAP_FULLWIDTH); }
+
+    // --- runtime services ---------------------------------------------------
+    using Platform::CopyFileOver;
+
+    void RunCommandLine(const CommandLine& command) override {
+        // The program is the system's own, never one found in the current folder.
+        const std::u16string program =
+            SystemProgram(command.kind == CommandLine::Kind::Notepad ? L"notepad.exe" : L"rundll32.exe");
+        std::u16string text = command.Text();
+        std::vector<wchar_t> line(text.begin(), text.end());
+        line.push_back(L'\0');
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_SHOWNORMAL;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(W(program), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            Fail("cannot start", text);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+
+    std::u16string FirstMatchName(const std::u16string& path, MatchKinds kinds) override {
+        if (path.empty()) return {};
+        const std::u16string pattern = EndsWithSeparator(path) ? path + u"*" : path;
+        DWORD excluded = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if (kinds == MatchKinds::OrdinaryFiles) excluded |= FILE_ATTRIBUTE_DIRECTORY;
+        WIN32_FIND_DATAW data{};
+        Find find(pattern, data);
+        if (!find.valid()) {
+            const DWORD error = GetLastError();
+            if (IsNotFound(error)) return {};
+            Fail("cannot look up", path, error);
+        }
+        do {
+            if ((data.dwFileAttributes & excluded) == 0) return U(data.cFileName);
+        } while (find.Next(data));
+        return {};
+    }
+
+    void CopyFileOver(const std::u16string& source, const std::u16string& target,
+                      const CopyProgress& progress) override {
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (!GetFileAttributesExW(W(source), GetFileExInfoStandard, &info)) Fail("cannot open", source);
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", source, ERROR_ACCESS_DENIED);
+        const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        CopyContext context{&progress, 0, false, nullptr};
+        const BOOL copied = CopyFileExW(W(source), W(target), progress ? CopyProgressRoutine : nullptr,
+                                        progress ? &context : nullptr, nullptr, 0);
+        if (context.error) std::rethrow_exception(context.error);
+        if (!copied) Fail("cannot copy to", target);
+        if (progress && (!context.called || context.lastDone != size)) progress(size, size);
+    }
+
+    void DeleteFilesMatching(const std::u16string& path) override {
+        if (!DeleteFileW(W(path))) Fail("cannot delete", path);
+    }
+
+    std::u16string EnvironmentValue(const std::u16string& name) override {
+        std::wstring value(256, L'\0');
+        for (;;) {
+            const DWORD n = GetEnvironmentVariableW(W(name), value.data(), static_cast<DWORD>(value.size()));
+            if (n == 0) return {};
+            if (n < value.size()) return U(value.data(), n);
+            value.resize(n);
+        }
+    }
+
+    void SetClipboardText(const std::u16string& text) override {
+        // The clipboard needs an owner window for SetClipboardData to take the data.
+        HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !(opened = OpenClipboard(owner)); ++attempt) Sleep(20);
+        if (!opened) {
+            if (owner) DestroyWindow(owner);
+            throw PlatformError("cannot open the clipboard");
+        }
+        bool done = false;
+        if (EmptyClipboard()) {
+            const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+            if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+                if (void* p = GlobalLock(memory)) {
+                    memcpy(p, text.c_str(), bytes);
+                    GlobalUnlock(memory);
+                    done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+                }
+                if (!done) GlobalFree(memory);
+            }
+        }
+        CloseClipboard();
+        if (owner) DestroyWindow(owner);
+        if (!done) throw PlatformError("cannot set the clipboard text");
+    }
+
+    // --- shell ----------------------------------------------------------------
+    std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        const HINSTANCE result = ShellExecuteW(nullptr, L"open", W(file), nullptr,
+                                               directory.empty() ? nullptr : W(directory), SW_SHOWNORMAL);
+        if (SUCCEEDED(com)) CoUninitialize();
+        return reinterpret_cast<std::intptr_t>(result);
+    }
+
+    int CreateDirectoryTree(const std::u16string& path) override {
+        return SHCreateDirectoryExW(nullptr, W(path), nullptr);
+    }
+
+    // --- FileSystemObject members -----------------------------------------------
+    bool FileExists(const std::u16string& path) override {
+        const DWORD attributes = Attributes(path);
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    std::u16string DateLastModifiedText(const std::u16string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &info)) Fail("cannot read the time of", path);
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", path, ERROR_FILE_NOT_FOUND);
+        SYSTEMTIME utc{}, local{};
+        if (!FileTimeToSystemTime(&info.ftLastWriteTime, &utc) ||
+            !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+            Fail("cannot convert the time of", path);
+        local.wMilliseconds = 0;
+        wchar_t date[128], time[128];
+        if (!GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, date, 128, nullptr))
+            Fail("cannot format the date of", path);
+        std::u16string text = U(date);
+        if (local.wHour == 0 && local.wMinute == 0 && local.wSecond == 0) return text;
+        if (!GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &local, nullptr, time, 128))
+            Fail("cannot format the time of", path);
+        std::u16string clock = U(time);
+        // An empty AM/PM designator leaves a space at the end of some formats.
+        while (!clock.empty() && clock.back() == u' ') clock.pop_back();
+        return text + u" " + clock;
+    }
+
+    void DeleteAllFilesIn(const std::u16string& folder) override {
+        const std::u16string base = WithSeparator(folder);
+        WIN32_FIND_DATAW data{};
+        std::vector<std::u16string> names;
+        {
+            Find find(base + u"*", data);
+            if (!find.valid()) Fail("cannot read folder", folder);
+            do {
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(U(data.cFileName));
+            } while (find.Next(data));
+        }
+        DWORD firstError = 0;
+        std::u16string failed;
+        for (const auto& name : names) {
+            const std::u16string path = base + name;
+            const DWORD attributes = Attributes(path);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+                SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
+            if (!DeleteFileW(W(path))) {
+                const DWORD error = GetLastError();
+                if (error != ERROR_FILE_NOT_FOUND && firstError == 0) {
+                    firstError = error;
+                    failed = path;
+                }
+            }
+        }
+        if (firstError != 0) Fail("cannot delete", failed, firstError);
+    }
+
+    // --- whole files ----------------------------------------------------------------
+    std::string ReadFileBytes(const std::u16string& path) override {
+        Handle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) Fail("cannot open", path);
+        std::string out;
+        char buffer[65536];
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) Fail("cannot read", path);
+            if (n == 0) break;
+            out.append(buffer, n);
+        }
+        return out;
+    }
+
+    void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override {
+        RefuseReadOnly(path);
+        const auto cut = path.find_last_of(u"\\/");
+        const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
+        const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+        static LONG counter = 0;
+        std::u16string temp;
+        HANDLE h = INVALID_HANDLE_VALUE;
+        for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+            const auto suffix = std::to_string(GetCurrentProcessId()) + "-" +
+                                std::to_string(InterlockedIncrement(&counter)) + ".tmp";
+            temp = folder + u"." + name + u"." + std::u16string(suffix.begin(), suffix.end());
+            h = CreateFileW(W(temp), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) Fail("cannot write", path);
+        }
+        Handle file(h);
+        if (!file.valid()) Fail("cannot write", path);
+        auto fail = [&](DWORD error) {
+            if (file.valid()) file.close();
+            DeleteFileW(W(temp));
+            Fail("cannot write", path, error);
+        };
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1 << 20));
+            DWORD n = 0;
+            if (!WriteFile(file.get(), bytes.data() + written, chunk, &n, nullptr)) fail(GetLastError());
+            written += n;
+        }
+        if (!FlushFileBuffers(file.get())) fail(GetLastError());
+        if (!file.close()) fail(GetLastError());
+        if (!MoveFileExW(W(temp), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) fail(GetLastError());
+    }
+
+    void RemoveFile(const std::u16string& path) override {
+        if (!DeleteFileW(W(path))) Fail("cannot delete", path);
+    }
+
+    void ReplaceFile(const std::u16string& from, const std::u16string& to) override {
+        RefuseReadOnly(to);
+        if (!MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            Fail("cannot rename to", to);
+    }
+
+    bool FolderExists(const std::u16string& path) override {
+        const DWORD attributes = Attributes(path);
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    // --- process --------------------------------------------------------------------
+    std::u16string ExecutableFolder() override {
+        const auto exe = ExecutablePath();
+        const auto cut = exe.find_last_of(u"\\/");
+        return cut == std::u16string::npos ? std::u16string() : exe.substr(0, cut);
+    }
+
+    std::u16string ExecutableName() override {
+        const auto exe = ExecutablePath();
+        const auto cut = exe.find_last_of(u"\\/");
+        std::u16string name = cut == std::u16string::npos ? exe : exe.substr(cut + 1);
+        const auto dot = name.rfind(u'.');
+        if (dot != std::u16string::npos && dot > 0) name.resize(dot);
+        return name;
+    }
+
+    LocalClock Now() override {
+        SYSTEMTIME t{};
+        GetLocalTime(&t);
+        const long centis = (t.wHour * 3600L + t.wMinute * 60L + t.wSecond) * 100L + t.wMilliseconds / 10;
+        LocalClock clock;
+        clock.year = t.wYear;
+        clock.month = t.wMonth;
+        clock.day = t.wDay;
+        clock.secondsSinceMidnight = static_cast<float>(centis) / 100.0f;
+        return clock;
+    }
+
+    std::u16string LocalPath(const std::u16string& path) override { return path; }
+
+private:
+    static std::optional<std::u16string> Decode(std::string_view bytes) {
+        const int size = static_cast<int>(bytes.size());
+        const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+        if (needed <= 0) return std::nullopt;
+        std::wstring out(static_cast<std::size_t>(needed), L'\0');
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, out.data(), needed);
+        return U(out.data(), out.size());
+    }
+
+    static std::u16string ExecutablePath() {
+        std::wstring buffer(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+            if (n == 0) throw PlatformError("cannot find the executable");
+            if (n < buffer.size()) return U(buffer.data(), n);
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSystemPlatform() { return std::make_unique<Win32Platform>(); }
+
+}  // namespace k738

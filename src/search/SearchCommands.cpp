@@ -1,0 +1,200 @@
+#include "search/SearchCommands.h"
+
+#include "actions/OpenResult.h"
+#include "core/Folders.h"
+#include "core/Settings.h"
+#include "history/History.h"
+#include "search/engine/Scan.h"
+
+namespace k738 {
+namespace {
+
+const std::u16string kSearching = u"検索中";
+const std::u16string kAskAbort = u"検索結果が1000件を超えました。中断しますか？";
+const std::u16string kNormalOperation = u"現在表示されている検索結果はファイルを開く等の通常操作が出来ます。";
+
+std::u16string CountText(std::int64_t count) {
+    std::u16string digits;
+    for (const char c : std::to_string(count)) digits += static_cast<char16_t>(c);
+    return u"検索結果： " + digits + u"件";
+}
+
+std::u16string HitLimitMessage() {
+    return u"検索結果が5000件を超えました。" + kCrLf + kCrLf + u"中断します。検索条件を変えて下さい。" + kCrLf +
+           kCrLf + kNormalOperation;
+}
+
+// Marks a search as running for the lifetime of the object.
+class SearchGuard {
+public:
+    explicit SearchGuard(AppState& state) : state_(state) { state_.SearchRunning = true; }
+    ~SearchGuard() { state_.SearchRunning = false; }
+    SearchGuard(const SearchGuard&) = delete;
+    SearchGuard& operator=(const SearchGuard&) = delete;
+
+private:
+    AppState& state_;
+};
+
+class WindowSink : public engine::ScanSink {
+public:
+    WindowSink(Context& ctx, MainView& view, const std::u16string& searchText, bool ignoreCase)
+        : ctx_(ctx), view_(view), searchText_(searchText), ignoreCase_(ignoreCase) {}
+
+    void OnFilesOpen() override {
+        if (!ignoreCase_) return;
+        view_.SetCaption(Control::Combo1, ctx_.platform.ToUpper(ctx_.platform.ToLower(searchText_)));
+        ctx_.windows.ProcessPendingEvents();
+    }
+
+    bool AskAbortSearch() override {
+        if (ctx_.state.NoAbortPrompt) return false;
+        bool stop = false;
+        IgnoreErrors([&] { stop = ctx_.dialogs.Ask(kAskAbort); });
+        if (!stop) ctx_.state.NoAbortPrompt = true;
+        return stop;
+    }
+
+    void OnAbortConfirmed() override {
+        IgnoreErrors([&] { ctx_.dialogs.Inform(kNormalOperation); });
+    }
+
+    void OnHit(const std::u16string& line) override { AddListItemWithScroll(view_, line); }
+
+private:
+    Context& ctx_;
+    MainView& view_;
+    const std::u16string& searchText_;
+    bool ignoreCase_;
+};
+
+void RunSearchSteps(Context& ctx);
+
+}  // namespace
+
+std::u16string NotFoundMessage() {
+    const std::u16string two = kCrLf + kCrLf;
+    return u"発見出来ませんでした。" + two + two + u"【メニュー右上に表示されている日付を確認して下さい。】" + two +
+           u"・日付より後に更新されたファイルは検索出来ません。" + two + u"★ﾃﾞｰﾀﾍﾞｰｽがおかしいのではないか？★" + two +
+           u"更新したﾃﾞｰﾀﾍﾞｰｽが不良な場合は、元に戻す事が出来ます。" + two + u"メニューの【CH】を押して下さい。";
+}
+
+void AddListItemWithScroll(MainView& view, const std::u16string& text) {
+    view.List1AddItem(text);
+    const int extent = view.List1HorizontalExtent();
+    const int wanted = view.TextWidthInParentFont(text) + 400;
+    if (wanted > extent) view.SetList1HorizontalExtent(wanted);
+}
+
+void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
+    AppState& state = ctx.state;
+    state.SearchHit = false;
+    MainView* view = nullptr;
+    try {
+        view = &ctx.Form1();
+        view->SetCaption(Control::Label_HIT, kSearching);
+        view->RepaintNow();
+
+        const bool ignoreCase = view->IsChecked(Control::Check2);
+        engine::ScanRequest request;
+        request.indexPath = ctx.platform.LocalPath(LocalIndexPath(state));
+        request.resultPath = ResultFilePath(state);
+        request.searchText = searchText;
+        request.caseMode = ignoreCase ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
+        request.hitLimits = true;
+
+        WindowSink sink(ctx, *view, searchText, ignoreCase);
+        const engine::ScanResult result = engine::SearchIndex(ctx.platform, request, sink);
+
+        switch (result.end) {
+            case engine::ScanEnd::Normal:
+                if (result.hitCount == 0) {
+                    ctx.windows.Show(WindowId::Form_em);
+                    ctx.windows.SetNotFoundText(NotFoundMessage());
+                    view->SetCaption(Control::Label_HIT, u"");
+                } else {
+                    state.SearchHit = true;
+                    view->SetCaption(Control::Label_HIT, CountText(result.hitCount));
+                    if (result.hitCount == 1 && state.SingleHitOpen) OpenResult(ctx, result.lastHit);
+                }
+                break;
+            case engine::ScanEnd::HitLimit:
+                view->SetCaption(Control::Label_HIT, u"");
+                IgnoreErrors([&] { ctx.dialogs.Inform(HitLimitMessage()); });
+                break;
+            case engine::ScanEnd::UserStopped:
+            case engine::ScanEnd::Failed:
+                view->SetCaption(Control::Label_HIT, u"");
+                break;
+        }
+    } catch (...) {
+        if (view) IgnoreErrors([&] { view->SetCaption(Control::Label_HIT, u""); });
+    }
+}
+
+void RunSearch(Context& ctx) {
+    if (ctx.state.SearchRunning) return;
+    RunSearchSteps(ctx);
+    if (ctx.state.UnloadAfterSearch) {
+        ctx.state.UnloadAfterSearch = false;
+        IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
+    }
+}
+
+namespace {
+
+void RunSearchSteps(Context& ctx) {
+    SearchGuard guard(ctx.state);
+    std::u16string text;
+    IgnoreErrors([&] { ctx.state.NoAbortPrompt = false; });
+    IgnoreErrors([&] { ctx.platform.SetClipboardText(ctx.Form1().Caption(Control::Combo1)); });
+    IgnoreErrors([&] { ctx.state.LastSearchText = ctx.Form1().Caption(Control::Combo1); });
+    IgnoreErrors([&] { SaveSettings(ctx); });
+    IgnoreErrors([&] { ctx.Form1().List1Clear(); });
+    IgnoreErrors([&] {
+        text = ctx.Form1().Caption(Control::Combo1);
+        SearchIndexInWindow(ctx, text);
+    });
+    IgnoreErrors([&] {
+        if (ctx.state.SearchHit) AddToHistory(ctx);
+    });
+}
+
+}  // namespace
+
+void Combo1_KeyDown(Context& ctx, int keyCode) {
+    if (keyCode == 13) IgnoreErrors([&] { RunSearch(ctx); });
+}
+
+void Command1_Click(Context& ctx) {
+    IgnoreErrors([&] { RunSearch(ctx); });
+}
+
+void ConversionCommand_Click(Context& ctx, Control button) {
+    if (ctx.state.SearchRunning) return;
+    const bool half = button == Control::Command10 || button == Control::Command11;
+    const bool upper = button == Control::Command11 || button == Control::Command9;
+    if (!half && button != Control::Command12 && button != Control::Command9) return;
+    IgnoreErrors([&] {
+        MainView& view = ctx.Form1();
+        const std::u16string text = view.Caption(Control::Combo1);
+        view.SetCaption(Control::Combo1, half ? ctx.platform.ToHalfWidth(text) : ctx.platform.ToFullWidth(text));
+    });
+    IgnoreErrors([&] {
+        MainView& view = ctx.Form1();
+        const std::u16string text = view.Caption(Control::Combo1);
+        view.SetCaption(Control::Combo1, upper ? ctx.platform.ToUpper(text) : ctx.platform.ToLower(text));
+    });
+    IgnoreErrors([&] { RunSearch(ctx); });
+}
+
+void Form_em_Load(Context& ctx) {
+    IgnoreErrors([&] { ctx.windows.Hide(WindowId::Form1); });
+}
+
+void Form_em_Closed(Context& ctx) {
+    IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form_em); });
+    IgnoreErrors([&] { ctx.windows.Show(WindowId::Form1); });
+}
+
+}  // namespace k738

@@ -1,0 +1,94 @@
+#include "ui/Form1Logic.h"
+
+#include "core/Settings.h"
+#include "index/DbCommands.h"
+
+namespace k738 {
+
+#ifndef K738_HELP_COPYRIGHT
+#define K738_HELP_COPYRIGHT u""
+#endif
+#ifndef K738_HELP_SITE
+#define K738_HELP_SITE u""
+#endif
+
+std::u16string HelpCopyright() { return K738_HELP_COPYRIGHT; }
+std::u16string HelpSiteAddress() { return K738_HELP_SITE; }
+
+void Form1_Activate(Context& ctx) {
+    AppState& s = ctx.state;
+    IgnoreErrors([&] { ctx.Form1().SetCaption(Control::L_server_path, s.ServerIndexPath); });
+    IgnoreErrors([&] { ctx.Form1().SetForeColor(Control::Label_HIT, Rgb{0, 0, 255}); });
+    IgnoreErrors([&] { ctx.Form1().Combo1Clear(); });
+    IgnoreErrors([&] {
+        MainView& view = ctx.Form1();
+        for (std::int64_t i = s.HistoryFirst; i <= s.HistoryLast; ++i) {
+            if (i < 0 || i >= kHistorySlots) continue;
+            IgnoreErrors([&] { view.Combo1AddItem(s.HistoryItems[static_cast<std::size_t>(i)]); });
+        }
+    });
+    IgnoreErrors([&] { ctx.Form1().SetCaption(Control::Combo1, s.LastSearchText); });
+    IgnoreErrors([&] { ctx.Form1().SetCaption(Control::L1, u"Server : " + s.ServerDate); });
+    IgnoreErrors([&] { ctx.Form1().SetCaption(Control::L2, u"Local  : " + s.LocalDate); });
+    IgnoreErrors([&] { DB_NEWO(ctx); });
+    IgnoreErrors([&] {
+        MainView& view = ctx.Form1();
+        const bool topMost = s.TopMost;
+        IgnoreErrors([&] { view.SetWindowTop(); });
+        IgnoreErrors([&] { view.SetChecked(Control::Check_frsh, topMost); });
+        IgnoreErrors([&] { view.SetTimer1Enabled(!topMost); });
+    });
+    IgnoreErrors([&] { ctx.Form1().SetChecked(Control::Check1, s.AutoUpdate); });
+    IgnoreErrors([&] { ctx.Form1().SetChecked(Control::Check3, s.SingleHitOpen); });
+    IgnoreErrors([&] { ctx.Form1().FocusCombo1(); });
+    IgnoreErrors([&] { db_inicopy(ctx); });
+}
+
+void Check_frsh_Click(Context& ctx) {
+    IgnoreErrors([&] { ctx.state.TopMost = ctx.Form1().IsChecked(Control::Check_frsh); });
+    IgnoreErrors([&] {
+        if (ctx.state.TopMost) {
+            ctx.Form1().SetWindowTop();
+        } else {
+            ctx.Form1().CancelWindowTop();
+        }
+    });
+    IgnoreErrors([&] { SaveSettings(ctx); });
+}
+
+void Form1_Timer1(Context& ctx) {
+    IgnoreErrors([&] { ctx.Form1().CancelWindowTop(); });
+    IgnoreErrors([&] { ctx.Form1().SetTimer1Enabled(false); });
+}
+
+void Command20_Click(Context& ctx) {
+    IgnoreErrors([&] { ctx.dialogs.Inform(u"文字をスペースで区切る事でAnd検索出来ます。"); });
+}
+
+void Command3_Click(Context& ctx) {
+    // A search still refers to the window; it is unloaded once the search ends.
+    if (ctx.state.SearchRunning) {
+        ctx.state.UnloadAfterSearch = true;
+        return;
+    }
+    IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
+}
+
+void Command4_Click(Context& ctx) {
+    IgnoreErrors([&] { ctx.windows.Show(WindowId::Form_help); });
+}
+
+void Form_help_Load(Context& ctx) {
+    IgnoreErrors([&] { ctx.windows.Hide(WindowId::Form1); });
+}
+
+void Form_help_Close(Context& ctx) {
+    IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form_help); });
+    IgnoreErrors([&] { ctx.windows.Show(WindowId::Form1); });
+}
+
+void http_e(Context& ctx) {
+    IgnoreErrors([&] { ctx.platform.ShellOpen(HelpSiteAddress() + u"index.html", u""); });
+}
+
+}  // namespace k738

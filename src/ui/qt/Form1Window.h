@@ -1,0 +1,114 @@
+// The main window Form1: lays out its controls, forwards their events to the
+// handlers and implements MainView for the logic.
+#pragma once
+
+#include <QCollator>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QListWidget>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "core/MainView.h"
+#include "ui/qt/WindowHandlers.h"
+
+namespace k738::qt {
+
+// List1: a list whose horizontal scroll range is its extent in pixels minus
+// the width of its viewport, as a Windows list box carries it.
+class ExtentListWidget : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ExtentListWidget(QWidget* parent);
+    int extent() const { return extent_; }
+    void setExtent(int pixels);
+    // Items are added in batches: one model insertion for all the items added
+    // until the list is next read or the window's events run.
+    void appendLater(const QString& text);
+    void flushPending();
+    int countWithPending();
+
+signals:
+    void itemActivatedByKey(QListWidgetItem* item);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int extent_ = 0;
+    QStringList pending_;
+    bool flushPosted_ = false;
+};
+
+class Form1Window : public QWidget, public MainView {
+    Q_OBJECT
+public:
+    explicit Form1Window(Form1Handlers handlers, QWidget* parent = nullptr);
+
+    static const char* Caption1();  // the window's caption
+
+    // MainView
+    std::u16string Caption(Control control) const override;
+    void SetCaption(Control control, const std::u16string& text) override;
+    void SetForeColor(Control control, Rgb color) override;
+    void SetBackColor(Control control, Rgb color) override;
+    bool IsChecked(Control control) const override;
+    void SetChecked(Control control, bool checked) override;
+    void Combo1Clear() override;
+    void Combo1AddItem(const std::u16string& text) override;
+    void List1Clear() override;
+    void List1AddItem(const std::u16string& text) override;
+    int List1Count() const override;
+    std::u16string List1Item(int index) const override;
+    int List1HorizontalExtent() const override;
+    void SetList1HorizontalExtent(int pixels) override;
+    int TextWidthInParentFont(const std::u16string& text) const override;
+    void FocusCombo1() override;
+    void RepaintNow() override;
+    void SetWindowTop() override;
+    void CancelWindowTop() override;
+    void SetTimer1Enabled(bool enabled) override;
+    bool Timer1Enabled() const override;
+    void SetInputEnabled(bool enabled) override;
+
+    // The activation sequence (run by the window host).
+    void RunActivation();
+    void SetHandlers(Form1Handlers handlers) { handlers_ = std::move(handlers); }
+    // The focus change that follows a show by the program (the host's show,
+    // the end of the top-most state) is no move of the user's: it runs no
+    // activation of its own.
+    void IgnoreNextFocusActivation(bool ignore) { ignoreFocusActivation_ = ignore; }
+    bool TakeIgnoreFocusActivation() { return std::exchange(ignoreFocusActivation_, false); }
+
+    QWidget* control(Control control) const;
+    QComboBox* combo1() const { return combo1_; }
+    ExtentListWidget* list1() const {
+        list1_->flushPending();
+        return list1_;
+    }
+    QTimer* timer1() { return &timer1_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Build();
+    void Connect();
+    void Fire(Control control);
+
+    Form1Handlers handlers_;
+    std::map<Control, QWidget*> controls_;
+    QComboBox* combo1_ = nullptr;
+    ExtentListWidget* list1_ = nullptr;
+    QTimer timer1_;
+    QCollator collator_;
+    bool ignoreFocusActivation_ = false;
+    QFontMetricsF metrics_;
+    mutable std::unordered_map<char32_t, qreal> advances_;
+};
+
+}  // namespace k738::qt

@@ -1,0 +1,35 @@
+// Small helpers shared by the program's Qt windows.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <string>
+
+class QWidget;
+
+namespace k738::qt {
+
+inline QString Q(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::u16string U(const QString& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+// Message texts use CR LF; Qt breaks lines at LF.
+QString DisplayText(const std::u16string& text);
+
+// "ＭＳ Ｐゴシック" with Japanese fall-backs of the same kind.
+QFont ProportionalGothic(double points, bool bold);
+// "ＭＳ ゴシック" with fixed-pitch Japanese fall-backs.
+QFont FixedGothic(double points, bool bold);
+
+// Twips to pixels at the screen's logical dpi (15 twips = 1 pixel at 96 dpi).
+int Twips(int twips, const QWidget* widget);
+QRect TwipsRect(int left, int top, int width, int height, const QWidget* widget);
+
+// Top-most state of a top-level window; show also shows a hidden window.
+void ApplyTopMost(QWidget* window, bool topMost, bool show);
+bool IsTopMost(const QWidget* window);
+
+}  // namespace k738::qt

@@ -1,0 +1,60 @@
+// The program's windows: loading, showing, hiding and unloading them, and
+// the activation of the main window.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+#include <functional>
+
+#include "core/WindowHost.h"
+#include "search/qt/FormEmWindow.h"
+#include "ui/qt/Form1Window.h"
+#include "ui/qt/FormHelpWindow.h"
+#include "ui/qt/WindowHandlers.h"
+
+namespace k738::qt {
+
+class QtWindowHost : public QObject, public WindowHost {
+    Q_OBJECT
+public:
+    QtWindowHost();
+    ~QtWindowHost() override;
+
+    void SetHandlers(WindowHandlers handlers);
+    // What EndProgram does (tests replace it); by default the process ends.
+    void SetEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
+
+    void Show(WindowId window) override;
+    void Hide(WindowId window) override;
+    void Unload(WindowId window) override;
+    bool IsLoaded(WindowId window) const override;
+    MainView& Form1() override;
+    void SetNotFoundText(const std::u16string& text) override;
+    void ProcessPendingEvents() override;
+    void EndProgram() override;
+
+    bool AnyLoaded() const;
+    Form1Window* form1Window() const { return form1_; }
+    FormEmWindow* formEm() const { return formEm_; }
+    FormHelpWindow* formHelp() const { return formHelp_; }
+    QWidget* form3() const { return form3_; }
+
+private:
+    Form1Window& LoadForm1();
+    QWidget* Widget(WindowId window) const;
+    void FocusWindowChanged(QWindow* window);
+    bool IsOtherWindowOfOurs(QWindow* window) const;
+    void QuitWhenNothingLoaded();
+
+    WindowHandlers handlers_;
+    std::function<void()> endProgram_;
+    QPointer<Form1Window> form1_;
+    QPointer<FormEmWindow> formEm_;
+    QPointer<FormHelpWindow> formHelp_;
+    QPointer<QWidget> form3_;
+    QPointer<QWindow> lastFocus_;
+    bool activationDue_ = false;
+};
+
+}  // namespace k738::qt

@@ -1,0 +1,307 @@
+// Contract of the file operations, on real files in temporary folders. The
+// same source runs against every platform implementation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "support/Fakes.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#undef ReplaceFile  // Platform::ReplaceFile, not the Win32 macro
+#endif
+
+namespace k738 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::Utf8;
+
+const std::u16string kSep(1, Platform::kSeparator);
+
+fs::file_time_type LocalFileTime(int year, int month, int day, int hour, int minute, int second) {
+#ifdef _WIN32
+    // The C runtime's idea of the time zone may differ from the system's.
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(year);
+    local.wMonth = static_cast<WORD>(month);
+    local.wDay = static_cast<WORD>(day);
+    local.wHour = static_cast<WORD>(hour);
+    local.wMinute = static_cast<WORD>(minute);
+    local.wSecond = static_cast<WORD>(second);
+    SYSTEMTIME utc{};
+    FILETIME ft{};
+    TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc);
+    SystemTimeToFileTime(&utc, &ft);
+    const auto ticks = (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    const auto unixSeconds = static_cast<std::time_t>(ticks / 10000000 - 11644473600LL);
+    return std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(unixSeconds));
+#else
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    const auto sys = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    return std::chrono::file_clock::from_sys(sys);
+#endif
+}
+
+class FileContractTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Platform> platform = CreateSystemPlatform();
+    TempDir dir;
+
+    std::u16string P(const std::u16string& relative) const { return dir.u16() + kSep + relative; }
+    fs::path F(const std::u16string& relative) const { return fs::path(P(relative)); }
+    void Put(const std::u16string& relative, std::string_view bytes) const {
+        fs::create_directories(F(relative).parent_path());
+        std::ofstream out(F(relative), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string Get(const std::u16string& relative) { return platform->ReadFileBytes(P(relative)); }
+
+    // A file the system treats as hidden; returns its path.
+    std::u16string PutHidden(const std::u16string& name, std::string_view bytes) const {
+#ifdef _WIN32
+        Put(name, bytes);
+        SetFileAttributesW(reinterpret_cast<const wchar_t*>(P(name).c_str()), FILE_ATTRIBUTE_HIDDEN);
+        return P(name);
+#else
+        Put(u"." + name, bytes);
+        return P(u"." + name);
+#endif
+    }
+    void MakeReadOnly(const std::u16string& relative) const {
+        fs::permissions(F(relative), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+};
+
+TEST_F(FileContractTest, FirstMatchNameFindsOrdinaryFilesOnly) {
+    Put(u"資料 1.txt", "x");
+    const auto hidden = PutHidden(u"secret.txt", "x");
+    fs::create_directories(F(u"sub"));
+
+    EXPECT_EQ(Utf8(platform->FirstMatchName(P(u"資料 1.txt"), MatchKinds::OrdinaryFiles)), "資料 1.txt");
+    EXPECT_EQ(platform->FirstMatchName(hidden, MatchKinds::OrdinaryFiles), u"");
+    EXPECT_EQ(platform->FirstMatchName(P(u"sub"), MatchKinds::OrdinaryFiles), u"");
+    EXPECT_EQ(platform->FirstMatchName(P(u"missing.txt"), MatchKinds::OrdinaryFiles), u"");
+    EXPECT_EQ(platform->FirstMatchName(P(u"missing") + kSep + u"a.txt", MatchKinds::OrdinaryFiles), u"");
+}
+
+TEST_F(FileContractTest, FirstMatchNameLooksUpFolders) {
+    fs::create_directories(F(u"sub") / "deeper");
+    EXPECT_NE(platform->FirstMatchName(P(u"sub"), MatchKinds::FilesAndFolders), u"");
+    // A folder text ending in the separator: not empty whenever the folder exists, even empty.
+    EXPECT_NE(platform->FirstMatchName(P(u"sub") + kSep + u"deeper" + kSep, MatchKinds::FilesAndFolders), u"");
+    EXPECT_NE(platform->FirstMatchName(P(u"sub") + kSep, MatchKinds::FilesAndFolders), u"");
+    EXPECT_EQ(platform->FirstMatchName(P(u"none") + kSep, MatchKinds::FilesAndFolders), u"");
+    Put(u"f.txt", "x");
+    EXPECT_EQ(Utf8(platform->FirstMatchName(P(u"f.txt"), MatchKinds::FilesAndFolders)), "f.txt");
+}
+
+TEST_F(FileContractTest, FileExistsCountsHiddenFilesButNoFolders) {
+    Put(u"a.txt", "x");
+    const auto hidden = PutHidden(u"h.txt", "x");
+    fs::create_directories(F(u"folder"));
+    EXPECT_TRUE(platform->FileExists(P(u"a.txt")));
+    EXPECT_TRUE(platform->FileExists(hidden));
+    EXPECT_FALSE(platform->FileExists(P(u"folder")));
+    EXPECT_FALSE(platform->FileExists(P(u"nothing.txt")));
+    EXPECT_TRUE(platform->FolderExists(P(u"folder")));
+    EXPECT_FALSE(platform->FolderExists(P(u"a.txt")));
+    EXPECT_FALSE(platform->FolderExists(P(u"nothing")));
+}
+
+TEST_F(FileContractTest, CopyReplacesTargetKeepsTimeAndReportsProgress) {
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+    Put(u"src.bin", big);
+    const auto when = LocalFileTime(2023, 4, 5, 6, 7, 8);
+    fs::last_write_time(F(u"src.bin"), when);
+    Put(u"out" + kSep + u"target.bin", std::string(5 * 1024 * 1024, 'o'));  // longer than the source
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    platform->CopyFileOver(P(u"src.bin"), P(u"out" + kSep + u"target.bin"),
+                           [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
+
+    EXPECT_TRUE(Get(u"out" + kSep + u"target.bin") == big);
+    EXPECT_EQ(fs::last_write_time(F(u"out" + kSep + u"target.bin")), fs::last_write_time(F(u"src.bin")));
+    EXPECT_EQ(platform->DateLastModifiedText(P(u"out" + kSep + u"target.bin")),
+              platform->DateLastModifiedText(P(u"src.bin")));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(std::uint64_t(big.size()), std::uint64_t(big.size())));
+    for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_LE(calls[i - 1].first, calls[i].first);
+    // Only the target appears in the folder: nothing is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(F(u"out")), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileContractTest, CopyFailureThrowsAndKeepsTarget) {
+    Put(u"target.txt", "old");
+    EXPECT_THROW(platform->CopyFileOver(P(u"missing.txt"), P(u"target.txt")), PlatformError);
+    EXPECT_EQ(Get(u"target.txt"), "old");
+    Put(u"src.txt", "new");
+    EXPECT_THROW(platform->CopyFileOver(P(u"src.txt"), P(u"no folder") + kSep + u"t.txt"), PlatformError);
+    // Into a new file, with a name the code page cannot spell on every system.
+    platform->CopyFileOver(P(u"src.txt"), P(u"コピー 1.txt"));
+    EXPECT_EQ(Get(u"コピー 1.txt"), "new");
+}
+
+TEST_F(FileContractTest, DeleteAllFilesInTakesReadOnlyFilesAndLeavesFolders) {
+    Put(u"t" + kSep + u"a.txt", "a");
+    Put(u"t" + kSep + u"b", "b");
+    Put(u"t" + kSep + u"ro.txt", "r");
+    MakeReadOnly(u"t" + kSep + u"ro.txt");
+    Put(u"t" + kSep + u"sub" + kSep + u"keep.txt", "k");
+    platform->DeleteAllFilesIn(P(u"t") + kSep);
+
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(F(u"t"))) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"keep.txt", "sub"}));
+
+    // Nothing to delete is success; a missing folder is an error.
+    EXPECT_NO_THROW(platform->DeleteAllFilesIn(P(u"t") + kSep));
+    EXPECT_THROW(platform->DeleteAllFilesIn(P(u"gone") + kSep), PlatformError);
+}
+
+TEST_F(FileContractTest, DeleteFilesMatchingAndRemoveFile) {
+    Put(u"h.txt", "x");
+    Put(u"r.txt", "x");
+    platform->DeleteFilesMatching(P(u"h.txt"));
+    platform->RemoveFile(P(u"r.txt"));
+    EXPECT_FALSE(fs::exists(F(u"h.txt")));
+    EXPECT_FALSE(fs::exists(F(u"r.txt")));
+    EXPECT_THROW(platform->DeleteFilesMatching(P(u"h.txt")), PlatformError);
+    EXPECT_THROW(platform->RemoveFile(P(u"r.txt")), PlatformError);
+    // Read-only files and folders stay.
+    Put(u"ro.txt", "x");
+    MakeReadOnly(u"ro.txt");
+    fs::create_directories(F(u"folder"));
+    EXPECT_THROW(platform->RemoveFile(P(u"ro.txt")), PlatformError);
+    EXPECT_THROW(platform->DeleteFilesMatching(P(u"ro.txt")), PlatformError);
+    EXPECT_THROW(platform->RemoveFile(P(u"folder")), PlatformError);
+    EXPECT_TRUE(fs::exists(F(u"ro.txt")));
+    EXPECT_TRUE(fs::is_directory(F(u"folder")));
+}
+
+TEST_F(FileContractTest, CreateDirectoryTreeCodes) {
+    const auto deep = P(u"a") + kSep + u"b" + kSep + u"c" + kSep;
+    EXPECT_EQ(platform->CreateDirectoryTree(deep), 0);
+    EXPECT_TRUE(fs::is_directory(F(u"a") / "b" / "c"));
+    const int again = platform->CreateDirectoryTree(deep);
+    EXPECT_TRUE(again == 80 || again == 183) << again;
+
+    Put(u"file", "x");
+    const int blocked = platform->CreateDirectoryTree(P(u"file") + kSep + u"sub");
+    EXPECT_NE(blocked, 0);
+    EXPECT_FALSE(fs::is_directory(F(u"file") / "sub"));
+}
+
+TEST_F(FileContractTest, DateTextEqualToTheSecondAndShortAtMidnight) {
+    Put(u"a", "1");
+    Put(u"b", "2");
+    Put(u"c", "3");
+    Put(u"m", "4");
+    const auto t = LocalFileTime(2024, 1, 5, 12, 34, 56);
+    fs::last_write_time(F(u"a"), t);
+    fs::last_write_time(F(u"b"), t + std::chrono::milliseconds(700));
+    fs::last_write_time(F(u"c"), t + std::chrono::seconds(1));
+    fs::last_write_time(F(u"m"), LocalFileTime(2024, 1, 5, 0, 0, 0));
+
+    const auto a = platform->DateLastModifiedText(P(u"a"));
+    EXPECT_EQ(a, platform->DateLastModifiedText(P(u"b")));
+    EXPECT_NE(a, platform->DateLastModifiedText(P(u"c")));
+    const auto midnight = platform->DateLastModifiedText(P(u"m"));
+    EXPECT_EQ(midnight.find(u':'), std::u16string::npos) << Utf8(midnight);
+    EXPECT_EQ(a.substr(0, midnight.size() + 1), midnight + u" ") << Utf8(a);
+    EXPECT_NE(a.find(u"56"), std::u16string::npos) << Utf8(a);
+    EXPECT_THROW(platform->DateLastModifiedText(P(u"missing")), PlatformError);
+}
+
+TEST_F(FileContractTest, WriteFileReplacingReplacesWholeFile) {
+    Put(u"k.ini", "a much longer old content\r\n");
+    platform->WriteFileReplacing(P(u"k.ini"), "new\r\n");
+    EXPECT_EQ(Get(u"k.ini"), "new\r\n");
+    platform->WriteFileReplacing(P(u"新規.ini"), std::string("\0\x82\xa0", 3));
+    EXPECT_EQ(Get(u"新規.ini"), std::string("\0\x82\xa0", 3));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(FileContractTest, WriteFileReplacingRefusesReadOnlyAndKeepsOldContent) {
+    Put(u"ro.ini", "old");
+    MakeReadOnly(u"ro.ini");
+    EXPECT_THROW(platform->WriteFileReplacing(P(u"ro.ini"), "new"), PlatformError);
+    EXPECT_EQ(Get(u"ro.ini"), "old");
+    EXPECT_THROW(platform->WriteFileReplacing(P(u"no folder") + kSep + u"x.ini", "new"), PlatformError);
+    fs::create_directories(F(u"dir.ini"));
+    EXPECT_THROW(platform->WriteFileReplacing(P(u"dir.ini"), "new"), PlatformError);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(FileContractTest, ReadAndReplaceFiles) {
+    EXPECT_THROW(platform->ReadFileBytes(P(u"missing")), PlatformError);
+    Put(u"from", "F");
+    Put(u"to", "T");
+    platform->ReplaceFile(P(u"from"), P(u"to"));
+    EXPECT_EQ(Get(u"to"), "F");
+    EXPECT_FALSE(fs::exists(F(u"from")));
+    EXPECT_THROW(platform->ReplaceFile(P(u"from"), P(u"to")), PlatformError);
+    EXPECT_EQ(Get(u"to"), "F");
+}
+
+TEST_F(FileContractTest, ProcessFacts) {
+    const auto folder = platform->ExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), Platform::kSeparator);
+    EXPECT_TRUE(platform->FolderExists(folder));
+    EXPECT_EQ(Utf8(platform->ExecutableName()), "k738_platform_tests");
+
+    EXPECT_NE(platform->EnvironmentValue(u"PATH"), u"");
+    EXPECT_EQ(platform->EnvironmentValue(u"K738_SURELY_UNSET_VARIABLE"), u"");
+
+    const auto now = platform->Now();
+    EXPECT_GE(now.year, 2024);
+    EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31);
+    EXPECT_GE(now.secondsSinceMidnight, 0.0f);
+    EXPECT_LT(now.secondsSinceMidnight, 86400.0f);
+}
+
+TEST(CommandLineTest, WindowsCommandLineTexts) {
+    EXPECT_EQ(Utf8(FolderWindowCommand(u"\\\\FS01\\共有 1\\資料\\").Text()),
+              "RunDll32.exe url.dll, FileProtocolHandler \\\\FS01\\共有 1\\資料\\");
+    EXPECT_EQ(Utf8(TextEditorCommand(u"C:\\K 738\\K738_spath.ini").Text()), "Notepad C:\\K 738\\K738_spath.ini");
+    EXPECT_EQ(FolderWindowCommand(u"x").kind, CommandLine::Kind::FileProtocolHandler);
+    EXPECT_EQ(TextEditorCommand(u"x").kind, CommandLine::Kind::Notepad);
+}
+
+TEST(PathTextTest, BaseAndExtensionNames) {
+    struct Case {
+        const char16_t *path, *base, *extension;
+    };
+    const Case cases[] = {
+        {u"\\\\FS01\\共有\\plan.v2.doc", u"plan.v2", u"doc"},
+        {u"/home/u/K738file/file/a.txt", u"a", u"txt"},
+        {u"C:\\dir.x\\noext", u"noext", u""},
+        {u"mixed\\a/b\\c.tar", u"c", u"tar"},
+        {u"trail.", u"trail", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetBaseName(c.path), c.base) << Utf8(c.path);
+        EXPECT_EQ(GetExtensionName(c.path), c.extension) << Utf8(c.path);
+    }
+    EXPECT_EQ(LastComponent(u"a\\b/c"), u"c");
+    EXPECT_EQ(LastComponent(u"abc"), u"abc");
+    EXPECT_EQ(LastComponent(u"abc\\"), u"");
+}
+
+}  // namespace
+}  // namespace k738

@@ -1,0 +1,37 @@
+// Windows-only parts of the platform: the clipboard.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "support/Fakes.h"
+
+namespace k738 {
+namespace {
+
+std::u16string ClipboardText() {
+    std::u16string text;
+    if (!OpenClipboard(nullptr)) return u"(clipboard busy)";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const char16_t*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST(Win32ClipboardTest, PlainTextReplacesTheClipboard) {
+    auto platform = CreateSystemPlatform();
+    platform->SetClipboardText(u"最初");
+    platform->SetClipboardText(u"資料　ﾌｧｲﾙ abc");
+    EXPECT_EQ(test::Utf8(ClipboardText()), "資料　ﾌｧｲﾙ abc");
+    platform->SetClipboardText(u"");
+    EXPECT_EQ(ClipboardText(), u"");
+}
+
+}  // namespace
+}  // namespace k738
+
+#endif  // _WIN32

@@ -1,0 +1,156 @@
+// The index fetch of the update window under faults: whatever breaks, the
+// local index and its backup stay as they were, one message tells of it, and
+// the program goes on with the main window.
+#include <gtest/gtest.h>
+
+#include "core/Folders.h"
+#include "reliability/Reliability.h"
+
+namespace k738::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::u16string kFetchFailed = u"検索用ファイル更新異常です。";
+
+struct FetchFault {
+    const char* name;
+    std::function<void(IndexFixture&, RecordingUpdateView&)> arrange;
+    friend void PrintTo(const FetchFault& fault, std::ostream* os) { *os << fault.name; }
+};
+
+// Compares file contents without printing megabytes on a failure.
+::testing::AssertionResult Holds(const fs::path& file, const std::string& content) {
+    const std::string actual = IndexFixture::Read(file);
+    if (actual == content) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << file << " holds " << actual.size() << " bytes ("
+                                         << actual.substr(0, 16) << "...), not " << content.size();
+}
+
+class FetchFaults : public ::testing::TestWithParam<FetchFault> {};
+
+TEST_P(FetchFaults, KeepTheLocalIndexAndItsBackup) {
+    IndexFixture f;
+    IndexFixture::Put(f.serverFile, std::string(3 << 20, 'n') + "\r\n", kT2);
+    IndexFixture::Put(f.localFile, "old\r\n", kT1);
+    IndexFixture::Put(f.backupFile, "older\r\n", kT1 - 86400);
+    CompareAndUpdate(f.app.ctx);  // dates differ: the update window opens
+    ASSERT_TRUE(f.app.windows.visible.count(WindowId::Form3));
+    const std::u16string localDate = f.app.state.LocalDate;
+
+    RecordingUpdateView view;
+    GetParam().arrange(f, view);
+    Form3_Timer1(f.app.ctx, view);
+
+    EXPECT_EQ(f.app.dialogs.Texts(), std::vector<std::u16string>{kFetchFailed});
+    EXPECT_TRUE(Holds(f.localFile, "old\r\n"));
+    EXPECT_TRUE(Holds(f.backupFile, "older\r\n"));
+    EXPECT_EQ(f.DbFiles(), (std::set<std::string>{"K738DIR.txt", "K738DIR.bak"}));
+    EXPECT_EQ(f.app.state.LocalDate, localDate);
+    EXPECT_FALSE(f.app.windows.IsLoaded(WindowId::Form3));
+    EXPECT_TRUE(f.app.windows.visible.count(WindowId::Form1));
+    EXPECT_FALSE(f.app.state.FetchRunning);
+    EXPECT_EQ(view.timerStops, 1);  // no second fetch from this window
+}
+
+bool Same(const std::u16string& a, const fs::path& b) { return a == b.u16string(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, FetchFaults,
+    ::testing::Values(
+        FetchFault{"ServerFileVanished", [](IndexFixture& f, RecordingUpdateView&) { fs::remove(f.serverFile); }},
+        FetchFault{"ServerFileUnreadable",
+                   [](IndexFixture& f, RecordingUpdateView&) {
+                       const fs::path server = f.serverFile;
+                       f.app.platform.failCopy = [server](const std::u16string& source, const std::u16string&) {
+                           return Same(source, server);
+                       };
+                   }},
+        FetchFault{"ServerFileShrinksDuringTheCopy",
+                   [](IndexFixture& f, RecordingUpdateView& view) {
+                       const fs::path server = f.serverFile;
+                       view.onProgress = [server, done = false](std::uint64_t copied, std::uint64_t total) mutable {
+                           if (!done && copied > 0 && copied < total) {
+                               fs::resize_file(server, total / 2);
+                               done = true;
+                           }
+                       };
+                   }},
+        FetchFault{"DiskFullWritingTheBackup",
+                   [](IndexFixture& f, RecordingUpdateView&) {
+                       const fs::path local = f.localFile;
+                       f.app.platform.failCopy = [local](const std::u16string& source, const std::u16string&) {
+                           return Same(source, local);
+                       };
+                   }},
+        FetchFault{"LocalIndexInUse",
+                   [](IndexFixture& f, RecordingUpdateView&) {
+                       const fs::path local = f.localFile;
+                       f.app.platform.failWrite = [local](const std::u16string& path) { return Same(path, local); };
+                   }},
+        FetchFault{"BackupInUse",
+                   [](IndexFixture& f, RecordingUpdateView&) {
+                       const fs::path backup = f.backupFile;
+                       f.app.platform.failWrite = [backup](const std::u16string& path) {
+                           return Same(path, backup);
+                       };
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The disk fills while the server file is copied (a real write failure).
+TEST(FetchFaultsTest, DiskFullDuringTheCopy) {
+    if (!FileSizeLimit::kAvailable) GTEST_SKIP() << "no file size limit on this system";
+    IndexFixture f;
+    IndexFixture::Put(f.serverFile, std::string(3 << 20, 'n') + "\r\n", kT2);
+    IndexFixture::Put(f.localFile, "old\r\n", kT1);
+    IndexFixture::Put(f.backupFile, "older\r\n", kT1 - 86400);
+    CompareAndUpdate(f.app.ctx);
+    RecordingUpdateView view;
+    {
+        FileSizeLimit full(1 << 20);
+        Form3_Timer1(f.app.ctx, view);
+    }
+    EXPECT_EQ(f.app.dialogs.Texts(), std::vector<std::u16string>{kFetchFailed});
+    EXPECT_TRUE(Holds(f.localFile, "old\r\n"));
+    EXPECT_TRUE(Holds(f.backupFile, "older\r\n"));
+    EXPECT_EQ(f.DbFiles(), (std::set<std::string>{"K738DIR.txt", "K738DIR.bak"}));
+    EXPECT_TRUE(f.app.windows.visible.count(WindowId::Form1));
+}
+
+// DbFolder removed while the program runs (by the user, or a clean-up tool).
+TEST(FetchFaultsTest, DbFolderDeletedBeforeTheFetch) {
+    IndexFixture f;
+    IndexFixture::Put(f.serverFile, "new\r\n", kT2);
+    IndexFixture::Put(f.localFile, "old\r\n", kT1);
+    CompareAndUpdate(f.app.ctx);
+    fs::remove_all(f.dbFolder);
+
+    RecordingUpdateView view;
+    Form3_Timer1(f.app.ctx, view);
+    EXPECT_EQ(f.app.dialogs.Texts(), std::vector<std::u16string>{kFetchFailed});
+    EXPECT_FALSE(fs::exists(f.dbFolder));  // nothing recreates it during the run
+    EXPECT_EQ(IndexFixture::Read(f.serverFile), "new\r\n");
+    EXPECT_TRUE(f.app.windows.visible.count(WindowId::Form1));
+}
+
+// The server file is removed while it is being copied: the open copy reads
+// on to its end, so the local index is the whole file, never a part of it.
+TEST(FetchFaultsTest, ServerFileRemovedDuringTheCopyGivesTheWholeFile) {
+    IndexFixture f;
+    const std::string content = std::string(3 << 20, 's') + "\r\n";
+    IndexFixture::Put(f.serverFile, content, kT2);
+    IndexFixture::Put(f.localFile, "old\r\n", kT1);
+    CompareAndUpdate(f.app.ctx);
+    RecordingUpdateView view;
+    view.onProgress = [&](std::uint64_t copied, std::uint64_t) {
+        if (copied > 0 && fs::exists(f.serverFile)) fs::remove(f.serverFile);
+    };
+    Form3_Timer1(f.app.ctx, view);
+    EXPECT_TRUE(f.app.dialogs.shown.empty());
+    EXPECT_TRUE(Holds(f.localFile, content));
+    EXPECT_TRUE(Holds(f.backupFile, "old\r\n"));
+    EXPECT_EQ(f.DbFiles(), (std::set<std::string>{"K738DIR.txt", "K738DIR.bak"}));
+}
+
+}  // namespace
+}  // namespace k738::test

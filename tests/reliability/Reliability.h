@@ -1,0 +1,79 @@
+// Helpers of the fault and bad-input tests: what is on disk before and after,
+// and the update window's view.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+#include "index/IndexFixture.h"
+#include "index/Sync.h"
+
+namespace k738::test {
+
+// Every file below a folder with its bytes (relative path -> bytes).
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file())
+            files[std::filesystem::relative(it->path(), root).generic_string()] = IndexFixture::Read(it->path());
+    }
+    return files;
+}
+
+// A real "disk full" for root too: while it lives, writing a file past the
+// given size fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    static constexpr bool kAvailable =
+#ifndef _WIN32
+        true;
+#else
+        false;
+#endif
+    explicit FileSizeLimit([[maybe_unused]] std::uint64_t bytes) {
+#ifndef _WIN32
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+#endif
+    }
+    ~FileSizeLimit() {
+#ifndef _WIN32
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+#endif
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+#ifndef _WIN32
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+#endif
+};
+
+class RecordingUpdateView : public UpdateView {
+public:
+    std::function<void(std::uint64_t, std::uint64_t)> onProgress;
+    int timerStops = 0;
+    void SetWindowTop() override {}
+    void StopTimer1() override { ++timerStops; }
+    void SetProgress(std::uint64_t done, std::uint64_t total) override {
+        if (onProgress) onProgress(done, total);
+    }
+};
+
+}  // namespace k738::test

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include "search/SearchCommands.h"
+#include "ui/Form1Logic.h"
+#include "commands_support.h"
+
+namespace k738::test {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+TEST(RunSearch, HitsAreListedWrittenCountedAndRemembered) {
+    SearchApp app;
+    app.WriteIndex({u"\\\\FS01\\共有\\Report.xls", u"\\\\FS01\\共有\\memo.txt", u"\\\\FS01\\other\\report2.doc",
+                    u"\\\\FS01\\共有\\REPORT-old.xls"});
+    app.state.HistoryItems[0] = u"prior";
+    app.Type(u"report 共有");
+    RunSearch(app.ctx);
+
+    const Lines expected{u"\\\\FS01\\共有\\Report.xls", u"\\\\FS01\\共有\\REPORT-old.xls"};
+    EXPECT_EQ(app.windows.view.listItems, expected);
+    EXPECT_EQ(app.ResultLines(), expected);
+    EXPECT_EQ(app.Label(), u"検索結果： 2件");
+    EXPECT_TRUE(app.state.SearchHit);
+    // Case-insensitive mode: the box shows the text in capitals, once events ran.
+    EXPECT_EQ(app.windows.view.Caption(Control::Combo1), u"REPORT 共有");
+    EXPECT_EQ(app.windows.pendingEventRuns, 1);
+    EXPECT_GE(app.windows.view.repaints, 1);
+    // The text as typed is kept and put on the clipboard; the history gets the box's form.
+    EXPECT_EQ(app.state.LastSearchText, u"report 共有");
+    EXPECT_EQ(app.platform.clipboard, Lines{u"report 共有"});
+    EXPECT_TRUE(std::filesystem::exists(app.dir.path() / "K738.ini"));
+    const Lines history(app.state.HistoryItems.begin() + app.state.HistoryFirst,
+                        app.state.HistoryItems.begin() + app.state.HistoryLast + 1);
+    EXPECT_NE(std::find(history.begin(), history.end(), u"REPORT 共有"), history.end());
+    EXPECT_TRUE(app.dialogs.shown.empty());
+}
+
+TEST(RunSearch, CaseSensitiveModeLeavesTheBoxAndRunsNoEvents) {
+    SearchApp app;
+    app.windows.view.checked[Control::Check2] = false;
+    app.WriteIndex({u"a\\Report.xls", u"a\\REPORT.xls"});
+    app.Type(u"REPORT");
+    RunSearch(app.ctx);
+    EXPECT_EQ(app.windows.view.listItems, Lines{u"a\\REPORT.xls"});
+    EXPECT_EQ(app.windows.view.Caption(Control::Combo1), u"REPORT");
+    EXPECT_EQ(app.windows.pendingEventRuns, 0);
+}
+
+TEST(RunSearch, NoHitShowsTheNotFoundWindow) {
+    SearchApp app;
+    app.WriteIndex({u"a\\b.txt"});
+    app.windows.view.listItems = {u"old hit"};
+    app.Type(u"zzz");
+    RunSearch(app.ctx);
+    EXPECT_TRUE(app.windows.view.listItems.empty());
+    EXPECT_TRUE(app.ResultFileExists());
+    EXPECT_TRUE(app.ResultLines().empty());
+    EXPECT_EQ(app.Label(), u"");
+    EXPECT_FALSE(app.state.SearchHit);
+    EXPECT_TRUE(app.windows.visible.count(WindowId::Form_em));
+    EXPECT_EQ(app.windows.notFoundText, NotFoundMessage());
+    EXPECT_TRUE(app.state.HistoryItems[0].empty());
+}
+
+TEST(RunSearch, NotFoundMessageText) {
+    EXPECT_EQ(NotFoundMessage(),
+              u"発見出来ませんでした。\r\n\r\n\r\n\r\n【メニュー右上に表示されている日付を確認して下さい。】\r\n\r\n"
+              u"・日付より後に更新されたファイルは検索出来ません。\r\n\r\n★ﾃﾞｰﾀﾍﾞｰｽがおかしいのではないか？★\r\n\r\n"
+              u"更新したﾃﾞｰﾀﾍﾞｰｽが不良な場合は、元に戻す事が出来ます。\r\n\r\nメニューの【CH】を押して下さい。");
+}
+
+struct LimitCase {
+    const char* name;
+    int matching;
+    std::vector<Answer> answers;
+    int listed, written;
+    std::u16string label;
+    bool hit;
+    std::vector<std::u16string> messages;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class HitLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(HitLimits, ListFileLabelAndMessages) {
+    const LimitCase& c = GetParam();
+    SearchApp app;
+    Lines lines = NumberedLines(u"x\\hit", c.matching);
+    lines.insert(lines.begin() + 3, u"x\\other.txt");
+    app.WriteIndex(lines);
+    app.Type(u"HIT");
+    for (Answer a : c.answers) app.dialogs.answers.push_back(a);
+    RunSearch(app.ctx);
+
+    EXPECT_EQ(app.windows.view.List1Count(), c.listed);
+    EXPECT_EQ(static_cast<int>(app.ResultLines().size()), c.written);
+    EXPECT_EQ(app.Label(), c.label);
+    EXPECT_EQ(app.state.SearchHit, c.hit);
+    EXPECT_EQ(app.dialogs.Texts(), c.messages);
+    EXPECT_EQ(app.state.NoAbortPrompt, c.answers == std::vector<Answer>{Answer::Cancel});
+    if (!app.dialogs.shown.empty()) {
+        const Message& ask = app.dialogs.shown.front();
+        EXPECT_EQ(ask.buttons, Buttons::OKCancel);
+        EXPECT_EQ(ask.icon, Icon::Question);
+        EXPECT_EQ(ask.defaultButton, 0);
+        EXPECT_EQ(ask.title, u"K738");
+    }
+    if (c.listed > 0) {
+        EXPECT_EQ(app.windows.view.List1Item(c.listed - 1), u"x\\hit" + U16(std::to_string(c.listed - 1)) + u".txt");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, HitLimits,
+    ::testing::Values(LimitCase{"n1001", 1001, {}, 1001, 1001, u"検索結果： 1001件", true, {}},
+                      LimitCase{"n1002ok", 1002, {Answer::OK}, 1002, 1001, u"", false, {kAskText, kNormalOpText}},
+                      LimitCase{"n1002cancel", 1002, {Answer::Cancel}, 1002, 1002, u"検索結果： 1002件", true, {kAskText}},
+                      LimitCase{"n5001", 5001, {Answer::Cancel}, 5001, 5001, u"検索結果： 5001件", true, {kAskText}},
+                      LimitCase{"n6000", 6000, {Answer::Cancel}, 5001, 5001, u"", false, {kAskText, kStopText}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunSearch, SingleHitOpensItOnlyWhenAsked) {
+    for (const bool singleHitOpen : {true, false}) {
+        SearchApp app;
+        app.dir.Write("share/only.txt", "x");
+        const std::u16string hit = app.Path("share/only.txt");
+        app.WriteIndex({hit, u"x\\other.doc"});
+        app.state.SingleHitOpen = singleHitOpen;
+        app.Type(u"only");
+        RunSearch(app.ctx);
+        EXPECT_EQ(app.windows.view.listItems, Lines{hit});
+        EXPECT_EQ(app.Label(), u"検索結果： 1件");
+        EXPECT_TRUE(app.state.SearchHit);
+        const bool opened = !app.platform.shellOpens.empty() || !app.platform.commands.empty();
+        EXPECT_EQ(opened, singleHitOpen);
+        if (singleHitOpen && !app.platform.shellOpens.empty()) {
+            EXPECT_EQ(app.platform.shellOpens[0].file, hit);
+        }
+    }
+}
+
+TEST(RunSearch, MissingIndexEndsQuietly) {
+    SearchApp app;
+    app.Type(u"abc");
+    RunSearch(app.ctx);
+    EXPECT_EQ(app.Label(), u"");
+    EXPECT_TRUE(app.windows.view.listItems.empty());
+    EXPECT_FALSE(app.ResultFileExists());
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    EXPECT_FALSE(app.windows.loaded.count(WindowId::Form_em));
+    EXPECT_FALSE(app.state.SearchHit);
+}
+
+// The host runs the pending events of the scan: a second search command arrives.
+struct ReentrantHost : FakeWindowHost {
+    Context* ctx = nullptr;
+    void ProcessPendingEvents() override {
+        FakeWindowHost::ProcessPendingEvents();
+        Command1_Click(*ctx);
+        ConversionCommand_Click(*ctx, Control::Command9);
+        Combo1_KeyDown(*ctx, 13);
+    }
+};
+
+TEST(RunSearch, ASearchArrivingDuringASearchIsRefused) {
+    SearchApp app;
+    ReentrantHost host;
+    host.view.checked = app.windows.view.checked;
+    host.visible = app.windows.visible;
+    Context ctx{app.state, app.platform, app.dialogs, host};
+    host.ctx = &ctx;
+    app.WriteIndex({u"a\\one.txt", u"a\\two.txt"});
+    host.view.captions[Control::Combo1] = u"one";
+    RunSearch(ctx);
+    EXPECT_EQ(host.pendingEventRuns, 1);
+    EXPECT_EQ(app.platform.clipboard, Lines{u"one"});
+    EXPECT_EQ(host.view.listItems, Lines{u"a\\one.txt"});
+    EXPECT_EQ(app.ResultLines(), Lines{u"a\\one.txt"});
+    EXPECT_EQ(host.view.Caption(Control::Label_HIT), u"検索結果： 1件");
+    EXPECT_FALSE(app.state.SearchRunning);
+    // Once the search is over, commands work again.
+    host.view.captions[Control::Combo1] = u"two";
+    RunSearch(ctx);
+    EXPECT_EQ(host.view.listItems, Lines{u"a\\two.txt"});
+}
+
+struct ClosingHost : FakeWindowHost {
+    Context* ctx = nullptr;
+    void ProcessPendingEvents() override {
+        FakeWindowHost::ProcessPendingEvents();
+        Command3_Click(*ctx);  // "閉じる" clicked just before the search
+    }
+};
+
+TEST(RunSearch, CloseDuringASearchUnloadsTheWindowWhenTheSearchEnds) {
+    SearchApp app;
+    ClosingHost host;
+    host.view.checked = app.windows.view.checked;
+    host.visible = app.windows.visible;
+    host.loaded = app.windows.loaded;
+    Context ctx{app.state, app.platform, app.dialogs, host};
+    host.ctx = &ctx;
+    app.WriteIndex({u"a\\one.txt"});
+    app.state.HistoryItems[0] = u"prior";
+    host.view.captions[Control::Combo1] = u"one";
+    RunSearch(ctx);
+    EXPECT_EQ(host.view.listItems, Lines{u"a\\one.txt"});
+    EXPECT_EQ(host.view.Caption(Control::Label_HIT), u"検索結果： 1件");
+    EXPECT_EQ(app.state.HistoryLast, 1);  // the history got the text
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(host.log.back(), (std::pair<std::string, WindowId>{"unload", WindowId::Form1}));
+    EXPECT_FALSE(host.loaded.count(WindowId::Form1));
+    EXPECT_FALSE(app.state.UnloadAfterSearch);
+}
+
+TEST(Combo1KeyDown, OnlyEnterSearches) {
+    SearchApp app;
+    app.WriteIndex({u"a\\one.txt"});
+    app.Type(u"one");
+    Combo1_KeyDown(app.ctx, 65);
+    EXPECT_TRUE(app.windows.view.listItems.empty());
+    Combo1_KeyDown(app.ctx, 13);
+    EXPECT_EQ(app.windows.view.listItems, Lines{u"a\\one.txt"});
+}
+
+struct ConversionCase {
+    Control button;
+    std::u16string typed, converted;
+};
+
+TEST(ConversionCommand, WidthThenCaseWrittenBackThenSearched) {
+    const std::vector<ConversionCase> cases{
+        {Control::Command10, u"ＡＢｃ　ﾃﾞｰﾀ ｶﾅ", u"abc ﾃﾞｰﾀ ｶﾅ"},
+        {Control::Command11, u"ａｂＣ　１２", u"ABC 12"},
+        {Control::Command12, u"AbC ﾃﾞｰﾀ", u"ａｂｃ　データ"},
+        {Control::Command9, u"ab c1", u"ＡＢ　Ｃ１"},
+        {Control::Command9, u"漢字x", u"漢字Ｘ"},
+    };
+    for (const auto& c : cases) {
+        SearchApp app;
+        app.windows.view.checked[Control::Check2] = false;
+        app.WriteIndex({u"a\\" + c.converted + u".txt", u"a\\" + c.typed + u".txt"});
+        app.Type(c.typed);
+        ConversionCommand_Click(app.ctx, c.button);
+        EXPECT_EQ(app.windows.view.Caption(Control::Combo1), c.converted) << Utf8(c.typed);
+        EXPECT_EQ(app.state.LastSearchText, c.converted);
+        EXPECT_EQ(app.windows.view.listItems.size(), 1u) << Utf8(c.typed);
+    }
+}
+
+TEST(AddListItemWithScroll, ExtentOnlyGrowsToWidthPlus400) {
+    FakeMainView view;
+    view.measure = [](const std::u16string& t) { return static_cast<int>(t.size()) * 10; };
+    struct Step {
+        std::u16string text;
+        int extent;
+    };
+    const std::vector<Step> steps{{u"abcde", 450}, {u"ab", 450}, {u"abcde", 450}, {u"abcdef", 460}, {u"", 460}};
+    for (const auto& s : steps) {
+        AddListItemWithScroll(view, s.text);
+        EXPECT_EQ(view.horizontalExtent, s.extent) << Utf8(s.text);
+    }
+    EXPECT_EQ(view.listItems.size(), steps.size());
+    EXPECT_EQ(view.listItems.back(), u"");
+}
+
+TEST(FormEm, LoadHidesAndCloseRestoresTheMainWindow) {
+    SearchApp app;
+    app.windows.Show(WindowId::Form_em);
+    Form_em_Load(app.ctx);
+    EXPECT_FALSE(app.windows.visible.count(WindowId::Form1));
+    int activations = 0;
+    app.windows.onForm1Activate = [&] { ++activations; };
+    Form_em_Closed(app.ctx);
+    EXPECT_FALSE(app.windows.loaded.count(WindowId::Form_em));
+    EXPECT_TRUE(app.windows.visible.count(WindowId::Form1));
+    EXPECT_EQ(activations, 1);
+}
+
+}  // namespace
+}  // namespace k738::test
