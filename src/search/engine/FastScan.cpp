@@ -353,6 +353,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
     // Chunks in flight: enough that a worker held up by the scheduler does
     // not stall the others for long.
     const std::size_t window = std::max<std::size_t>(8, 4 * std::size_t{threads});
+    // threads scanners: this thread and threads - 1 workers.
     std::vector<Slot> slots(window);
     // One lock for the hand-over; each side is woken only when it waits.
     std::mutex mutex;
@@ -393,7 +394,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
     };
 
     std::vector<std::thread> pool;
-    pool.reserve(threads);
+    pool.reserve(threads - 1);
     auto finish = [&] {
         {
             std::lock_guard lock(mutex);
@@ -404,14 +405,31 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
         pool.clear();
     };
     try {
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+        // This thread is one of the scanners: while the chunk it must hand
+        // over next is not ready, it scans the next free chunk itself.
+        File ownFile;
+        if (!ownFile.Open(indexPath, "rb")) throw ScanError{"read error"};
+        std::setvbuf(ownFile.get(), nullptr, _IONBF, 0);
+        ScanScratch ownScratch;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
         for (std::size_t c = 0; c < chunks; ++c) {
             Slot& slot = slots[c % window];
             {
                 std::unique_lock lock(mutex);
-                awaited = c;
-                while (!slot.ready) readyCv.wait(lock);
-                awaited = static_cast<std::size_t>(-1);
+                while (!slot.ready) {
+                    if (nextChunk < chunks && nextChunk < delivered + window) {
+                        const std::size_t mine = nextChunk++;
+                        lock.unlock();
+                        Slot& own = slots[mine % window];
+                        ProcessChunk(ctx, ownFile, mine, own, ownScratch);
+                        lock.lock();
+                        own.ready = true;
+                        continue;
+                    }
+                    awaited = c;
+                    readyCv.wait(lock);
+                    awaited = static_cast<std::size_t>(-1);
+                }
             }
             if (deliver(slot) == HitStep::End) {
                 finish();
