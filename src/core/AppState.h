@@ -39,6 +39,7 @@ struct AppState {
 
     // Run-time guards that are not settings.
     bool SearchRunning = false;      // a search command arriving now is refused
+    bool UnloadAfterSearch = false;  // "閉じる" during a search: unload when it ends
     bool AutoFetchFailed = false;    // no further automatic fetch in this run
     bool FetchRequested = false;     // the pending fetch was asked for with "更新"
     bool FetchRunning = false;       // the update window's fetch is under way

@@ -29,13 +29,36 @@ constexpr std::array<SignPair, 7> kSigns = {{
 constexpr std::u16string_view kVoiceable = u"カキクケコサシスセソタチツテトハヒフヘホ";
 constexpr std::u16string_view kSemiVoiceable = u"ハヒフヘホ";
 
-bool TakesVoicedMark(char16_t full) { return kVoiceable.find(full) != std::u16string_view::npos; }
-bool TakesSemiVoicedMark(char16_t full) { return kSemiVoiceable.find(full) != std::u16string_view::npos; }
+// Voiced form of a full-width katakana, 0 when it has none.
+char16_t VoicedOf(char16_t full) {
+    if (kVoiceable.find(full) != std::u16string_view::npos) return static_cast<char16_t>(full + 1);
+    if (full == u'ウ') return u'ヴ';
+    if (full == u'ワ') return u'ヷ';
+    if (full == u'ヲ') return u'ヺ';
+    return 0;
+}
+
+char16_t SemiVoicedOf(char16_t full) {
+    return kSemiVoiceable.find(full) != std::u16string_view::npos ? static_cast<char16_t>(full + 2) : 0;
+}
 
 // Half-width form of a full-width katakana or punctuation, 0 when none.
 char16_t HalfKatakana(char16_t full) {
     for (std::size_t i = 0; i < kKatakanaFull.size(); ++i)
         if (kKatakanaFull[i] == full) return static_cast<char16_t>(kHalfFirst + i);
+    return 0;
+}
+
+// The unvoiced katakana of a voiced one, 0 when c is none.
+char16_t VoicedBase(char16_t c) {
+    for (const char16_t base : u"カキクケコサシスセソタチツテトハヒフヘホウワヲ")
+        if (base != 0 && VoicedOf(base) == c) return base;
+    return 0;
+}
+
+char16_t SemiVoicedBase(char16_t c) {
+    for (const char16_t base : kSemiVoiceable)
+        if (SemiVoicedOf(base) == c) return base;
     return 0;
 }
 
@@ -55,14 +78,11 @@ std::u16string HalfWidthByTable(std::u16string_view text) {
             out += u'"';
         } else if (const char16_t h = HalfKatakana(c)) {
             out += h;
-        } else if (c == u'ヴ') {
-            out += HalfKatakana(u'ウ');
+        } else if (const char16_t base = VoicedBase(c)) {
+            out += HalfKatakana(base);
             out += kVoicedMark;
-        } else if (TakesVoicedMark(static_cast<char16_t>(c - 1))) {
-            out += HalfKatakana(static_cast<char16_t>(c - 1));
-            out += kVoicedMark;
-        } else if (TakesSemiVoicedMark(static_cast<char16_t>(c - 2))) {
-            out += HalfKatakana(static_cast<char16_t>(c - 2));
+        } else if (const char16_t semiBase = SemiVoicedBase(c)) {
+            out += HalfKatakana(semiBase);
             out += kSemiVoicedMark;
         } else {
             char16_t mapped = c;
@@ -86,14 +106,11 @@ std::u16string FullWidthByTable(std::u16string_view text) {
         } else if (c >= kHalfFirst && c <= kSemiVoicedMark) {
             const char16_t full = kKatakanaFull[c - kHalfFirst];
             const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
-            if (next == kVoicedMark && full == u'ウ') {
-                out += u'ヴ';
+            if (next == kVoicedMark && VoicedOf(full)) {
+                out += VoicedOf(full);
                 ++i;
-            } else if (next == kVoicedMark && TakesVoicedMark(full)) {
-                out += static_cast<char16_t>(full + 1);
-                ++i;
-            } else if (next == kSemiVoicedMark && TakesSemiVoicedMark(full)) {
-                out += static_cast<char16_t>(full + 2);
+            } else if (next == kSemiVoicedMark && SemiVoicedOf(full)) {
+                out += SemiVoicedOf(full);
                 ++i;
             } else {
                 out += full;

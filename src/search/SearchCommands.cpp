@@ -68,6 +68,8 @@ private:
     bool ignoreCase_;
 };
 
+void RunSearchSteps(Context& ctx);
+
 }  // namespace
 
 std::u16string NotFoundMessage() {
@@ -132,6 +134,16 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
 
 void RunSearch(Context& ctx) {
     if (ctx.state.SearchRunning) return;
+    RunSearchSteps(ctx);
+    if (ctx.state.UnloadAfterSearch) {
+        ctx.state.UnloadAfterSearch = false;
+        IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
+    }
+}
+
+namespace {
+
+void RunSearchSteps(Context& ctx) {
     SearchGuard guard(ctx.state);
     std::u16string text;
     IgnoreErrors([&] { ctx.state.NoAbortPrompt = false; });
@@ -147,6 +159,8 @@ void RunSearch(Context& ctx) {
         if (ctx.state.SearchHit) AddToHistory(ctx);
     });
 }
+
+}  // namespace
 
 void Combo1_KeyDown(Context& ctx, int keyCode) {
     if (keyCode == 13) IgnoreErrors([&] { RunSearch(ctx); });

@@ -66,6 +66,11 @@ void Command20_Click(Context& ctx) {
 }
 
 void Command3_Click(Context& ctx) {
+    // A search still refers to the window; it is unloaded once the search ends.
+    if (ctx.state.SearchRunning) {
+        ctx.state.UnloadAfterSearch = true;
+        return;
+    }
     IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "search/SearchCommands.h"
+#include "ui/Form1Logic.h"
 #include "commands_support.h"
 
 namespace k738::test {
@@ -183,6 +184,35 @@ TEST(RunSearch, ASearchArrivingDuringASearchIsRefused) {
     host.view.captions[Control::Combo1] = u"two";
     RunSearch(ctx);
     EXPECT_EQ(host.view.listItems, Lines{u"a\\two.txt"});
+}
+
+struct ClosingHost : FakeWindowHost {
+    Context* ctx = nullptr;
+    void ProcessPendingEvents() override {
+        FakeWindowHost::ProcessPendingEvents();
+        Command3_Click(*ctx);  // "閉じる" clicked just before the search
+    }
+};
+
+TEST(RunSearch, CloseDuringASearchUnloadsTheWindowWhenTheSearchEnds) {
+    SearchApp app;
+    ClosingHost host;
+    host.view.checked = app.windows.view.checked;
+    host.visible = app.windows.visible;
+    host.loaded = app.windows.loaded;
+    Context ctx{app.state, app.platform, app.dialogs, host};
+    host.ctx = &ctx;
+    app.WriteIndex({u"a\\one.txt"});
+    app.state.HistoryItems[0] = u"prior";
+    host.view.captions[Control::Combo1] = u"one";
+    RunSearch(ctx);
+    EXPECT_EQ(host.view.listItems, Lines{u"a\\one.txt"});
+    EXPECT_EQ(host.view.Caption(Control::Label_HIT), u"検索結果： 1件");
+    EXPECT_EQ(app.state.HistoryLast, 1);  // the history got the text
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(host.log.back(), (std::pair<std::string, WindowId>{"unload", WindowId::Form1}));
+    EXPECT_FALSE(host.loaded.count(WindowId::Form1));
+    EXPECT_FALSE(app.state.UnloadAfterSearch);
 }
 
 TEST(Combo1KeyDown, OnlyEnterSearches) {

@@ -1,9 +1,15 @@
 #include "search/engine/Scan.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <utility>
 
+#include "search/engine/CodePageModel.h"
+#include "search/engine/FastScanInternal.h"
 #include "search/engine/ScanInternal.h"
 
 namespace k738::engine {
@@ -266,8 +272,37 @@ ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& req
                    });
 }
 
+bool FastScanAvailable(const TextServices& text) { return detail::CodePageModel::Build(text) != nullptr; }
+
+namespace detail {
+
+ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                           std::size_t chunkSize) {
+    const std::unique_ptr<CodePageModel> model = CodePageModel::Build(text);
+    if (!model) return SearchIndexReference(text, request, sink);
+    const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
+    const unsigned threads = request.threads ? request.threads : std::max(1u, std::thread::hardware_concurrency());
+    return RunScan(text, request, sink,
+                   [&](File& index, const std::vector<std::u16string>& keywords, HitSequence& hits,
+                       bool& anyLine) {
+                       const long long size = index.Size();
+                       if (size < 0) throw ScanError{"read error"};
+                       anyLine = size > 0;
+                       // A sample of the index tells which bytes are rare.
+                       std::array<std::uint64_t, 256> histogram{};
+                       std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
+                       const std::size_t got = std::fread(sample.data(), 1, sample.size(), index.get());
+                       for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
+                       const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
+                       const ScanContext ctx{model.get(), &keywords, &plan, ignoreCase, chunkSize};
+                       return RunFastScan(ctx, request.indexPath, size, threads, hits);
+                   });
+}
+
+}  // namespace detail
+
 ScanResult SearchIndex(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
-    return SearchIndexReference(text, request, sink);
+    return detail::SearchIndexFast(text, request, sink, detail::kChunkSize);
 }
 
 }  // namespace k738::engine

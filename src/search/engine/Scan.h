@@ -72,4 +72,7 @@ ScanResult SearchIndex(const TextServices& text, const ScanRequest& request, Sca
 // Every other scanner must give exactly its results.
 ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink);
 
+// True when SearchIndex can use the fast scanner with these text services.
+bool FastScanAvailable(const TextServices& text);
+
 }  // namespace k738::engine

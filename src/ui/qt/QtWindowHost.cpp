@@ -51,7 +51,11 @@ void QtWindowHost::Show(WindowId window) {
     switch (window) {
         case WindowId::Form1: {
             Form1Window& form = LoadForm1();
-            if (form.isVisible()) return;
+            // Shown again while visible: it becomes the program's active
+            // window again only when another window of the program came or
+            // went since its last activation (the update window's end).
+            if (form.isVisible() && !activationDue_) return;
+            activationDue_ = false;
             form.show();
             form.raise();
             form.activateWindow();
@@ -62,6 +66,7 @@ void QtWindowHost::Show(WindowId window) {
             return;
         }
         case WindowId::Form_em:
+            activationDue_ = true;
             if (!formEm_) {
                 formEm_ = new FormEmWindow(handlers_.formEmClosed);
                 if (handlers_.formEmLoad) handlers_.formEmLoad();
@@ -70,6 +75,7 @@ void QtWindowHost::Show(WindowId window) {
             if (formEm_) formEm_->show();
             return;
         case WindowId::Form_help:
+            activationDue_ = true;
             if (!formHelp_) {
                 formHelp_ = new FormHelpWindow(handlers_.formHelpClose, handlers_.httpE);
                 if (handlers_.formHelpLoad) handlers_.formHelpLoad();
@@ -77,6 +83,7 @@ void QtWindowHost::Show(WindowId window) {
             if (formHelp_) formHelp_->show();
             return;
         case WindowId::Form3:
+            activationDue_ = true;
             if (!form3_) {
                 if (!handlers_.makeForm3) return;
                 form3_ = handlers_.makeForm3();
@@ -91,6 +98,7 @@ void QtWindowHost::Hide(WindowId window) {
 }
 
 void QtWindowHost::Unload(WindowId window) {
+    if (window != WindowId::Form1 && IsLoaded(window)) activationDue_ = true;
     switch (window) {
         case WindowId::Form1:
             if (form1_) {
@@ -163,7 +171,10 @@ void QtWindowHost::FocusWindowChanged(QWindow* window) {
     const QWindow* main = form1_ ? form1_->windowHandle() : nullptr;
     if (main && window == main) {
         const bool ignore = form1_->TakeIgnoreFocusActivation();
-        if (!ignore && lastFocus_ && lastFocus_ != window && IsOtherWindowOfOurs(lastFocus_)) form1_->RunActivation();
+        if (!ignore && lastFocus_ && lastFocus_ != window && IsOtherWindowOfOurs(lastFocus_)) {
+            activationDue_ = false;
+            form1_->RunActivation();
+        }
     } else if (form1_) {
         form1_->IgnoreNextFocusActivation(false);
     }

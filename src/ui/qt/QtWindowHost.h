@@ -54,6 +54,7 @@ private:
     QPointer<FormHelpWindow> formHelp_;
     QPointer<QWidget> form3_;
     QPointer<QWindow> lastFocus_;
+    bool activationDue_ = false;
 };
 
 }  // namespace k738::qt

@@ -245,6 +245,25 @@ TEST(MainWindowActivation, RunsWhenTheUserMovesToItFromAnotherWindowOfTheProgram
     EXPECT_EQ(activations, 2);
 }
 
+TEST(MainWindowActivation, RunsWhenTheUpdateWindowEndsAndShowsTheVisibleMainWindow) {
+    MainWindow w;
+    int activations = 0;
+    auto handlers = SearchWiring(w.ctx);
+    handlers.form1.activate = [&] { ++activations; };
+    handlers.makeForm3 = [] { return new QWidget(nullptr, Qt::Window); };
+    w.windows.SetHandlers(handlers);
+    // Start-up: the update window, then the main window; the fetch ends.
+    w.windows.Show(WindowId::Form3);
+    w.windows.Show(WindowId::Form1);
+    ASSERT_EQ(activations, 1);
+    w.windows.Unload(WindowId::Form3);
+    w.windows.Show(WindowId::Form1);
+    EXPECT_EQ(activations, 2);
+    // A second show with nothing in between changes nothing.
+    w.windows.Show(WindowId::Form1);
+    EXPECT_EQ(activations, 2);
+}
+
 }  // namespace
 }  // namespace k738::test
 

@@ -1,0 +1,52 @@
+// The ANSI code page and the case mapping as tables, read once from the text
+// services, so that worker threads decode and compare lines without calling
+// them. The decoder looks at one byte and the byte after it, as a double-byte
+// code page's converter does; the tables are filled by asking the converter
+// about every byte and every byte pair, so they reproduce its own choices
+// (invalid bytes, one-way mappings) rather than a second copy of the code page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace k738::engine::detail {
+
+class CodePageModel {
+public:
+    // Null when the text services do not fit the model (a byte that gives no
+    // or several units, a case mapping that depends on the neighbours...).
+    static std::unique_ptr<CodePageModel> Build(const TextServices& text);
+
+    // Decodes one line (no CR in it), as TextServices::FromAnsi does.
+    void Decode(std::string_view line, std::u16string& out) const;
+    // Decodes and lower-cases, as ToLower(FromAnsi(line)).
+    void DecodeLower(std::string_view line, std::u16string& out) const;
+    // Lower-cases a decoded line, as ToLower.
+    void Lower(std::u16string_view text, std::u16string& out) const {
+        out.resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) out[i] = lower_[text[i]];
+    }
+
+    // Every byte sequence (1 or 2 bytes) that a line can hold at a character
+    // start and that decodes (and, when lower, lower-cases) to unit.
+    std::vector<std::string> Encodings(char16_t unit, bool lower) const;
+
+private:
+    CodePageModel() = default;
+    template <bool Lower>
+    void DecodeImpl(std::string_view line, std::u16string& out) const;
+
+    std::array<bool, 256> lead_{};          // starts a pair with some byte
+    std::array<char16_t, 256> single_{};    // the byte alone (for a lead byte: at the line end)
+    std::vector<char16_t> pairUnit_;        // [lead << 8 | next]: pair, or the lead alone
+    std::vector<std::uint8_t> pairLength_;  // 2: a pair; 1: the lead alone, next starts anew
+    std::vector<char16_t> lower_;           // 65536 units
+};
+
+}  // namespace k738::engine::detail

@@ -1,0 +1,433 @@
+// The fast scanner: the index is cut into fixed-size chunks whose borders
+// move to the next CR (a CR is never a trail byte, so every chunk starts at a
+// line start). Worker threads read their chunks with their own file handles,
+// look for the rarest literal piece of one keyword in the raw bytes and decode
+// and test only the lines it flags; the calling thread hands the hits to the
+// hit sequence strictly in index order and stops everything as soon as the
+// search has ended. At most window chunks are held at a time, so memory does
+// not grow with the index (only with its longest line).
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "search/engine/CodePageModel.h"
+#include "search/engine/FastScanInternal.h"
+#include "search/engine/ScanInternal.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define K738_SSE2 1
+#endif
+
+namespace k738::engine::detail {
+
+namespace {
+
+constexpr std::size_t kSlack = 1 << 12;
+constexpr std::size_t kSampleSize = 1 << 18;
+constexpr std::size_t kMaxNeedle = 32;
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>& keywords, bool ignoreCase,
+                  const std::array<std::uint64_t, 256>& histogram) {
+    ScanPlan plan;
+    bool allEmpty = true;
+    for (const std::u16string& k : keywords)
+        if (!k.empty()) allEmpty = false;
+    if (allEmpty) {
+        plan.kind = ScanPlan::EveryLine;
+        return plan;
+    }
+    std::uint64_t total = 1;
+    for (std::uint64_t h : histogram) total += h;
+    auto frequency = [&](const ByteClass& c) {
+        std::uint64_t f = 0;
+        for (int b = 0; b < 256; ++b)
+            if (c.MaybeMatches(static_cast<unsigned char>(b))) f += histogram[b];
+        return static_cast<double>(f + 1) / static_cast<double>(total);
+    };
+
+    double bestScore = 2.0;
+    for (const std::u16string& keyword : keywords) {
+        std::vector<ByteClass> run;
+        auto closeRun = [&] {
+            if (run.empty()) return;
+            std::size_t p1 = 0;
+            double f1 = 2.0;
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                double f = frequency(run[i]);
+                if (f < f1) { f1 = f; p1 = i; }
+            }
+            std::size_t p2 = p1;
+            double f2 = 1.0;
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                if (i == p1) continue;
+                double f = frequency(run[i]);
+                if (p2 == p1 || f < f2) { f2 = f; p2 = i; }
+            }
+            double score = f1 * f2;
+            if (score < bestScore) {
+                bestScore = score;
+                plan.kind = ScanPlan::Literal;
+                plan.needle = run;
+                plan.p1 = p1;
+                plan.p2 = p2;
+            }
+            run.clear();
+        };
+        for (char16_t unit : keyword) {
+            std::vector<std::string> encodings = model.Encodings(unit, ignoreCase);
+            if (encodings.empty()) {
+                plan.kind = ScanPlan::Never;
+                return plan;
+            }
+            bool sameLength = true;
+            for (const std::string& e : encodings)
+                if (e.size() != encodings[0].size()) sameLength = false;
+            std::vector<ByteClass> classes;
+            if (sameLength) {
+                for (std::size_t pos = 0; pos < encodings[0].size(); ++pos) {
+                    ByteClass c;
+                    const auto first = static_cast<unsigned char>(encodings[0][pos]);
+                    for (const std::string& e : encodings) {
+                        const auto b = static_cast<unsigned char>(e[pos]);
+                        c.mask |= static_cast<unsigned char>(b ^ first);
+                        c.members[b] = true;
+                    }
+                    c.value = static_cast<unsigned char>(first | c.mask);
+                    classes.push_back(c);
+                }
+            }
+            if (!sameLength || run.size() + classes.size() > kMaxNeedle) {
+                closeRun();
+                if (!sameLength) continue;
+            }
+            run.insert(run.end(), classes.begin(), classes.end());
+        }
+        closeRun();
+    }
+    if (plan.kind != ScanPlan::Literal) plan.kind = ScanPlan::TestEveryLine;
+    return plan;
+}
+
+std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan) {
+    const std::size_t len = plan.needle.size();
+    if (n < len || from > n - len) return npos;
+    const std::size_t lastStart = n - len;
+    const ByteClass& c1 = plan.needle[plan.p1];
+    const ByteClass& c2 = plan.needle[plan.p2];
+    const std::size_t p1 = plan.p1, p2 = plan.p2, pmax = std::max(p1, p2);
+    auto verify = [&](std::size_t s) {
+        for (std::size_t j = 0; j < len; ++j)
+            if (!plan.needle[j].Matches(d[s + j])) return false;
+        return true;
+    };
+    std::size_t i = from;
+#ifdef K738_SSE2
+    const __m128i m1 = _mm_set1_epi8(static_cast<char>(c1.mask)), v1 = _mm_set1_epi8(static_cast<char>(c1.value));
+    const __m128i m2 = _mm_set1_epi8(static_cast<char>(c2.mask)), v2 = _mm_set1_epi8(static_cast<char>(c2.value));
+    for (; i + pmax + 32 <= n; i += 32) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + p1));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + p2));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 16 + p1));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 16 + p2));
+        const __m128i e0 = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a0, m1), v1),
+                                         _mm_cmpeq_epi8(_mm_or_si128(b0, m2), v2));
+        const __m128i e1 = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a1, m1), v1),
+                                         _mm_cmpeq_epi8(_mm_or_si128(b1, m2), v2));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(e0)) |
+                        (static_cast<unsigned>(_mm_movemask_epi8(e1)) << 16);
+        while (mask) {
+            const std::size_t s = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (s > lastStart) return npos;
+            if (verify(s)) return s;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (c1.Matches(d[i + p1]) && c2.Matches(d[i + p2]) && verify(i)) return i;
+    return npos;
+}
+
+void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
+                ChunkResult& out, ScanScratch& scratch) {
+    std::u16string& original = scratch.original;
+    std::u16string& compared = scratch.compared;
+    const bool ignoreCase = ctx.ignoreCase;
+    auto lineEnd = [&](std::size_t from) {
+        const void* cr = std::memchr(d + from, '\r', end - from);
+        return cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d) : end;
+    };
+    auto next = [&](std::size_t le) {
+        std::size_t p = le + 1;
+        if (p < end && d[p] == '\n') ++p;
+        return p;
+    };
+    // test() leaves the decoded line in original for addHit().
+    auto addHit = [&](std::size_t ls, std::size_t le) {
+        Hit h;
+        h.start = ls;
+        h.length = le - ls;
+        h.textStart = out.texts.size();
+        h.textLength = original.size();
+        out.texts += original;
+        out.hits.push_back(h);
+    };
+    auto decode = [&](std::size_t ls, std::size_t le) {
+        ctx.model->Decode(std::string_view(reinterpret_cast<const char*>(d + ls), le - ls), original);
+    };
+    auto test = [&](std::size_t ls, std::size_t le) {
+        decode(ls, le);
+        std::u16string_view view = original;
+        if (ignoreCase) {
+            ctx.model->Lower(original, compared);
+            view = compared;
+        }
+        for (const std::u16string& k : *ctx.keywords)
+            if (view.find(k) == std::u16string_view::npos) return false;
+        return true;
+    };
+
+    switch (ctx.plan->kind) {
+    case ScanPlan::Never:
+        return;
+    case ScanPlan::EveryLine:
+    case ScanPlan::TestEveryLine:
+        for (std::size_t p = begin; p < end;) {
+            const std::size_t le = lineEnd(p);
+            if (ctx.plan->kind == ScanPlan::EveryLine) {
+                decode(p, le);
+                addHit(p, le);
+            } else if (test(p, le)) {
+                addHit(p, le);
+            }
+            p = next(le);
+        }
+        return;
+    case ScanPlan::Literal:
+        for (std::size_t p = begin; p < end;) {
+            const std::size_t s = FindCandidate(d, p, end, *ctx.plan);
+            if (s == npos) return;
+            std::size_t ls = s;
+            while (ls > p && d[ls - 1] != '\r') --ls;
+            if (ls > p && d[ls] == '\n') {
+                // The candidate starts at the LF of a CR LF pair.
+                ++ls;
+                if (s < ls) {
+                    p = ls;
+                    continue;
+                }
+            }
+            const std::size_t le = lineEnd(s);
+            if (test(ls, le)) addHit(ls, le);
+            p = next(le);
+        }
+        return;
+    }
+}
+
+namespace {
+
+// Reads one chunk: bytes from chunk * chunkSize up to the end of the last
+// line that starts in it, and finds its region of whole lines.
+bool ReadChunk(File& file, std::size_t chunk, std::size_t chunkSize, std::string& buffer, std::size_t& begin,
+               std::size_t& end) {
+    const long long offset = static_cast<long long>(chunk) * static_cast<long long>(chunkSize);
+    if (!file.Seek(offset)) return false;
+    buffer.resize(chunkSize + kSlack);
+    std::size_t have = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    bool eof = have < buffer.size();
+    if (eof && std::ferror(file.get())) return false;
+    auto data = [&] { return reinterpret_cast<const unsigned char*>(buffer.data()); };
+    auto findCR = [&](std::size_t from) -> std::size_t {
+        if (from >= have) return npos;
+        const void* cr = std::memchr(data() + from, '\r', have - from);
+        return cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - data()) : npos;
+    };
+    // Reads more until a CR at or after from (and the byte after it) is in
+    // the buffer, or the file ends.
+    auto extendTo = [&](std::size_t from) -> std::size_t {
+        for (;;) {
+            std::size_t cr = findCR(from);
+            if (cr != npos && (cr + 1 < have || eof)) return cr;
+            if (eof) return npos;
+            const std::size_t more = std::max<std::size_t>(kSlack, buffer.size() / 2);
+            buffer.resize(have + more);
+            std::size_t n = std::fread(buffer.data() + have, 1, more, file.get());
+            have += n;
+            if (n < more) {
+                if (std::ferror(file.get())) return npos;
+                eof = true;
+            }
+        }
+    };
+    auto lineStartAfter = [&](std::size_t cr) {
+        if (cr == npos) return have;  // no CR: the region ends at the end of the file
+        std::size_t p = cr + 1;
+        if (p < have && buffer[p] == '\n') ++p;
+        return p;
+    };
+    begin = 0;
+    if (chunk != 0) {
+        // The first line start after a CR of this chunk; none: a line that
+        // started before owns the whole chunk.
+        const void* cr = std::memchr(data(), '\r', std::min(have, chunkSize));
+        if (!cr) {
+            begin = end = 0;
+            return true;
+        }
+        begin = lineStartAfter(static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - data()));
+    }
+    end = lineStartAfter(extendTo(chunkSize));
+    if (std::ferror(file.get())) return false;
+    if (end < begin) end = begin;
+    return true;
+}
+
+struct Slot {
+    std::string buffer;
+    std::size_t begin = 0, end = 0;
+    ChunkResult result;
+    bool ready = false;
+    bool failed = false;
+    unsigned waiting = 0;  // workers waiting for the slot to be free
+    std::condition_variable freeCv;
+};
+
+void ProcessChunk(const ScanContext& ctx, File& file, std::size_t chunk, Slot& slot, ScanScratch& scratch) {
+    slot.result.hits.clear();
+    slot.result.texts.clear();
+    slot.failed = false;
+    try {
+        if (!ReadChunk(file, chunk, ctx.chunkSize, slot.buffer, slot.begin, slot.end)) {
+            slot.failed = true;
+            return;
+        }
+        ScanRegion(ctx, reinterpret_cast<const unsigned char*>(slot.buffer.data()), slot.begin, slot.end,
+                   slot.result, scratch);
+    } catch (...) {
+        slot.failed = true;
+    }
+}
+
+}  // namespace
+
+HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, long long size, unsigned threads,
+                    HitSequence& hits) {
+    const auto chunkSize = static_cast<long long>(ctx.chunkSize);
+    const auto chunks = static_cast<std::size_t>((size + chunkSize - 1) / chunkSize);
+    if (chunks == 0) return HitStep::Continue;
+    threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
+
+    std::u16string line;
+    auto deliver = [&](Slot& slot) {
+        if (slot.failed) throw ScanError{"read error"};
+        for (const Hit& h : slot.result.hits) {
+            std::string_view raw(slot.buffer.data() + h.start, h.length);
+            line.assign(slot.result.texts.data() + h.textStart, h.textLength);
+            if (hits.OnMatch(raw, line) == HitStep::End) return HitStep::End;
+        }
+        return HitStep::Continue;
+    };
+
+    if (threads == 1) {
+        File file;
+        if (!file.Open(indexPath, "rb")) throw ScanError{"read error"};
+        std::setvbuf(file.get(), nullptr, _IONBF, 0);
+        Slot slot;
+        ScanScratch scratch;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            ProcessChunk(ctx, file, c, slot, scratch);
+            if (deliver(slot) == HitStep::End) return HitStep::End;
+        }
+        return HitStep::Continue;
+    }
+
+    // Chunks in flight: enough that a worker held up by the scheduler does
+    // not stall the others for long.
+    const std::size_t window = std::max<std::size_t>(8, 4 * std::size_t{threads});
+    std::vector<Slot> slots(window);
+    // One lock for the hand-over; each side is woken only when it waits.
+    std::mutex mutex;
+    std::condition_variable readyCv;
+    std::size_t nextChunk = 0, delivered = 0, awaited = static_cast<std::size_t>(-1);
+    bool stop = false;
+
+    auto worker = [&] {
+        File file;
+        const bool opened = file.Open(indexPath, "rb");
+        if (opened) std::setvbuf(file.get(), nullptr, _IONBF, 0);
+        ScanScratch scratch;
+        for (;;) {
+            std::size_t c;
+            {
+                std::unique_lock lock(mutex);
+                if (stop || nextChunk >= chunks) return;
+                c = nextChunk++;
+                Slot& slot = slots[c % window];
+                while (!stop && c >= delivered + window) {
+                    ++slot.waiting;
+                    slot.freeCv.wait(lock);
+                    --slot.waiting;
+                }
+                if (stop) return;
+            }
+            Slot& slot = slots[c % window];
+            if (opened) {
+                ProcessChunk(ctx, file, c, slot, scratch);
+            } else {
+                slot.result.hits.clear();
+                slot.failed = true;
+            }
+            std::lock_guard lock(mutex);
+            slot.ready = true;
+            if (awaited == c) readyCv.notify_one();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        for (Slot& slot : slots) slot.freeCv.notify_all();
+        for (std::thread& t : pool) t.join();
+        pool.clear();
+    };
+    try {
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            Slot& slot = slots[c % window];
+            {
+                std::unique_lock lock(mutex);
+                awaited = c;
+                while (!slot.ready) readyCv.wait(lock);
+                awaited = static_cast<std::size_t>(-1);
+            }
+            if (deliver(slot) == HitStep::End) {
+                finish();
+                return HitStep::End;
+            }
+            std::lock_guard lock(mutex);
+            slot.ready = false;
+            delivered = c + 1;
+            if (slot.waiting) slot.freeCv.notify_all();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return HitStep::Continue;
+}
+
+}  // namespace k738::engine::detail

@@ -1,0 +1,79 @@
+// The parts of the fast scanner that the tests reach directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/engine/ScanInternal.h"
+
+namespace k738::engine::detail {
+
+class CodePageModel;
+
+// A set of byte values; (b | mask) == value holds for each of them (and
+// perhaps for a few more), which a vector compare tests at once.
+struct ByteClass {
+    unsigned char mask = 0, value = 0;
+    std::array<bool, 256> members{};
+    bool Matches(unsigned char b) const { return members[b]; }
+    bool MaybeMatches(unsigned char b) const { return (b | mask) == value; }
+};
+
+// How lines are picked for the full test.
+struct ScanPlan {
+    enum Kind {
+        EveryLine,      // no keyword, or empty ones only: every line matches
+        Never,          // a keyword holds a unit no line can hold
+        TestEveryLine,  // no literal piece to look for: test each line
+        Literal,        // test the lines holding a byte string of needle
+    } kind = TestEveryLine;
+    std::vector<ByteClass> needle;  // each byte of a keyword's literal piece
+    std::size_t p1 = 0, p2 = 0;     // the two rarest positions in needle
+};
+
+// histogram: byte counts of a sample of the index, to find rare bytes.
+ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>& keywords, bool ignoreCase,
+                  const std::array<std::uint64_t, 256>& histogram);
+
+// First position s >= from with the needle at d[s..] inside d[0..n), or -1.
+std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan);
+
+constexpr std::size_t kChunkSize = 1 << 17;
+
+struct ScanContext {
+    const CodePageModel* model = nullptr;
+    const std::vector<std::u16string>* keywords = nullptr;
+    const ScanPlan* plan = nullptr;
+    bool ignoreCase = false;
+    std::size_t chunkSize = kChunkSize;
+};
+
+// SearchIndex with a chosen chunk size (tests: chunk borders everywhere).
+ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                           std::size_t chunkSize);
+
+struct Hit {
+    std::size_t start = 0, length = 0;          // raw bytes in the chunk
+    std::size_t textStart = 0, textLength = 0;  // decoded line in ChunkResult::texts
+};
+
+struct ChunkResult {
+    std::vector<Hit> hits;
+    std::u16string texts;
+};
+
+struct ScanScratch {
+    std::u16string original, compared;
+};
+
+// The matching lines of d[begin..end), whole lines starting at begin.
+void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
+                ChunkResult& out, ScanScratch& scratch);
+
+// Scans the index of size bytes with threads workers (1: on this thread).
+HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, long long size, unsigned threads,
+                    HitSequence& hits);
+
+}  // namespace k738::engine::detail

@@ -1,0 +1,249 @@
+// The fast scanner against the reference scanner on random and hostile
+// indexes: trail bytes that look like ASCII, characters with two encodings,
+// invalid bytes, CR / LF mixes, empty keywords, both case modes, chunk
+// borders everywhere. Every callback, every hit and the result file must be
+// identical.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <thread>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/SystemPlatform.h"
+#include "search/engine/CodePageModel.h"
+#include "search/engine/FastScanInternal.h"
+#include "search/engine/Scan.h"
+#include "support/Fakes.h"
+
+namespace k738::engine {
+namespace {
+
+using test::TempDir;
+using test::U16;
+
+const Platform& Text() {
+    static const std::unique_ptr<Platform> platform = CreateSystemPlatform();
+    return *platform;
+}
+
+// Pieces of index lines, as raw bytes.
+const std::vector<std::string>& ByteFragments() {
+    static const std::vector<std::string> f = {
+        "a", "A", "b", "Z", "\\", "@", "[", "`", "{", "~", ".", " ", "0",
+        "\x95\x5C",              // 表 (trail byte 0x5C)
+        "\x83\x5C",              // ソ
+        "\x83\x61",              // ヂ (trail byte 'a')
+        "\x83\x41",              // ア (trail byte 'A')
+        "\x82\x81", "\x82\x60",  // ａ Ａ
+        "\x83\xBF", "\x83\x9F",  // α Α
+        "\x84\x70", "\x84\x40",  // а А (Cyrillic)
+        "\x81\xE0", "\x87\x90",  // ≒ in both encodings
+        "\x81\xE6", "\x87\x9A", "\xFA\x5B",  // ∵
+        "\x87\x54", "\xFA\x4A",              // Ⅰ
+        "\x81\xCA", "\xEE\xF9", "\xFA\x54",  // ¬
+        "\xFB\xFC", "\xEE\xE0",              // 髙
+        "\xB1", "\xDF",                      // half-width katakana
+        "\x85\x40", "\x81", "\xFF", "\xA0", "\x80", "\xFD", "\x81\x20", "\xEF\x7F",  // invalid or odd
+        std::string(1, '\0'), "\n", "\r", "\r\n", "\r\n", "\r\r\n", "\n\r",
+    };
+    return f;
+}
+
+// Pieces of keywords, UTF-8.
+const std::vector<std::string>& KeywordFragments() {
+    static const std::vector<std::string> f = {
+        "a", "A", "ab", "\\", "@", "[", "`", "表", "ソ", "ヂ", "ア", "ａ", "Ａ", "α", "Α", "а", "А", "≒", "∵",
+        "Ⅰ", "¬", "髙", "ｱ", "ﾟ", "\xEF\xBF\xBD", "\n", "a\\", "表\\", "ヂa", "0", "~", "€", "\xF0\x9F\x98\x80",
+        "aA", "Aａ", "\r",
+    };
+    return f;
+}
+
+struct Outcome {
+    ScanResult result;
+    std::vector<std::u16string> hits;
+    std::vector<std::string> raws, events;
+    std::string file;
+};
+
+struct Sink : ScanSink {
+    Outcome* run;
+    std::deque<bool> answers;
+    explicit Sink(Outcome* r, std::deque<bool> a) : run(r), answers(std::move(a)) {}
+    void OnFilesOpen() override { run->events.push_back("open"); }
+    bool AskAbortSearch() override {
+        run->events.push_back("ask@" + std::to_string(run->hits.size()));
+        bool ok = !answers.empty() && answers.front();
+        if (!answers.empty()) answers.pop_front();
+        return ok;
+    }
+    void OnAbortConfirmed() override { run->events.push_back("abort@" + std::to_string(run->hits.size())); }
+    void OnHit(const std::u16string& line) override { run->hits.push_back(line); }
+    void OnHitBytes(std::string_view raw, const std::u16string& line) override {
+        run->raws.emplace_back(raw);
+        OnHit(line);
+    }
+};
+
+template <typename F>
+Outcome RunScannerOn(const TempDir& dir, const ScanRequest& request, std::deque<bool> answers, F scan) {
+    Outcome run;
+    Sink sink(&run, std::move(answers));
+    run.result = scan(request, sink);
+    run.file = dir.Read("K738DIR_tmp.txt");
+    return run;
+}
+
+void ExpectSame(const Outcome& ref, const Outcome& fast) {
+    EXPECT_EQ(fast.result.end, ref.result.end);
+    EXPECT_EQ(fast.result.hitCount, ref.result.hitCount);
+    EXPECT_EQ(fast.result.lastHit, ref.result.lastHit);
+    EXPECT_EQ(fast.events, ref.events);
+    EXPECT_EQ(fast.hits, ref.hits);
+    EXPECT_EQ(fast.raws, ref.raws);
+    EXPECT_EQ(fast.file, ref.file);
+}
+
+TEST(ScanDifferential, FastScannerIsUsedWithThePlatform) { EXPECT_TRUE(FastScanAvailable(Text())); }
+
+TEST(ScanDifferential, ModelDecodesLikeTheCodePage) {
+    auto model = detail::CodePageModel::Build(Text());
+    ASSERT_TRUE(model);
+    std::mt19937 rng(7);
+    std::u16string out;
+    for (int i = 0; i < 20000; ++i) {
+        std::string bytes;
+        const int n = static_cast<int>(rng() % 12);
+        for (int k = 0; k < n; ++k) {
+            unsigned char b = static_cast<unsigned char>(rng() % 256);
+            if (b == '\r') b = 'x';
+            bytes += static_cast<char>(b);
+        }
+        const std::u16string expected = Text().FromAnsi(bytes);
+        model->Decode(bytes, out);
+        ASSERT_EQ(out, expected) << i;
+        model->DecodeLower(bytes, out);
+        ASSERT_EQ(out, Text().ToLower(expected)) << i;
+    }
+}
+
+TEST(ScanDifferential, RandomIndexes) {
+    std::mt19937 rng(12345);
+    const auto& bytes = ByteFragments();
+    const auto& words = KeywordFragments();
+    const std::size_t chunkSizes[] = {1, 7, 64, 1000, detail::kChunkSize};
+    const std::u16string separators[] = {u" ", u"  ", u"\u3000", u"\u3000 "};
+    for (int round = 0; round < 300; ++round) {
+        TempDir dir;
+        std::string index;
+        const int pieces = static_cast<int>(rng() % 400);
+        for (int k = 0; k < pieces; ++k) {
+            if (rng() % 50 == 0) index += std::string(rng() % 300, 'a');  // long line parts
+            index += bytes[rng() % bytes.size()];
+        }
+        if (round % 37 == 0) index.clear();
+        dir.Write("K738DIR.txt", index);
+        std::u16string text;
+        const int n = static_cast<int>(rng() % 4);
+        for (int k = 0; k < n; ++k) {
+            if (k) text += separators[rng() % 4];
+            text += U16(words[rng() % words.size()]);
+        }
+        if (rng() % 8 == 0) text = u" " + text + u" ";
+        const CaseMode mode = rng() % 2 ? CaseMode::IgnoreCase : CaseMode::Sensitive;
+        const std::size_t chunk = chunkSizes[rng() % 5];
+        const unsigned threads = 1 + static_cast<unsigned>(rng() % 4);
+        ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text, mode,
+                            rng() % 2 == 0, threads};
+        SCOPED_TRACE("round " + std::to_string(round) + " text " + test::Utf8(text) + " chunk " +
+                     std::to_string(chunk) + " threads " + std::to_string(threads));
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(Text(), r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, chunk);
+        });
+        ExpectSame(ref, fast);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// Many hits through small chunks and several threads: the question, both
+// answers, the 5000-hit stop.
+TEST(ScanDifferential, HitLimitsAcrossChunks) {
+    std::string index;
+    for (int i = 0; i < 7000; ++i) index += (i % 3 ? "x\x95\x5C" : "a\x83\x61") + std::to_string(i) + "\r\n";
+    TempDir dir;
+    dir.Write("K738DIR.txt", index);
+    for (const char16_t* text : {u"", u"x", u"\\", u"A", u"\u3000"}) {
+        for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true}}) {
+            ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text,
+                                CaseMode::IgnoreCase, true, 3};
+            SCOPED_TRACE(test::Utf8(text));
+            Outcome ref = RunScannerOn(dir, request, answers, [&](const ScanRequest& r, ScanSink& s) {
+                return SearchIndexReference(Text(), r, s);
+            });
+            Outcome fast = RunScannerOn(dir, request, answers, [&](const ScanRequest& r, ScanSink& s) {
+                return detail::SearchIndexFast(Text(), r, s, 100);
+            });
+            ExpectSame(ref, fast);
+        }
+    }
+}
+
+// A line much longer than a chunk, hits before and after it.
+TEST(ScanDifferential, LongLineAcrossManyChunks) {
+    TempDir dir;
+    std::string index = "abc\r\n" + std::string(100000, 'b') + "abc" + std::string(5000, '\x95') + "\r\nabc";
+    dir.Write("K738DIR.txt", index);
+    for (const char16_t* text : {u"abc", u"B", u"", u"\uFFFD"}) {
+        ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text,
+                            CaseMode::IgnoreCase, false, 4};
+        SCOPED_TRACE(test::Utf8(text));
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(Text(), r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, 1000);
+        });
+        ExpectSame(ref, fast);
+    }
+}
+
+// A slow sink lets the workers run a full window ahead and wait for slots:
+// the hand-over must neither lose a wake-up nor mix up chunks.
+TEST(ScanDifferential, WorkersWaitingForSlotsAreWoken) {
+    std::string index;
+    for (int i = 0; i < 3000; ++i) index += "line" + std::to_string(i) + (i % 2 ? "\r\n" : "\r");
+    TempDir dir;
+    dir.Write("K738DIR.txt", index);
+    struct SlowSink : ScanSink {
+        std::int64_t hits = 0;
+        void OnHit(const std::u16string&) override {
+            if (++hits % 16 == 0) std::this_thread::yield();
+        }
+    };
+    for (unsigned threads : {2u, 3u, 5u}) {
+        for (int repeat = 0; repeat < 20; ++repeat) {
+            ScanRequest request{dir.u16() + u"/K738DIR.txt", u"", u"LINE", CaseMode::IgnoreCase, false, threads};
+            auto done = std::async(std::launch::async, [&] {
+                SlowSink sink;
+                return detail::SearchIndexFast(Text(), request, sink, 64).hitCount;
+            });
+            if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+                ADD_FAILURE() << "scan hangs with " << threads << " threads";
+                std::abort();
+            }
+            ASSERT_EQ(done.get(), 3000);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace k738::engine
