@@ -117,6 +117,21 @@ TEST(FetchFaultsTest, DiskFullDuringTheCopy) {
     EXPECT_TRUE(f.app.windows.visible.count(WindowId::Form1));
 }
 
+// A folder in the local index's place cannot be replaced: it stays, and
+// the fetched copy does not linger beside it.
+TEST(FetchFaultsTest, LocalIndexThatIsAFolder) {
+    IndexFixture f;
+    IndexFixture::Put(f.serverFile, "new\r\n", kT2);
+    fs::create_directories(f.localFile / "inside");
+    CompareAndUpdate(f.app.ctx);
+    RecordingUpdateView view;
+    Form3_Timer1(f.app.ctx, view);
+    EXPECT_EQ(f.app.dialogs.Texts(), std::vector<std::u16string>{kFetchFailed});
+    EXPECT_TRUE(fs::is_directory(f.localFile / "inside"));
+    EXPECT_TRUE(f.DbFiles().empty());
+    EXPECT_TRUE(f.app.windows.visible.count(WindowId::Form1));
+}
+
 // DbFolder removed while the program runs (by the user, or a clean-up tool).
 TEST(FetchFaultsTest, DbFolderDeletedBeforeTheFetch) {
     IndexFixture f;

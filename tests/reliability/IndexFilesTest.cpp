@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/Folders.h"
+#include "history/History.h"
 #include "search/SearchCommands.h"
 #include "reliability/Reliability.h"
 
@@ -19,6 +20,8 @@ protected:
     TestApp app;
     fs::path index = app.dir.path() / "K738file" / "K738DIR.txt";
     fs::path result = app.dir.path() / "K738file" / "K738DIR_tmp.txt";
+
+    IndexSearch() { SortHistory(app.state); }  // as start-up leaves it
 
     void Search(const std::u16string& text, bool ignoreCase = true) {
         app.windows.view.checked[Control::Check2] = ignoreCase;
@@ -98,6 +101,21 @@ TEST_F(IndexSearch, IndexThatIsAFolder) {
     EXPECT_FALSE(app.state.SearchHit);
     EXPECT_TRUE(fs::is_directory(index / "inside"));
     EXPECT_EQ(HistoryFile(), "abc\r\n");
+}
+
+// The settings cannot be written when the search starts (disk full): the
+// search runs all the same and the settings file stays as it was.
+TEST_F(IndexSearch, SearchRunsWhenTheSettingsCannotBeWritten) {
+    app.dir.Write("K738.ini", "False\r\nFalse\r\nold\r\nFalse\r\n");
+    app.dir.Write("K738file/K738DIR.txt", "\\\\S\\a.txt\r\n\\\\S\\b.txt\r\n");
+    const auto settings = app.Path("K738.ini");
+    app.platform.failWrite = [settings](const std::u16string& path) { return path == settings; };
+    Search(u"b.txt");
+    EXPECT_EQ(app.windows.view.listItems, std::vector<std::u16string>{u"\\\\S\\b.txt"});
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    EXPECT_EQ(app.dir.Read("K738.ini"), "False\r\nFalse\r\nold\r\nFalse\r\n");
+    EXPECT_EQ(app.state.LastSearchText, u"b.txt");
+    EXPECT_EQ(HistoryFile(), "B.TXT\r\n");
 }
 
 // DbFolder deleted while the program runs: the search ends quietly and
