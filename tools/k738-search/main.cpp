@@ -16,6 +16,7 @@ namespace {
 
 using k738::engine::ScanEnd;
 
+#ifndef _WIN32
 std::u16string FromUtf8(std::string_view s) {
     std::u16string out;
     for (std::size_t i = 0; i < s.size();) {
@@ -46,6 +47,7 @@ std::u16string FromUtf8(std::string_view s) {
     }
     return out;
 }
+#endif
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -22,23 +22,33 @@ std::unique_ptr<CodePageModel> CodePageModel::Build(const TextServices& text) {
             m->single_[b] = one[0];
         }
 
-        // Every pair that starts with a byte above ASCII (no double-byte code
-        // page has an ASCII lead byte), each followed by CR so that the
-        // converter starts anew.
-        constexpr int kFirst = 0x80, kPairs = (256 - kFirst) * 255;
-        std::string probe(static_cast<std::size_t>(kPairs) * 3, '\0');
-        std::size_t w = 0;
-        for (int b = kFirst; b < 256; ++b) {
-            for (int t = 0; t < 256; ++t) {
-                if (t == kCRByte) continue;
-                probe[w++] = static_cast<char>(b);
-                probe[w++] = static_cast<char>(t);
-                probe[w++] = static_cast<char>(kCRByte);
+        // Pairs, each followed by CR so that the converter starts anew: every
+        // pair of a lead byte, and a few of every other byte above ASCII (no
+        // double-byte code page has an ASCII lead byte) to confirm that it
+        // starts none.
+        struct Pair {
+            int first, second;
+        };
+        std::vector<Pair> pairs;
+        pairs.reserve(128 * 255);
+        for (int b = 0x80; b < 256; ++b) {
+            if (text.IsAnsiLeadByte(static_cast<unsigned char>(b))) {
+                for (int t = 0; t < 256; ++t)
+                    if (t != kCRByte) pairs.push_back({b, t});
+            } else {
+                for (int t : {0x40, 0x5C, 0x7E, 0x80, 0xA1, 0xFC}) pairs.push_back({b, t});
             }
+        }
+        std::string probe(pairs.size() * 3, '\0');
+        std::size_t w = 0;
+        for (const Pair& pair : pairs) {
+            probe[w++] = static_cast<char>(pair.first);
+            probe[w++] = static_cast<char>(pair.second);
+            probe[w++] = static_cast<char>(kCRByte);
         }
         const std::u16string decoded = text.FromAnsi(probe);
         std::vector<std::u16string_view> segments;
-        segments.reserve(kPairs);
+        segments.reserve(pairs.size());
         std::size_t start = 0;
         for (std::size_t i = 0; i < decoded.size(); ++i) {
             if (decoded[i] == u'\r') {
@@ -46,26 +56,24 @@ std::unique_ptr<CodePageModel> CodePageModel::Build(const TextServices& text) {
                 start = i + 1;
             }
         }
-        if (start != decoded.size() || segments.size() != static_cast<std::size_t>(kPairs)) return nullptr;
+        if (start != decoded.size() || segments.size() != pairs.size()) return nullptr;
 
-        std::size_t k = 0;
-        for (int b = kFirst; b < 256; ++b) {
-            for (int t = 0; t < 256; ++t) {
-                if (t == kCRByte) continue;
-                std::u16string_view s = segments[k++];
-                const int index = b << 8 | t;
-                if (s.size() == 1) {
-                    m->lead_[b] = true;
-                    m->pairLength_[index] = 2;
-                    m->pairUnit_[index] = s[0];
-                } else if (s.size() == 2) {
-                    m->pairLength_[index] = 1;
-                    m->pairUnit_[index] = s[0];
-                } else {
-                    return nullptr;
-                }
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const std::u16string_view s = segments[k];
+            const int index = pairs[k].first << 8 | pairs[k].second;
+            if (s.size() == 1) {
+                m->lead_[pairs[k].first] = true;
+                m->pairLength_[index] = 2;
+                m->pairUnit_[index] = s[0];
+            } else if (s.size() == 2) {
+                m->pairLength_[index] = 1;
+                m->pairUnit_[index] = s[0];
+            } else {
+                return nullptr;
             }
         }
+        for (int b = 0x80; b < 256; ++b)
+            if (m->lead_[b] != text.IsAnsiLeadByte(static_cast<unsigned char>(b))) return nullptr;
         // A byte that starts no pair decodes alone, whatever follows; a byte
         // left alone by a lead byte starts anew.
         std::array<char16_t, 256> beforeCR{};
@@ -79,15 +87,16 @@ std::unique_ptr<CodePageModel> CodePageModel::Build(const TextServices& text) {
             if (s.size() != 2 || s[1] != u'\r') return nullptr;
             beforeCR[b] = s[0];
         }
-        k = 0;
-        for (int b = kFirst; b < 256; ++b) {
-            for (int t = 0; t < 256; ++t) {
-                if (t == kCRByte) continue;
-                std::u16string_view s = segments[k++];
-                if (s.size() != 2) continue;
-                if (s[1] != beforeCR[t]) return nullptr;
-                if (!m->lead_[b] && s[0] != m->single_[b]) return nullptr;
-            }
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const std::u16string_view s = segments[k];
+            if (s.size() != 2) continue;
+            if (s[1] != beforeCR[pairs[k].second]) return nullptr;
+            if (!m->lead_[pairs[k].first] && s[0] != m->single_[pairs[k].first]) return nullptr;
+        }
+        // The lead bytes' other pairs are never looked at.
+        for (int b = 0x80; b < 256; ++b) {
+            if (m->lead_[b]) continue;
+            for (int t = 0; t < 256; ++t) m->pairLength_[b << 8 | t] = 0;
         }
 
         // Case mapping of every unit a line can hold, checked to be the same
@@ -102,8 +111,11 @@ std::unique_ptr<CodePageModel> CodePageModel::Build(const TextServices& text) {
         };
         for (int b = 0; b < 256; ++b)
             if (b != kCRByte) add(m->single_[b]);
-        for (int i = 0; i < 65536; ++i)
-            if (m->pairLength_[i]) add(m->pairUnit_[i]);
+        for (int b = 0x80; b < 256; ++b) {
+            if (!m->lead_[b]) continue;
+            for (int t = 0; t < 256; ++t)
+                if (m->pairLength_[b << 8 | t]) add(m->pairUnit_[b << 8 | t]);
+        }
         std::u16string spaced;
         spaced.reserve(units.size() * 2);
         for (char16_t u : units) {

@@ -7,6 +7,7 @@
 // search has ended. At most window chunks are held at a time, so memory does
 // not grow with the index (only with its longest line).
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,10 @@
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
 #define K738_SSE2 1
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define K738_AVX2 1
 #endif
 
 namespace k738::engine::detail {
@@ -116,6 +121,54 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
     return plan;
 }
 
+namespace {
+
+constexpr std::size_t kGoOn = npos - 1;  // the wide loop stopped; go on with the narrow one
+
+bool NeedleAt(const unsigned char* d, std::size_t s, const ScanPlan& plan) {
+    for (std::size_t j = 0; j < plan.needle.size(); ++j)
+        if (!plan.needle[j].Matches(d[s + j])) return false;
+    return true;
+}
+
+#ifdef K738_AVX2
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) std::size_t FindAvx2(const unsigned char* d, std::size_t& i, std::size_t n,
+                                                     std::size_t lastStart, const ScanPlan& plan) {
+    const ByteClass& c1 = plan.needle[plan.p1];
+    const ByteClass& c2 = plan.needle[plan.p2];
+    const std::size_t p1 = plan.p1, p2 = plan.p2, pmax = std::max(p1, p2);
+    const __m256i m1 = _mm256_set1_epi8(static_cast<char>(c1.mask));
+    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(c1.value));
+    const __m256i m2 = _mm256_set1_epi8(static_cast<char>(c2.mask));
+    const __m256i v2 = _mm256_set1_epi8(static_cast<char>(c2.value));
+    for (; i + pmax + 64 <= n; i += 64) {
+        const auto* a = reinterpret_cast<const __m256i*>(d + i + p1);
+        const auto* b = reinterpret_cast<const __m256i*>(d + i + p2);
+        const __m256i e0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(a), m1), v1),
+                                            _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(b), m2), v2));
+        const __m256i e1 =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(a + 1), m1), v1),
+                             _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(b + 1), m2), v2));
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(e0)) |
+                             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(e1))) << 32);
+        while (mask) {
+            const std::size_t s = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (s > lastStart) return npos;
+            if (NeedleAt(d, s, plan)) return s;
+            mask &= mask - 1;
+        }
+    }
+    return kGoOn;
+}
+#endif
+
+}  // namespace
+
 std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan) {
     const std::size_t len = plan.needle.size();
     if (n < len || from > n - len) return npos;
@@ -123,12 +176,13 @@ std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t 
     const ByteClass& c1 = plan.needle[plan.p1];
     const ByteClass& c2 = plan.needle[plan.p2];
     const std::size_t p1 = plan.p1, p2 = plan.p2, pmax = std::max(p1, p2);
-    auto verify = [&](std::size_t s) {
-        for (std::size_t j = 0; j < len; ++j)
-            if (!plan.needle[j].Matches(d[s + j])) return false;
-        return true;
-    };
     std::size_t i = from;
+#ifdef K738_AVX2
+    if (HasAvx2()) {
+        const std::size_t found = FindAvx2(d, i, n, lastStart, plan);
+        if (found != kGoOn) return found;
+    }
+#endif
 #ifdef K738_SSE2
     const __m128i m1 = _mm_set1_epi8(static_cast<char>(c1.mask)), v1 = _mm_set1_epi8(static_cast<char>(c1.value));
     const __m128i m2 = _mm_set1_epi8(static_cast<char>(c2.mask)), v2 = _mm_set1_epi8(static_cast<char>(c2.value));
@@ -144,15 +198,15 @@ std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t 
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(e0)) |
                         (static_cast<unsigned>(_mm_movemask_epi8(e1)) << 16);
         while (mask) {
-            const std::size_t s = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            const std::size_t s = i + static_cast<std::size_t>(std::countr_zero(mask));
             if (s > lastStart) return npos;
-            if (verify(s)) return s;
+            if (NeedleAt(d, s, plan)) return s;
             mask &= mask - 1;
         }
     }
 #endif
     for (; i <= lastStart; ++i)
-        if (c1.Matches(d[i + p1]) && c2.Matches(d[i + p2]) && verify(i)) return i;
+        if (c1.Matches(d[i + p1]) && c2.Matches(d[i + p2]) && NeedleAt(d, i, plan)) return i;
     return npos;
 }
 
@@ -353,6 +407,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
     // Chunks in flight: enough that a worker held up by the scheduler does
     // not stall the others for long.
     const std::size_t window = std::max<std::size_t>(8, 4 * std::size_t{threads});
+    // threads scanners: this thread and threads - 1 workers.
     std::vector<Slot> slots(window);
     // One lock for the hand-over; each side is woken only when it waits.
     std::mutex mutex;
@@ -393,7 +448,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
     };
 
     std::vector<std::thread> pool;
-    pool.reserve(threads);
+    pool.reserve(threads - 1);
     auto finish = [&] {
         {
             std::lock_guard lock(mutex);
@@ -404,14 +459,31 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
         pool.clear();
     };
     try {
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+        // This thread is one of the scanners: while the chunk it must hand
+        // over next is not ready, it scans the next free chunk itself.
+        File ownFile;
+        if (!ownFile.Open(indexPath, "rb")) throw ScanError{"read error"};
+        std::setvbuf(ownFile.get(), nullptr, _IONBF, 0);
+        ScanScratch ownScratch;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
         for (std::size_t c = 0; c < chunks; ++c) {
             Slot& slot = slots[c % window];
             {
                 std::unique_lock lock(mutex);
-                awaited = c;
-                while (!slot.ready) readyCv.wait(lock);
-                awaited = static_cast<std::size_t>(-1);
+                while (!slot.ready) {
+                    if (nextChunk < chunks && nextChunk < delivered + window) {
+                        const std::size_t mine = nextChunk++;
+                        lock.unlock();
+                        Slot& own = slots[mine % window];
+                        ProcessChunk(ctx, ownFile, mine, own, ownScratch);
+                        lock.lock();
+                        own.ready = true;
+                        continue;
+                    }
+                    awaited = c;
+                    readyCv.wait(lock);
+                    awaited = static_cast<std::size_t>(-1);
+                }
             }
             if (deliver(slot) == HitStep::End) {
                 finish();
