@@ -1,14 +1,18 @@
 // The index scan: line reader, CP932 decoding, case mapping and the keyword
 // match, through both scanners, which must agree hit for hit and byte for
 // byte, and against a line-by-line model of the match.
+// The fast scanner runs twice: as the program runs it, and with chunks of a
+// few bytes so that every chunk border falls inside the input's lines.
 // Input: byte 0 = mode bits (1 ignore case, 2 hit limits, 4 stop at the
-// question, 8 write the result file); byte 1 = length n (0 to 31) of the
+// question, 8 write the result file, high four bits: the small chunk size);
+// byte 1 = length n (0 to 31) of the
 // search text; then n bytes of CP932 search text; the rest is the index file.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "search/engine/FastScanInternal.h"
 #include "search/engine/Scan.h"
 
 using namespace k738;
@@ -38,13 +42,20 @@ struct Outcome {
     std::string resultFile;
 };
 
-Outcome Scan(bool reference, const engine::ScanRequest& request, bool stop) {
+enum class Scanner { Reference, Fast, SmallChunks };
+
+Outcome Scan(Scanner scanner, const engine::ScanRequest& request, bool stop, std::size_t chunk) {
     World& world = World::Get();
     std::filesystem::remove(world.DbFolder() / "K738DIR_tmp.txt");
     Outcome out;
     out.sink.stop = stop;
-    out.result = reference ? engine::SearchIndexReference(world.platform, request, out.sink)
-                           : engine::SearchIndex(world.platform, request, out.sink);
+    switch (scanner) {
+        case Scanner::Reference: out.result = engine::SearchIndexReference(world.platform, request, out.sink); break;
+        case Scanner::Fast: out.result = engine::SearchIndex(world.platform, request, out.sink); break;
+        case Scanner::SmallChunks:
+            out.result = engine::detail::SearchIndexFast(world.platform, request, out.sink, chunk);
+            break;
+    }
     if (!request.resultPath.empty()) out.resultFile = World::Get(world.DbFolder() / "K738DIR_tmp.txt");
     return out;
 }
@@ -86,17 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.threads = 2;
     const bool stop = (mode & 4) != 0;
 
-    const Outcome ref = Scan(true, request, stop);
-    const Outcome fast = Scan(false, request, stop);
+    const std::size_t chunk = 1 + (mode >> 4) * 5;
 
-    // The scanners agree.
-    FUZZ_CHECK(fast.result.end == ref.result.end);
-    FUZZ_CHECK(fast.result.hitCount == ref.result.hitCount);
-    FUZZ_CHECK(fast.result.lastHit == ref.result.lastHit);
-    FUZZ_CHECK(fast.sink.raw == ref.sink.raw);
-    FUZZ_CHECK(fast.sink.lines == ref.sink.lines);
-    FUZZ_CHECK(fast.sink.questions == ref.sink.questions);
-    FUZZ_CHECK(fast.resultFile == ref.resultFile);
+    const Outcome ref = Scan(Scanner::Reference, request, stop, chunk);
+    for (const Scanner scanner : {Scanner::Fast, Scanner::SmallChunks}) {
+        const Outcome fast = Scan(scanner, request, stop, chunk);
+        // The scanners agree.
+        FUZZ_CHECK(fast.result.end == ref.result.end);
+        FUZZ_CHECK(fast.result.hitCount == ref.result.hitCount);
+        FUZZ_CHECK(fast.result.lastHit == ref.result.lastHit);
+        FUZZ_CHECK(fast.sink.raw == ref.sink.raw);
+        FUZZ_CHECK(fast.sink.lines == ref.sink.lines);
+        FUZZ_CHECK(fast.sink.questions == ref.sink.questions);
+        FUZZ_CHECK(fast.resultFile == ref.resultFile);
+    }
 
     // An empty index is a failure; any other, with both files writable, is not.
     FUZZ_CHECK((ref.result.end == engine::ScanEnd::Failed) == index.empty());

@@ -1,13 +1,13 @@
 // K738: search the local copy of the server's index of shared files.
 #include <QApplication>
 
-#include "app/Wiring.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "platform/SystemPlatform.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtPlatform.h"
 #include "ui/qt/QtWindowHost.h"
+#include "ui/qt/Wiring.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     k738::qt::QtWindowHost windows;
     k738::AppState state;
     k738::Context ctx{state, platform, dialogs, windows};
-    windows.SetHandlers(k738::MakeWindowHandlers(ctx));
+    windows.SetHandlers(k738::qt::MakeWindowHandlers(ctx));
 
     k738::Main(ctx);
     if (!windows.AnyLoaded()) return 0;

@@ -24,6 +24,9 @@ public:
     virtual void SetNotFoundText(const std::u16string& text) = 0;
     // Runs pending window events once.
     virtual void ProcessPendingEvents() = 0;
+    // Paints the windows and runs their other pending events once; user input
+    // waits (long operations keep the windows painted).
+    virtual void ProcessEventsExceptInput() = 0;
     // Ends the program at once: no window is asked to close.
     virtual void EndProgram() = 0;
 };

@@ -169,6 +169,7 @@ public:
     std::vector<std::pair<std::string, WindowId>> log;  // ("show"|"hide"|"unload", window)
     std::u16string notFoundText;
     int pendingEventRuns = 0;
+    int eventRunsExceptInput = 0;
     bool ended = false;
     std::function<void()> onForm1Activate;  // set by a test to run the activation
 
@@ -179,6 +180,7 @@ public:
     MainView& Form1() override;
     void SetNotFoundText(const std::u16string& text) override { notFoundText = text; }
     void ProcessPendingEvents() override { ++pendingEventRuns; }
+    void ProcessEventsExceptInput() override { ++eventRunsExceptInput; }
     void EndProgram() override { ended = true; }
 };
 

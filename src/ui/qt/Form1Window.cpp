@@ -296,9 +296,10 @@ bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1Window::closeEvent(QCloseEvent* event) {
     // Unloading goes through the window host; a close request from the
-    // window manager is passed on as one.
+    // window manager is passed on as one, unless the window takes no input
+    // (a long operation still works with it).
     event->ignore();
-    if (handlers_.closeRequested) handlers_.closeRequested();
+    if (isEnabled() && handlers_.closeRequested) handlers_.closeRequested();
 }
 
 void Form1Window::RunActivation() {

@@ -1,6 +1,7 @@
 #include "ui/qt/QtWindowHost.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
@@ -152,6 +153,10 @@ void QtWindowHost::SetNotFoundText(const std::u16string& text) {
 }
 
 void QtWindowHost::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+void QtWindowHost::ProcessEventsExceptInput() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 void QtWindowHost::EndProgram() {
     if (endProgram_) endProgram_();

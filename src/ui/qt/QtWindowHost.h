@@ -32,6 +32,7 @@ public:
     MainView& Form1() override;
     void SetNotFoundText(const std::u16string& text) override;
     void ProcessPendingEvents() override;
+    void ProcessEventsExceptInput() override;
     void EndProgram() override;
 
     bool AnyLoaded() const;

@@ -1,5 +1,5 @@
 // What the windows call when their events happen. The program binds every
-// entry to its handler (app/Wiring.cpp); tests bind only what they exercise.
+// entry to its handler (ui/qt/Wiring.cpp); tests bind only what they exercise.
 #pragma once
 
 #include <QWidget>

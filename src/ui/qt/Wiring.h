@@ -4,8 +4,8 @@
 #include "core/Context.h"
 #include "ui/qt/WindowHandlers.h"
 
-namespace k738 {
+namespace k738::qt {
 
-qt::WindowHandlers MakeWindowHandlers(Context& ctx);
+WindowHandlers MakeWindowHandlers(Context& ctx);
 
-}  // namespace k738
+}  // namespace k738::qt

@@ -1,4 +1,4 @@
-#include "app/Wiring.h"
+#include "ui/qt/Wiring.h"
 
 #include "actions/OpenResult.h"
 #include "actions/TempFolder.h"
@@ -8,12 +8,13 @@
 #include "index/DbCommands.h"
 #include "index/qt/Form3Window.h"
 #include "search/SearchCommands.h"
+#include "ui/CopyAllProgress.h"
 #include "ui/Form1Logic.h"
 
-namespace k738 {
+namespace k738::qt {
 
-qt::WindowHandlers MakeWindowHandlers(Context& ctx) {
-    qt::WindowHandlers h;
+WindowHandlers MakeWindowHandlers(Context& ctx) {
+    WindowHandlers h;
     Context* c = &ctx;
     auto& click = h.form1.click;
     h.form1.activate = [c] { Form1_Activate(*c); };
@@ -32,7 +33,7 @@ qt::WindowHandlers MakeWindowHandlers(Context& ctx) {
     click[Control::Command5] = [c] { Command5_Click(*c); };
     click[Control::Command6] = [c] { Command6_Click(*c); };
     click[Control::Command7] = [c] { Command7_Click(*c); };
-    click[Control::Command8] = [c] { Command8_Click(*c); };
+    click[Control::Command8] = [c] { RunCopyAll(*c); };
     click[Control::Command13] = [c] { Command13_Click(*c); };
     click[Control::Command14] = [c] { Command14_Click(*c); };
     click[Control::Command15] = [c] { Command15_Click(*c); };
@@ -50,8 +51,8 @@ qt::WindowHandlers MakeWindowHandlers(Context& ctx) {
     h.formHelpLoad = [c] { Form_help_Load(*c); };
     h.formHelpClose = [c] { Form_help_Close(*c); };
     h.httpE = [c] { http_e(*c); };
-    h.makeForm3 = [c]() -> QWidget* { return new qt::Form3Window(*c); };
+    h.makeForm3 = [c]() -> QWidget* { return new Form3Window(*c); };
     return h;
 }
 
-}  // namespace k738
+}  // namespace k738::qt

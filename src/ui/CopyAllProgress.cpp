@@ -1,0 +1,56 @@
+#include "ui/CopyAllProgress.h"
+
+#include <string>
+
+#include "actions/TempFolder.h"
+
+namespace k738 {
+
+namespace {
+
+std::u16string Number(int value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::u16string CopyAllProgressText(int done, int all) {
+    return u"コピー中： " + Number(done) + u" / " + Number(all) + u"件";
+}
+
+void RunCopyAll(Context& ctx, const SteadyClock& now) {
+    using Clock = std::chrono::steady_clock;
+    const SteadyClock clock = now ? now : SteadyClock([] { return Clock::now(); });
+    MainView& view = ctx.Form1();
+
+    struct Restore {
+        Context& ctx;
+        MainView& view;
+        std::u16string label;
+        ~Restore() {
+            IgnoreErrors([&] { view.SetCaption(Control::Label_HIT, label); });
+            // Input that arrived during the run reaches the window while it
+            // still takes none, and is dropped there.
+            IgnoreErrors([&] { ctx.windows.ProcessPendingEvents(); });
+            IgnoreErrors([&] { view.SetInputEnabled(true); });
+        }
+    } restore{ctx, view, view.Caption(Control::Label_HIT)};
+
+    view.SetInputEnabled(false);
+    const int count = view.List1Count();
+    if (count > 0) view.SetCaption(Control::Label_HIT, CopyAllProgressText(0, count));
+    ctx.windows.ProcessEventsExceptInput();
+    auto lastPaint = clock();
+
+    Command8_Click(ctx, [&](int done, int all) {
+        view.SetCaption(Control::Label_HIT, CopyAllProgressText(done, all));
+        const auto at = clock();
+        if (done == all || at - lastPaint >= kCopyAllPaintInterval) {
+            lastPaint = at;
+            ctx.windows.ProcessEventsExceptInput();
+        }
+    });
+}
+
+}  // namespace k738
