@@ -6,12 +6,28 @@
 #include <utility>
 #include <vector>
 
+#include "ui/qt/Form1Window.h"
 #include "ui/qt/QtCommon.h"
 
 namespace k738::qt {
 
+namespace {
+
+// The active window, else the visible main window: while it takes no input
+// (a long operation) it does not become active again once a box closes, and
+// a box without an owner could open behind it when it stays on top.
+QWidget* BoxParent() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<Form1Window*>(widget)) return widget;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 Answer QtDialogs::Show(const Message& message) {
-    QWidget* parent = QApplication::activeWindow();
+    QWidget* parent = BoxParent();
     QMessageBox box(message.icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon, Q(message.title),
                     DisplayText(message.text), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);

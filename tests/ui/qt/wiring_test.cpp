@@ -148,10 +148,10 @@ TEST(ProgramWiring, MessageBoxesOfTheCopyAllRunTakeInputWhileTheWindowTakesNone)
     answer.stop();
 
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_TRUE(boxes[0].overForm);  // a box whose parent takes no input takes input itself
     for (const Box& b : boxes) {
         EXPECT_TRUE(b.enabled);
         EXPECT_FALSE(b.formEnabled);
+        EXPECT_TRUE(b.overForm);  // owned by the window that takes no input, and taking input itself
     }
     EXPECT_EQ(boxes[1].label, u"コピー中： 0 / 1件");
     EXPECT_EQ(boxes[2].label, u"コピー中： 1 / 1件");
