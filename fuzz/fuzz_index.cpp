@@ -5,8 +5,8 @@
 // few bytes so that every chunk border falls inside the input's lines.
 // Input: byte 0 = mode bits (1 ignore case, 2 hit limits, 4 stop at the
 // question, 8 write the result file, high four bits: the small chunk size);
-// byte 1 = length n (0 to 31) of the
-// search text; then n bytes of CP932 search text; the rest is the index file.
+// byte 1 = length n (0 to 31) of the search text; then n bytes of CP932
+// search text; the rest is the index file.
 #include <cstdint>
 #include <string>
 #include <vector>
