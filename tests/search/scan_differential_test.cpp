@@ -216,6 +216,54 @@ TEST(ScanDifferential, LongLineAcrossManyChunks) {
     }
 }
 
+// Text services that answer differently from the platform: the code-page
+// tables must follow each one's answers, never those of another.
+struct AlteredText : TextServices {
+    const TextServices& real;
+    bool qDecodesAsZ = false, noCaseMapping = false;
+    explicit AlteredText(const TextServices& r) : real(r) {}
+    std::u16string FromAnsi(std::string_view bytes) const override {
+        std::u16string s = real.FromAnsi(bytes);
+        if (qDecodesAsZ)
+            for (char16_t& c : s)
+                if (c == u'q') c = u'z';
+        return s;
+    }
+    std::string ToAnsi(std::u16string_view t) const override { return real.ToAnsi(t); }
+    bool IsAnsiLeadByte(unsigned char b) const override { return real.IsAnsiLeadByte(b); }
+    std::u16string ToLower(std::u16string_view t) const override {
+        return noCaseMapping ? std::u16string(t) : real.ToLower(t);
+    }
+    std::u16string ToUpper(std::u16string_view t) const override { return real.ToUpper(t); }
+    std::u16string ToHalfWidth(std::u16string_view t) const override { return real.ToHalfWidth(t); }
+    std::u16string ToFullWidth(std::u16string_view t) const override { return real.ToFullWidth(t); }
+};
+
+TEST(ScanDifferential, TablesFollowTheTextServicesOfEachSearch) {
+    TempDir dir;
+    dir.Write("K738DIR.txt", "q\r\nABC\r\nz\r\n");
+    AlteredText altered(Text());
+    auto hits = [&](const TextServices& text, const char16_t* search) {
+        ScanRequest request{dir.u16() + u"/K738DIR.txt", u"", search, CaseMode::IgnoreCase, false, 1};
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(text, r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndex(text, r, s);
+        });
+        EXPECT_EQ(fast.hits, ref.hits) << test::Utf8(search);
+        return fast.hits.size();
+    };
+    EXPECT_EQ(hits(Text(), u"z"), 1u);
+    altered.qDecodesAsZ = true;
+    EXPECT_EQ(hits(altered, u"z"), 2u);
+    EXPECT_EQ(hits(Text(), u"abc"), 1u);
+    altered.qDecodesAsZ = false;
+    altered.noCaseMapping = true;
+    EXPECT_EQ(hits(altered, u"abc"), 0u);
+    EXPECT_EQ(hits(Text(), u"abc"), 1u);
+}
+
 // A slow sink lets the workers run a full window ahead and wait for slots:
 // the hand-over must neither lose a wake-up nor mix up chunks.
 TEST(ScanDifferential, WorkersWaitingForSlotsAreWoken) {

@@ -21,7 +21,9 @@ class CodePageModel {
 public:
     // Null when the text services do not fit the model (a byte that gives no
     // or several units, a case mapping that depends on the neighbours...).
-    static std::unique_ptr<CodePageModel> Build(const TextServices& text);
+    // The tables are asked for afresh each time; when the answers are the
+    // same as for the last tables made, those are returned again.
+    static std::shared_ptr<const CodePageModel> Build(const TextServices& text);
 
     // Decodes one line (no CR in it), as TextServices::FromAnsi does.
     void Decode(std::string_view line, std::u16string& out) const;
@@ -41,12 +43,16 @@ private:
     CodePageModel() = default;
     template <bool Lower>
     void DecodeImpl(std::string_view line, std::u16string& out) const;
+    void BuildEncodings();
 
     std::array<bool, 256> lead_{};          // starts a pair with some byte
     std::array<char16_t, 256> single_{};    // the byte alone (for a lead byte: at the line end)
     std::vector<char16_t> pairUnit_;        // [lead << 8 | next]: pair, or the lead alone
     std::vector<std::uint8_t> pairLength_;  // 2: a pair; 1: the lead alone, next starts anew
     std::vector<char16_t> lower_;           // 65536 units
+    // Encodings by unit, as units are ([0]) and lower-cased ([1]):
+    // encodings_[m][encodingStart_[m][u] .. encodingStart_[m][u + 1]).
+    std::array<std::vector<std::uint32_t>, 2> encodingStart_, encodings_;
 };
 
 }  // namespace k738::engine::detail

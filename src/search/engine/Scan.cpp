@@ -278,7 +278,7 @@ namespace detail {
 
 ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
                            std::size_t chunkSize) {
-    const std::unique_ptr<CodePageModel> model = CodePageModel::Build(text);
+    const std::shared_ptr<const CodePageModel> model = CodePageModel::Build(text);
     if (!model) return SearchIndexReference(text, request, sink);
     const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
     const unsigned threads = request.threads ? request.threads : std::max(1u, std::thread::hardware_concurrency());
