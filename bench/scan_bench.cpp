@@ -1,12 +1,16 @@
 // The index scan over a generated index (K738_BENCH_LINES lines, 1M unless
-// set; cached in K738_BENCH_CACHE or the temporary folder).
+// set; cached in K738_BENCH_CACHE or the temporary folder). Arguments:
+// keyword (0 ASCII, 1 Japanese, 2 full-width, 3 two keywords, 4 every line)
+// and threads (0: as many as the machine has).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../tools/k738-gen/Generator.h"
@@ -102,11 +106,17 @@ void KeywordArgs(benchmark::internal::Benchmark* b) {
     for (int k = 0; k < 5; ++k) b->Args({k, 0});
 }
 
+// The thread curve, up to the cores present.
+void ThreadArgs(benchmark::internal::Benchmark* b) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int t = 1; t <= cores; ++t) b->Args({0, t});
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanReference)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan)->ArgsProduct({{0}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithLimits)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

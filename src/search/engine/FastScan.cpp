@@ -33,7 +33,6 @@ namespace k738::engine::detail {
 namespace {
 
 constexpr std::size_t kSlack = 1 << 12;
-constexpr std::size_t kSampleSize = 1 << 18;
 constexpr std::size_t kMaxNeedle = 32;
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
