@@ -292,6 +292,8 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        std::array<std::uint64_t, 256> histogram{};
                        std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
                        const std::size_t got = std::fread(sample.data(), 1, sample.size(), index.get());
+                       // A folder opens and reports a size of 2^63 - 1, but reading it fails.
+                       if (std::ferror(index.get())) throw ScanError{"read error"};
                        for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
                        const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
                        const ScanContext ctx{model.get(), &keywords, &plan, ignoreCase, chunkSize};
