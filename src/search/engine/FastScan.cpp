@@ -375,7 +375,7 @@ void ProcessChunk(const ScanContext& ctx, File& file, std::size_t chunk, Slot& s
 HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, long long size, unsigned threads,
                     HitSequence& hits) {
     const auto chunkSize = static_cast<long long>(ctx.chunkSize);
-    const auto chunks = static_cast<std::size_t>((size + chunkSize - 1) / chunkSize);
+    const auto chunks = static_cast<std::size_t>(size / chunkSize + (size % chunkSize != 0));
     if (chunks == 0) return HitStep::Continue;
     threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
 
