@@ -1,10 +1,10 @@
 // The fast scanner: the index is cut into fixed-size chunks whose borders
 // move to the next CR (a CR is never a trail byte, so every chunk starts at a
-// line start). Worker threads read their chunks with their own file handles,
-// look for the rarest literal piece of one keyword in the raw bytes and decode
-// and test only the lines it flags; the calling thread hands the hits to the
-// hit sequence strictly in index order and stops everything as soon as the
-// search has ended. At most window chunks are held at a time, so memory does
+// line start). Worker threads, and the calling thread while it waits, read
+// chunks with their own file handles, look for the rarest literal piece of
+// one keyword in the raw bytes and decode and test only the lines it flags;
+// the calling thread hands the hits to the hit sequence strictly in index
+// order and stops everything as soon as the search has ended. At most window chunks are held at a time, so memory does
 // not grow with the index (only with its longest line).
 #include <algorithm>
 #include <bit>
