@@ -1,10 +1,10 @@
 // The fast scanner: the index is cut into fixed-size chunks whose borders
 // move to the next CR (a CR is never a trail byte, so every chunk starts at a
-// line start). Worker threads read their chunks with their own file handles,
-// look for the rarest literal piece of one keyword in the raw bytes and decode
-// and test only the lines it flags; the calling thread hands the hits to the
-// hit sequence strictly in index order and stops everything as soon as the
-// search has ended. At most window chunks are held at a time, so memory does
+// line start). Worker threads, and the calling thread while it waits, read
+// chunks with their own file handles, look for the rarest literal piece of
+// one keyword in the raw bytes and decode and test only the lines it flags;
+// the calling thread hands the hits to the hit sequence strictly in index
+// order and stops everything as soon as the search has ended. At most window chunks are held at a time, so memory does
 // not grow with the index (only with its longest line).
 #include <algorithm>
 #include <bit>
@@ -375,7 +375,7 @@ void ProcessChunk(const ScanContext& ctx, File& file, std::size_t chunk, Slot& s
 HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, long long size, unsigned threads,
                     HitSequence& hits) {
     const auto chunkSize = static_cast<long long>(ctx.chunkSize);
-    const auto chunks = static_cast<std::size_t>((size + chunkSize - 1) / chunkSize);
+    const auto chunks = static_cast<std::size_t>(size / chunkSize + (size % chunkSize != 0));
     if (chunks == 0) return HitStep::Continue;
     threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
 
