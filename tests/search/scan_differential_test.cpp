@@ -112,8 +112,10 @@ void ExpectSame(const Outcome& ref, const Outcome& fast) {
 
 TEST(ScanDifferential, FastScannerIsUsedWithThePlatform) { EXPECT_TRUE(FastScanAvailable(Text())); }
 
-TEST(ScanDifferential, ModelDecodesLikeTheCodePage) {
-    auto model = detail::CodePageModel::Build(Text());
+// The tables decode random lines as the text services do, alone and inside
+// a line of valid text (decoding must not depend on the neighbours).
+void ExpectModelDecodesLike(const TextServices& text, const std::string& favoured) {
+    auto model = detail::CodePageModel::Build(text);
     ASSERT_TRUE(model);
     std::mt19937 rng(7);
     std::u16string out;
@@ -122,14 +124,77 @@ TEST(ScanDifferential, ModelDecodesLikeTheCodePage) {
         const int n = static_cast<int>(rng() % 12);
         for (int k = 0; k < n; ++k) {
             unsigned char b = static_cast<unsigned char>(rng() % 256);
+            if (!favoured.empty() && rng() % 2) b = static_cast<unsigned char>(favoured[rng() % favoured.size()]);
             if (b == '\r') b = 'x';
             bytes += static_cast<char>(b);
         }
-        const std::u16string expected = Text().FromAnsi(bytes);
+        const std::u16string expected = text.FromAnsi(bytes);
         model->Decode(bytes, out);
         ASSERT_EQ(out, expected) << i;
         model->DecodeLower(bytes, out);
-        ASSERT_EQ(out, Text().ToLower(expected)) << i;
+        ASSERT_EQ(out, text.ToLower(expected)) << i;
+        const std::string line = "\x88\x9F" "a" + bytes + "\x95\x5CZ";
+        model->Decode(line, out);
+        ASSERT_EQ(out, text.FromAnsi(line)) << i;
+    }
+}
+
+TEST(ScanDifferential, ModelDecodesLikeTheCodePage) { ExpectModelDecodesLike(Text(), ""); }
+
+// Windows' converter rejects each pair of a lead byte whose row the code page
+// leaves empty (0x85, 0x86, 0xEB in CP932), so the lead byte becomes U+FFFD
+// and the byte after it starts anew. The tables must take such a lead byte,
+// and both scanners must find what follows it.
+struct EmptyRowsText : TextServices {
+    const TextServices& real;
+    explicit EmptyRowsText(const TextServices& r) : real(r) {}
+    static bool EmptyRow(unsigned char b) { return b == 0x85 || b == 0x86 || b == 0xEB; }
+    std::u16string FromAnsi(std::string_view bytes) const override {
+        std::u16string out;
+        std::size_t start = 0, i = 0;
+        while (i < bytes.size()) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (EmptyRow(b)) {
+                out += real.FromAnsi(bytes.substr(start, i - start));
+                out += u'\uFFFD';
+                start = ++i;
+            } else {
+                i += real.IsAnsiLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+            }
+        }
+        return out + real.FromAnsi(bytes.substr(start));
+    }
+    std::string ToAnsi(std::u16string_view t) const override { return real.ToAnsi(t); }
+    bool IsAnsiLeadByte(unsigned char b) const override { return real.IsAnsiLeadByte(b); }
+    std::u16string ToLower(std::u16string_view t) const override { return real.ToLower(t); }
+    std::u16string ToUpper(std::u16string_view t) const override { return real.ToUpper(t); }
+    std::u16string ToHalfWidth(std::u16string_view t) const override { return real.ToHalfWidth(t); }
+    std::u16string ToFullWidth(std::u16string_view t) const override { return real.ToFullWidth(t); }
+};
+
+TEST(ScanDifferential, LeadByteThatStartsNoPair) {
+    EmptyRowsText text(Text());
+    ASSERT_TRUE(text.IsAnsiLeadByte(0x85));
+    ExpectModelDecodesLike(text, "\x85\x86\xEB\x40\x5C\x88\x9F");
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_TRUE(FastScanAvailable(text));
+
+    TempDir dir;
+    dir.Write("K738DIR.txt", "x\x85@\r\n\x86\x85\x5C\r\n\xEB\x88\x9F\r\n@\x85\r\n\x85\x95\x5C\r\n");
+    const std::pair<const char16_t*, std::size_t> cases[] = {
+        {u"@", 2}, {u"\\", 1}, {u"\u4E9C", 1}, {u"\u8868", 1}, {u"\uFFFD", 5}, {u"\uFFFD\uFFFD", 1},
+    };
+    for (const auto& [search, expected] : cases) {
+        ScanRequest request{dir.u16() + u"/K738DIR.txt", u"", search, CaseMode::IgnoreCase, false, 2};
+        SCOPED_TRACE(test::Utf8(search));
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(text, r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(text, r, s, 7);
+        });
+        EXPECT_EQ(ref.hits.size(), expected);
+        ExpectSame(ref, fast);
     }
 }
 

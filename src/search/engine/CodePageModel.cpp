@@ -144,7 +144,8 @@ std::shared_ptr<const CodePageModel> CodePageModel::Build(const TextServices& te
             const std::u16string_view s = segments[k];
             const int index = pairs[k].first << 8 | pairs[k].second;
             if (s.size() == 1) {
-                m->lead_[pairs[k].first] = true;
+                // Only lead bytes were asked about every byte after them.
+                if (!leads[pairs[k].first]) return nullptr;
                 m->pairLength_[index] = 2;
                 m->pairUnit_[index] = s[0];
             } else if (s.size() == 2) {
@@ -154,8 +155,10 @@ std::shared_ptr<const CodePageModel> CodePageModel::Build(const TextServices& te
                 return nullptr;
             }
         }
-        for (int b = 0x80; b < 256; ++b)
-            if (m->lead_[b] != leads[b]) return nullptr;
+        // A lead byte may start no pair at all (a row the code page leaves
+        // empty, which Windows' converter rejects whole): it is still one, as
+        // every byte after it was asked about.
+        m->lead_ = leads;
         // A byte that starts no pair decodes alone, whatever follows; a byte
         // left alone by a lead byte starts anew.
         std::array<char16_t, 256> beforeCR{};

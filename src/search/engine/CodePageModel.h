@@ -45,7 +45,7 @@ private:
     void DecodeImpl(std::string_view line, std::u16string& out) const;
     void BuildEncodings();
 
-    std::array<bool, 256> lead_{};          // starts a pair with some byte
+    std::array<bool, 256> lead_{};          // a lead byte: the byte after it is looked at
     std::array<char16_t, 256> single_{};    // the byte alone (for a lead byte: at the line end)
     std::vector<char16_t> pairUnit_;        // [lead << 8 | next]: pair, or the lead alone
     std::vector<std::uint8_t> pairLength_;  // 2: a pair; 1: the lead alone, next starts anew
