@@ -159,7 +159,9 @@ struct EmptyRowsText : TextServices {
                 out += u'\uFFFD';
                 start = ++i;
             } else {
-                i += real.IsAnsiLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
+                const bool pair = real.IsAnsiLeadByte(b) && i + 1 < bytes.size() &&
+                                  real.FromAnsi(bytes.substr(i, 2)).size() == 1;
+                i += pair ? 2 : 1;
             }
         }
         return out + real.FromAnsi(bytes.substr(start));
