@@ -178,16 +178,16 @@ Form1Window::Form1Window(Form1Handlers handlers, QWidget* parent)
 
 void Form1Window::Build() {
     const QColor highlight = palette().color(QPalette::Highlight);
-    for (const ControlSpec& spec : kControls) {
-        const QString caption = QString::fromUtf8(spec.caption);
+    for (const ControlSpec& entry : kControls) {
+        const QString caption = QString::fromUtf8(entry.caption);
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (entry.kind) {
             case Kind::Button:
             case Kind::GraphicButton: {
                 auto* button = new QPushButton(caption, this);
                 button->setAutoDefault(false);
                 button->setFocusPolicy(Qt::StrongFocus);
-                if (spec.kind == Kind::GraphicButton) button->setAutoFillBackground(true);
+                if (entry.kind == Kind::GraphicButton) button->setAutoFillBackground(true);
                 widget = button;
                 break;
             }
@@ -220,11 +220,11 @@ void Form1Window::Build() {
                 break;
             }
         }
-        widget->setObjectName(QString::fromUtf8(spec.name));
-        widget->setGeometry(TwipsRect(spec.left, spec.top, spec.width, spec.height, this));
-        const QString tip = QString::fromUtf8(spec.tooltip);
+        widget->setObjectName(QString::fromUtf8(entry.name));
+        widget->setGeometry(TwipsRect(entry.left, entry.top, entry.width, entry.height, this));
+        const QString tip = QString::fromUtf8(entry.tooltip);
         if (!tip.isEmpty()) widget->setToolTip(tip);
-        controls_[spec.control] = widget;
+        controls_[entry.control] = widget;
     }
 
     for (Control c : {Control::L1, Control::L2}) controls_[c]->setFont(FixedGothic(9, true));
@@ -250,10 +250,10 @@ void Form1Window::Fire(Control control) {
 }
 
 void Form1Window::Connect() {
-    for (const ControlSpec& spec : kControls) {
-        const Control c = spec.control;
+    for (const ControlSpec& entry : kControls) {
+        const Control c = entry.control;
         QWidget* widget = controls_[c];
-        switch (spec.kind) {
+        switch (entry.kind) {
             case Kind::Button:
             case Kind::GraphicButton:
                 connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, c] { Fire(c); });

@@ -55,11 +55,11 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
         if (close_) close_();
     });
 
-    for (const LabelSpec& spec : kLabels) {
-        auto* label = new QLabel(spec.caption ? QString::fromUtf8(spec.caption) : Q(HelpCopyright()), this);
-        label->setObjectName(QString::fromUtf8(spec.name));
+    for (const LabelSpec& entry : kLabels) {
+        auto* label = new QLabel(entry.caption ? QString::fromUtf8(entry.caption) : Q(HelpCopyright()), this);
+        label->setObjectName(QString::fromUtf8(entry.name));
         label->setTextFormat(Qt::PlainText);
-        label->setGeometry(TwipsRect(spec.left, spec.top, spec.width, spec.height, this));
+        label->setGeometry(TwipsRect(entry.left, entry.top, entry.width, entry.height, this));
     }
 
     label13_ = new ClickLabel(Q(HelpSiteAddress()), this);
