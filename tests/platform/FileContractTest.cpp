@@ -155,6 +155,19 @@ TEST_F(FileContractTest, CopyFailureThrowsAndKeepsTarget) {
     EXPECT_EQ(Get(u"コピー 1.txt"), "new");
 }
 
+TEST_F(FileContractTest, CopyBrokenOffByItsProgressKeepsTargetAndLeavesNothingBeside) {
+    Put(u"src.bin", std::string(3 * 1024 * 1024, 's'));
+    Put(u"out" + kSep + u"target.bin", "old");
+    struct Stop {};
+    EXPECT_THROW(platform->CopyFileOver(P(u"src.bin"), P(u"out" + kSep + u"target.bin"),
+                                        [](std::uint64_t done, std::uint64_t) {
+                                            if (done > 0) throw Stop{};
+                                        }),
+                 Stop);
+    EXPECT_TRUE(Get(u"out" + kSep + u"target.bin") == "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(F(u"out")), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileContractTest, DeleteAllFilesInTakesReadOnlyFilesAndLeavesFolders) {
     Put(u"t" + kSep + u"a.txt", "a");
     Put(u"t" + kSep + u"b", "b");

@@ -273,6 +273,14 @@ public:
             ::unlink(temp.c_str());
             Fail(what, path, error);
         };
+        // Whatever ends the copy early, the temporary goes with it.
+        struct RemoveUnlessRenamed {
+            const std::string& path;
+            bool renamed = false;
+            ~RemoveUnlessRenamed() {
+                if (!renamed) ::unlink(path.c_str());
+            }
+        } cleanup{temp};
         const auto total = static_cast<std::uint64_t>(st.st_size);
         std::uint64_t done = 0;
         if (progress) progress(0, total);
@@ -299,6 +307,7 @@ public:
         if (::futimens(out.get(), times) != 0) fail("cannot set the time of", to, errno);
         if (::close(out.release()) != 0) fail("cannot write", to, errno);
         if (::rename(temp.c_str(), to.c_str()) != 0) fail("cannot replace", to, errno);
+        cleanup.renamed = true;
     }
 
     void DeleteFilesMatching(const std::u16string& path) override { RemoveFile(path); }

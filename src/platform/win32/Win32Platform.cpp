@@ -87,6 +87,21 @@ bool IsNotFound(DWORD error) {
 DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(path)); }
 
 // A read-only file stays as it is.
+std::uint64_t FileSize(const WIN32_FILE_ATTRIBUTE_DATA& info) {
+    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+// A name beside path that no other writer of this or another process uses.
+std::u16string TemporaryNameBeside(const std::u16string& path) {
+    static LONG counter = 0;
+    const auto cut = path.find_last_of(u"\\/");
+    const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
+    const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+    const auto suffix =
+        std::to_string(GetCurrentProcessId()) + "-" + std::to_string(InterlockedIncrement(&counter)) + ".tmp";
+    return folder + u"." + name + u"." + std::u16string(suffix.begin(), suffix.end());
+}
+
 void RefuseReadOnly(const std::u16string& path) {
     const DWORD attributes = Attributes(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
@@ -265,16 +280,39 @@ public:
 
     void CopyFileOver(const std::u16string& source, const std::u16string& target,
                       const CopyProgress& progress) override {
-        WIN32_FILE_ATTRIBUTE_DATA info{};
-        if (!GetFileAttributesExW(W(source), GetFileExInfoStandard, &info)) Fail("cannot open", source);
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", source, ERROR_ACCESS_DENIED);
-        const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        WIN32_FILE_ATTRIBUTE_DATA before{};
+        if (!GetFileAttributesExW(W(source), GetFileExInfoStandard, &before)) Fail("cannot open", source);
+        if (before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", source, ERROR_ACCESS_DENIED);
+        RefuseReadOnly(target);
+        const std::uint64_t size = FileSize(before);
+        // Copied beside the target and renamed over it, so that a failed copy
+        // leaves the target as it was.
+        const std::u16string temp = TemporaryNameBeside(target);
+        // Whatever ends the copy early, the temporary goes with it.
+        struct RemoveUnlessMoved {
+            const std::u16string& path;
+            bool moved = false;
+            ~RemoveUnlessMoved() {
+                if (!moved) DeleteFileW(W(path));
+            }
+        } cleanup{temp};
         CopyContext context{&progress, 0, false, nullptr};
-        const BOOL copied = CopyFileExW(W(source), W(target), progress ? CopyProgressRoutine : nullptr,
-                                        progress ? &context : nullptr, nullptr, 0);
+        const BOOL copied = CopyFileExW(W(source), W(temp), progress ? CopyProgressRoutine : nullptr,
+                                        progress ? &context : nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS);
+        const DWORD copyError = copied ? ERROR_SUCCESS : GetLastError();
         if (context.error) std::rethrow_exception(context.error);
-        if (!copied) Fail("cannot copy to", target);
+        if (!copied) Fail("cannot copy to", target, copyError);
+        // A source rewritten meanwhile gives a mixed or cut copy that would
+        // carry the source's old time and so pass for current: refuse it.
+        WIN32_FILE_ATTRIBUTE_DATA after{}, copy{};
+        if (!GetFileAttributesExW(W(source), GetFileExInfoStandard, &after) || FileSize(after) != size ||
+            CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime) != 0 ||
+            !GetFileAttributesExW(W(temp), GetFileExInfoStandard, &copy) || FileSize(copy) != size)
+            Fail("changed while copied:", source, ERROR_LOCK_VIOLATION);
         if (progress && (!context.called || context.lastDone != size)) progress(size, size);
+        if (!MoveFileExW(W(temp), W(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            Fail("cannot replace", target);
+        cleanup.moved = true;
     }
 
     void DeleteFilesMatching(const std::u16string& path) override {
@@ -405,16 +443,10 @@ public:
 
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override {
         RefuseReadOnly(path);
-        const auto cut = path.find_last_of(u"\\/");
-        const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
-        const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
-        static LONG counter = 0;
         std::u16string temp;
         HANDLE h = INVALID_HANDLE_VALUE;
         for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-            const auto suffix = std::to_string(GetCurrentProcessId()) + "-" +
-                                std::to_string(InterlockedIncrement(&counter)) + ".tmp";
-            temp = folder + u"." + name + u"." + std::u16string(suffix.begin(), suffix.end());
+            temp = TemporaryNameBeside(path);
             h = CreateFileW(W(temp), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) Fail("cannot write", path);
         }
