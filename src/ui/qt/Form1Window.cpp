@@ -109,6 +109,23 @@ public:
         return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
     }
 
+    // The text that painting the row draws.
+    QString drawnText(const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        initStyleOption(&option, index);
+        return option.text;
+    }
+
+protected:
+    // A path is never longer than the longest one Windows accepts; a longer
+    // line of a damaged index is drawn only that far, so painting it stays
+    // quick. The item keeps its whole text.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.size() > ExtentListWidget::kMaxDrawnLength)
+            option->text.truncate(ExtentListWidget::kMaxDrawnLength);
+    }
+
 private:
     const ExtentListWidget* list_;
 };
@@ -122,6 +139,10 @@ ExtentListWidget::ExtentListWidget(QWidget* parent) : QListWidget(parent) {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new ExtentDelegate(this));
+}
+
+QString ExtentListWidget::drawnText(int row) const {
+    return static_cast<const ExtentDelegate*>(itemDelegate())->drawnText(model()->index(row, 0));
 }
 
 void ExtentListWidget::setExtent(int pixels) {

@@ -23,6 +23,8 @@ class ExtentListWidget : public QListWidget {
     Q_OBJECT
 public:
     explicit ExtentListWidget(QWidget* parent);
+    static constexpr int kMaxDrawnLength = 32767;  // characters of an item that are drawn
+    QString drawnText(int row) const;
     int extent() const { return extent_; }
     void setExtent(int pixels);
     // Items are added in batches: one model insertion for all the items added

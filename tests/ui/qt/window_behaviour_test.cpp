@@ -74,6 +74,19 @@ TEST(MainWindowControls, Combo1IsSortedAndClearingItsListClearsItsText) {
     EXPECT_EQ(form.combo1()->currentText(), QString());
 }
 
+TEST(MainWindowControls, List1DrawsAPathologicalLineOnlyInPartAndKeepsItWhole) {
+    MainWindow w;
+    w.windows.Show(WindowId::Form1);
+    auto& form = w.form1();
+    const std::u16string huge(1'000'000, u'x');
+    form.List1AddItem(u"short");
+    form.List1AddItem(huge);
+    EXPECT_EQ(form.List1Item(1), huge);
+
+    EXPECT_EQ(form.list1()->drawnText(0), QString("short"));
+    EXPECT_EQ(form.list1()->drawnText(1).size(), qt::ExtentListWidget::kMaxDrawnLength);
+}
+
 TEST(MainWindowControls, List1ActsOnClickAndEnterNotOnArrows) {
     MainWindow w;
     std::vector<std::u16string> acted;
