@@ -20,10 +20,7 @@ namespace {
 using test::TempDir;
 using test::U16;
 
-const Platform& Text() {
-    static const std::unique_ptr<Platform> platform = CreateSystemPlatform();
-    return *platform;
-}
+const Platform& Text() { return test::SystemPlatform(); }
 
 // CP932 bytes of a UTF-8 text.
 std::string Ansi(std::string_view utf8) { return Text().ToAnsi(U16(utf8)); }

@@ -27,10 +27,7 @@ namespace {
 using test::TempDir;
 using test::U16;
 
-const Platform& Text() {
-    static const std::unique_ptr<Platform> platform = CreateSystemPlatform();
-    return *platform;
-}
+const Platform& Text() { return test::SystemPlatform(); }
 
 // Pieces of index lines, as raw bytes.
 const std::vector<std::string>& ByteFragments() {

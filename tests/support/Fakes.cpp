@@ -61,6 +61,11 @@ std::u16string U16(std::string_view s) {
     return out;
 }
 
+const Platform& SystemPlatform() {
+    static const std::unique_ptr<Platform> platform = CreateSystemPlatform();
+    return *platform;
+}
+
 // ---------------------------------------------------------------- TempDir
 
 TempDir::TempDir() {

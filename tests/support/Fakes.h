@@ -25,6 +25,9 @@ namespace k738::test {
 std::string Utf8(std::u16string_view text);
 std::u16string U16(std::string_view utf8);
 
+// The machine's own platform, one for the whole test program.
+const Platform& SystemPlatform();
+
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {
 public:
