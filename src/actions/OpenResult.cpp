@@ -34,14 +34,10 @@ bool LooksLikeFile(std::u16string_view path) {
     return start < name.size() && name[start] == u'.';
 }
 
+// A file's folder keeps its trailing separator; a name without one gives the empty text.
 void OpenResultFolder(Context& ctx, const std::u16string& path) {
-    if (LooksLikeFile(path)) {
-        const auto cut = path.find_last_of(u"\\/");
-        const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
-        ctx.platform.RunCommandLine(FolderWindowCommand(folder));
-    } else {
-        ctx.platform.RunCommandLine(FolderWindowCommand(path));
-    }
+    const auto folder = LooksLikeFile(path) ? path.substr(0, path.size() - LastComponent(path).size()) : path;
+    ctx.platform.RunCommandLine(FolderWindowCommand(folder));
 }
 
 void OpenResult(Context& ctx, const std::u16string& path) {
