@@ -63,6 +63,11 @@ void OpenResult(Context& ctx, const std::u16string& path) {
     }
 }
 
+void OpenFileItself(Context& ctx, const std::u16string& path) {
+    ctx.state.ForceFileOpen = true;
+    OpenResult(ctx, path);  // clears ForceFileOpen before anything can fail
+}
+
 void List1_Click(Context& ctx, const std::u16string& item) {
     IgnoreErrors([&] {
         if (ctx.Form1().IsChecked(Control::Option3)) {
@@ -83,12 +88,7 @@ void Command2_Click(Context& ctx) {
             ctx.dialogs.Inform(kSearchFirst);
             return;
         }
-        ctx.state.ForceFileOpen = true;
-        struct Clear {
-            bool& flag;
-            ~Clear() { flag = false; }
-        } clear{ctx.state.ForceFileOpen};
-        OpenResult(ctx, resultFile);
+        OpenFileItself(ctx, resultFile);
     });
 }
 
