@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
-#include <map>
 
 namespace k738::qt {
 
