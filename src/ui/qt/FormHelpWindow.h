@@ -40,7 +40,6 @@ private:
     std::function<void()> link_;
     QPushButton* command1_;
     ClickLabel* label13_;
-    bool closing_ = false;
 };
 
 }  // namespace k738::qt
