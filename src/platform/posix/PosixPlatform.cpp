@@ -19,16 +19,13 @@
 #include <vector>
 
 #include "platform/SystemPlatform.h"
+#include "platform/Utf8.h"
 #include "platform/posix/PosixText.h"
 #include "platform/posix/UncPath.h"
-#include "platform/posix/Utf8.h"
 
 namespace k738 {
 
 namespace {
-
-using posix::FromUtf8;
-using posix::ToUtf8;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
     throw PlatformError(what + " " + path + ": " + std::strerror(error));
