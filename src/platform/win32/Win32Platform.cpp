@@ -86,7 +86,6 @@ bool IsNotFound(DWORD error) {
 
 DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(path)); }
 
-// A read-only file stays as it is.
 std::uint64_t FileSize(const WIN32_FILE_ATTRIBUTE_DATA& info) {
     return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
