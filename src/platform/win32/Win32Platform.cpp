@@ -491,9 +491,7 @@ public:
     }
 
     std::u16string ExecutableName() override {
-        const auto exe = ExecutablePath();
-        const auto cut = exe.find_last_of(u"\\/");
-        std::u16string name = cut == std::u16string::npos ? exe : exe.substr(cut + 1);
+        std::u16string name(LastComponent(ExecutablePath()));
         const auto dot = name.rfind(u'.');
         if (dot != std::u16string::npos && dot > 0) name.resize(dot);
         return name;
