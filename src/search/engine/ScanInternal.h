@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,14 +41,15 @@ private:
 // is the block plus the longest line that crosses a block border.
 class LineReader {
 public:
-    explicit LineReader(std::FILE* file);
+    explicit LineReader(std::FILE* file) : file_(file) {}
     // False at the end of the file; throws ScanError on a read error.
     bool Next(std::string_view& line);
 
 private:
     bool Fill();
+    static constexpr std::size_t kBlockSize = 1 << 20;
     std::FILE* file_;
-    std::string block_;
+    std::unique_ptr<char[]> block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     bool skipLF_ = false;  // the previous block ended with CR
