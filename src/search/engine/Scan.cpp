@@ -239,12 +239,6 @@ ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSin
     return std::move(hits.result());
 }
 
-bool AllKeywordsOccur(std::u16string_view compared, const std::vector<std::u16string>& keywords) {
-    for (const std::u16string& keyword : keywords)
-        if (compared.find(keyword) == std::u16string_view::npos) return false;
-    return true;
-}
-
 }  // namespace detail
 
 ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/engine/Scan.h"
 
@@ -55,6 +56,13 @@ private:
     bool skipLF_ = false;  // the previous block ended with CR
     std::string carry_;    // the start of a line that crosses a block border
 };
+
+// True when every keyword occurs in compared (the line as compared).
+inline bool AllKeywordsOccur(std::u16string_view compared, const std::vector<std::u16string>& keywords) {
+    for (const std::u16string& keyword : keywords)
+        if (compared.find(keyword) == std::u16string_view::npos) return false;
+    return true;
+}
 
 struct ScanError {
     std::string what;
