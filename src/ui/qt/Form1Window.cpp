@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <cmath>
 
@@ -293,12 +292,11 @@ void Form1Window::Connect() {
     }
     combo1_->installEventFilter(this);
     if (combo1_->lineEdit()) combo1_->lineEdit()->installEventFilter(this);
-    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const auto list1Click = [this](QListWidgetItem* item) {
         if (item && handlers_.list1Click) handlers_.list1Click(U(item->text()));
-    });
-    connect(list1_, &ExtentListWidget::itemActivatedByKey, this, [this](QListWidgetItem* item) {
-        if (item && handlers_.list1Click) handlers_.list1Click(U(item->text()));
-    });
+    };
+    connect(list1_, &QListWidget::itemClicked, this, list1Click);
+    connect(list1_, &ExtentListWidget::itemActivatedByKey, this, list1Click);
     connect(&timer1_, &QTimer::timeout, this, [this] {
         if (handlers_.timer1) handlers_.timer1();
     });

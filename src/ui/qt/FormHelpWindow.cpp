@@ -78,7 +78,6 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
 QLabel* FormHelpWindow::label(const QString& name) const { return findChild<QLabel*>(name); }
 
 void FormHelpWindow::CloseByHost() {
-    closing_ = true;
     hide();
     deleteLater();
 }
@@ -91,8 +90,8 @@ void FormHelpWindow::showEvent(QShowEvent* event) {
 }
 
 void FormHelpWindow::closeEvent(QCloseEvent* event) {
-    // The title-bar close does nothing; "とじる" closes.
-    if (!closing_) event->ignore();
+    // The title-bar close does nothing; "とじる" closes through the host.
+    event->ignore();
 }
 
 }  // namespace k738::qt

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
-#include <map>
 
 namespace k738::qt {
 
@@ -41,7 +40,6 @@ private:
     std::function<void()> link_;
     QPushButton* command1_;
     ClickLabel* label13_;
-    bool closing_ = false;
 };
 
 }  // namespace k738::qt

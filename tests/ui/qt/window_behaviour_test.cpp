@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 #include <QTimer>
 
 #include "ui/qt/QtDialogs.h"
+#include "ui/qt/QtPlatform.h"
 #include "ui/qt/QtTestApp.h"
 
 namespace k738::test {
@@ -20,6 +23,17 @@ struct MainWindow : QtApp {
         base.dir.Write("K738file/K738DIR.txt", "a\\b.txt\r\n");
     }
     QAbstractButton* Button(Control c) { return static_cast<QAbstractButton*>(form1().control(c)); }
+};
+
+// The main window with its activations counted, and a plain update window.
+struct CountedActivations : MainWindow {
+    int activations = 0;
+    CountedActivations() {
+        auto handlers = SearchWiring(ctx);
+        handlers.form1.activate = [this] { ++activations; };
+        handlers.makeForm3 = [] { return new QWidget(nullptr, Qt::Window); };
+        windows.SetHandlers(handlers);
+    }
 };
 
 TEST(MainWindowTopMost, ActivationRaisesAndTimer1ReleasesAfter2000ms) {
@@ -135,17 +149,13 @@ TEST(MainWindowControls, HintAndClose) {
 }
 
 TEST(MainWindowActivation, RunsOnShowAgainAfterHideNotWhileVisible) {
-    MainWindow w;
-    int activations = 0;
-    auto handlers = SearchWiring(w.ctx);
-    handlers.form1.activate = [&] { ++activations; };
-    w.windows.SetHandlers(handlers);
+    CountedActivations w;
     w.windows.Show(WindowId::Form1);
     w.windows.Show(WindowId::Form1);
-    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(w.activations, 1);
     w.windows.Hide(WindowId::Form1);
     w.windows.Show(WindowId::Form1);
-    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(w.activations, 2);
 }
 
 TEST(HelpWindow, ShowCloseAndLink) {
@@ -230,62 +240,36 @@ TEST(QtDialogs, JapaneseButtonsDefaultsAndClosingIsCancel) {
     EXPECT_EQ(dialogs.Show(Message{u"c", Buttons::YesNoCancel, Icon::None, 2, u"file copy"}), Answer::No);
 }
 
-}  // namespace
-}  // namespace k738::test
-
-namespace k738::test {
-namespace {
-
 TEST(MainWindowActivation, RunsWhenTheUserMovesToItFromAnotherWindowOfTheProgram) {
-    MainWindow w;
-    int activations = 0;
-    auto handlers = SearchWiring(w.ctx);
-    handlers.form1.activate = [&] { ++activations; };
-    handlers.makeForm3 = [] { return new QWidget(nullptr, Qt::Window); };
-    w.windows.SetHandlers(handlers);
+    CountedActivations w;
     w.windows.Show(WindowId::Form1);
     ProcessEvents();
     w.windows.Show(WindowId::Form3);
     w.windows.form3()->activateWindow();
     ProcessEvents();
-    ASSERT_EQ(activations, 1);
+    ASSERT_EQ(w.activations, 1);
     w.form1().activateWindow();
     ProcessEvents();
-    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(w.activations, 2);
     // Focus that comes back to the main window from itself runs nothing.
     w.form1().activateWindow();
     ProcessEvents();
-    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(w.activations, 2);
 }
 
 TEST(MainWindowActivation, RunsWhenTheUpdateWindowEndsAndShowsTheVisibleMainWindow) {
-    MainWindow w;
-    int activations = 0;
-    auto handlers = SearchWiring(w.ctx);
-    handlers.form1.activate = [&] { ++activations; };
-    handlers.makeForm3 = [] { return new QWidget(nullptr, Qt::Window); };
-    w.windows.SetHandlers(handlers);
+    CountedActivations w;
     // Start-up: the update window, then the main window; the fetch ends.
     w.windows.Show(WindowId::Form3);
     w.windows.Show(WindowId::Form1);
-    ASSERT_EQ(activations, 1);
+    ASSERT_EQ(w.activations, 1);
     w.windows.Unload(WindowId::Form3);
     w.windows.Show(WindowId::Form1);
-    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(w.activations, 2);
     // A second show with nothing in between changes nothing.
     w.windows.Show(WindowId::Form1);
-    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(w.activations, 2);
 }
-
-}  // namespace
-}  // namespace k738::test
-
-#include <QClipboard>
-
-#include "ui/qt/QtPlatform.h"
-
-namespace k738::test {
-namespace {
 
 TEST(QtClipboardPlatform, PutsTheTextOnTheWindowSystemsClipboard) {
     TestQApp();
@@ -294,14 +278,6 @@ TEST(QtClipboardPlatform, PutsTheTextOnTheWindowSystemsClipboard) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("検索 text"));
     EXPECT_EQ(platform.ToUpper(u"abc"), u"ABC");
 }
-
-}  // namespace
-}  // namespace k738::test
-
-#include <QFontMetricsF>
-
-namespace k738::test {
-namespace {
 
 TEST(MainWindowControls, TextWidthIsMeasuredInTheWindowsFont) {
     QtApp app;
