@@ -9,13 +9,11 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/Folders.h"
-#include "core/TextFile.h"
 #include "platform/SystemPlatform.h"
 #include "search/SearchCommands.h"
 #include "search/engine/Scan.h"

@@ -68,7 +68,18 @@ private:
     bool ignoreCase_;
 };
 
-void RunSearchSteps(Context& ctx);
+void RunSearchSteps(Context& ctx) {
+    SearchGuard guard(ctx.state);
+    IgnoreErrors([&] { ctx.state.NoAbortPrompt = false; });
+    IgnoreErrors([&] { ctx.platform.SetClipboardText(ctx.Form1().Caption(Control::Combo1)); });
+    IgnoreErrors([&] { ctx.state.LastSearchText = ctx.Form1().Caption(Control::Combo1); });
+    IgnoreErrors([&] { SaveSettings(ctx); });
+    IgnoreErrors([&] { ctx.Form1().List1Clear(); });
+    IgnoreErrors([&] { SearchIndexInWindow(ctx, ctx.Form1().Caption(Control::Combo1)); });
+    IgnoreErrors([&] {
+        if (ctx.state.SearchHit) AddToHistory(ctx);
+    });
+}
 
 }  // namespace
 
@@ -140,27 +151,6 @@ void RunSearch(Context& ctx) {
         IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
     }
 }
-
-namespace {
-
-void RunSearchSteps(Context& ctx) {
-    SearchGuard guard(ctx.state);
-    std::u16string text;
-    IgnoreErrors([&] { ctx.state.NoAbortPrompt = false; });
-    IgnoreErrors([&] { ctx.platform.SetClipboardText(ctx.Form1().Caption(Control::Combo1)); });
-    IgnoreErrors([&] { ctx.state.LastSearchText = ctx.Form1().Caption(Control::Combo1); });
-    IgnoreErrors([&] { SaveSettings(ctx); });
-    IgnoreErrors([&] { ctx.Form1().List1Clear(); });
-    IgnoreErrors([&] {
-        text = ctx.Form1().Caption(Control::Combo1);
-        SearchIndexInWindow(ctx, text);
-    });
-    IgnoreErrors([&] {
-        if (ctx.state.SearchHit) AddToHistory(ctx);
-    });
-}
-
-}  // namespace
 
 void Combo1_KeyDown(Context& ctx, int keyCode) {
     if (keyCode == 13) IgnoreErrors([&] { RunSearch(ctx); });
