@@ -7,59 +7,15 @@
 #include <sstream>
 
 #include "core/Folders.h"
+#include "platform/Utf8.h"
 
 namespace k738::test {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string Utf8(std::u16string_view text) { return ToUtf8(text); }
 
-std::u16string U16(std::string_view s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        char32_t c;
-        int n;
-        if (b < 0x80) { c = b; n = 1; }
-        else if (b < 0xE0) { c = b & 0x1F; n = 2; }
-        else if (b < 0xF0) { c = b & 0x0F; n = 3; }
-        else { c = b & 0x07; n = 4; }
-        for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += n;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
-    return out;
-}
+std::u16string U16(std::string_view utf8) { return FromUtf8(utf8); }
 
 const Platform& SystemPlatform() {
     static const std::unique_ptr<Platform> platform = CreateSystemPlatform();

@@ -19,16 +19,13 @@
 #include <vector>
 
 #include "platform/SystemPlatform.h"
+#include "platform/Utf8.h"
 #include "platform/posix/PosixText.h"
 #include "platform/posix/UncPath.h"
-#include "platform/posix/Utf8.h"
 
 namespace k738 {
 
 namespace {
-
-using posix::FromUtf8;
-using posix::ToUtf8;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
     throw PlatformError(what + " " + path + ": " + std::strerror(error));
@@ -268,11 +265,6 @@ public:
 
         std::string temp;
         Fd out = OpenTemporaryBeside(to, st.st_mode & 0777, temp);
-        auto fail = [&](const std::string& what, const std::string& path, int error) {
-            out.reset();
-            ::unlink(temp.c_str());
-            Fail(what, path, error);
-        };
         // Whatever ends the copy early, the temporary goes with it.
         struct RemoveUnlessRenamed {
             const std::string& path;
@@ -289,10 +281,10 @@ public:
             const auto n = ::read(in.get(), buffer.data(), buffer.size());
             if (n < 0) {
                 if (errno == EINTR) continue;
-                fail("cannot read", from, errno);
+                Fail("cannot read", from, errno);
             }
             if (n == 0) break;
-            if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) fail("cannot write", to, errno);
+            if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) Fail("cannot write", to, errno);
             done += static_cast<std::uint64_t>(n);
             if (progress) progress(done, total);
         }
@@ -301,12 +293,12 @@ public:
         struct stat after{};
         if (::fstat(in.get(), &after) != 0 || done != total || after.st_size != st.st_size ||
             after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
-            fail("changed while copied:", from, EAGAIN);
+            Fail("changed while copied:", from, EAGAIN);
         ::fchmod(out.get(), st.st_mode & 0777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::futimens(out.get(), times) != 0) fail("cannot set the time of", to, errno);
-        if (::close(out.release()) != 0) fail("cannot write", to, errno);
-        if (::rename(temp.c_str(), to.c_str()) != 0) fail("cannot replace", to, errno);
+        if (::futimens(out.get(), times) != 0) Fail("cannot set the time of", to, errno);
+        if (::close(out.release()) != 0) Fail("cannot write", to, errno);
+        if (::rename(temp.c_str(), to.c_str()) != 0) Fail("cannot replace", to, errno);
         cleanup.renamed = true;
     }
 

@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
-#include "platform/posix/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace k738::posix {
 

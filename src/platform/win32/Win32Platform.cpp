@@ -86,7 +86,6 @@ bool IsNotFound(DWORD error) {
 
 DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(path)); }
 
-// A read-only file stays as it is.
 std::uint64_t FileSize(const WIN32_FILE_ATTRIBUTE_DATA& info) {
     return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
@@ -492,9 +491,7 @@ public:
     }
 
     std::u16string ExecutableName() override {
-        const auto exe = ExecutablePath();
-        const auto cut = exe.find_last_of(u"\\/");
-        std::u16string name = cut == std::u16string::npos ? exe : exe.substr(cut + 1);
+        std::u16string name(LastComponent(ExecutablePath()));
         const auto dot = name.rfind(u'.');
         if (dot != std::u16string::npos && dot > 0) name.resize(dot);
         return name;
