@@ -10,11 +10,8 @@
 #include <string_view>
 
 #include "platform/SystemPlatform.h"
+#include "platform/Utf8.h"
 #include "search/engine/Scan.h"
-#include "search/engine/ScanInternal.h"
-#ifndef _WIN32
-#include "platform/posix/Utf8.h"
-#endif
 
 namespace {
 
@@ -33,7 +30,7 @@ public:
             buffer_.append(raw);
             buffer_ += "\r\n";
         } else {
-            buffer_ += k738::engine::detail::PathForMessage(line);
+            buffer_ += k738::ToUtf8(line);
             buffer_ += '\n';
         }
         if (buffer_.size() >= kFlushAt) Flush();
@@ -65,7 +62,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
             return platform->FromAnsi(arg);
 #else
-            return k738::posix::FromUtf8(arg);
+            return k738::FromUtf8(arg);
 #endif
         };
         k738::engine::ScanRequest request;
