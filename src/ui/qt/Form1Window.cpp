@@ -103,7 +103,7 @@ namespace {
 // the viewport.)
 class ExtentDelegate : public QStyledItemDelegate {
 public:
-    ExtentDelegate(const ExtentListWidget* list) : QStyledItemDelegate(const_cast<ExtentListWidget*>(list)), list_(list) {}
+    explicit ExtentDelegate(ExtentListWidget* list) : QStyledItemDelegate(list), list_(list) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
     }

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "search/SearchCommands.h"
 #include "support/Fakes.h"
+#include "ui/Form1Logic.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtWindowHost.h"
 
@@ -58,13 +60,6 @@ struct QtApp {
         return *windows.form1Window();
     }
 };
-
-}  // namespace k738::test
-
-#include "search/SearchCommands.h"
-#include "ui/Form1Logic.h"
-
-namespace k738::test {
 
 // The handlers of the main window's own commands, the search commands and
 // the not-found and help windows, bound to their real functions.
