@@ -43,7 +43,7 @@ TEST(Utf8, IllFormedPartsBecomeReplacementCharacters) {
 }
 
 #ifndef _WIN32
-// The converter the POSIX platform used before: ICU with U+FFFD substitution.
+// ICU with U+FFFD substitution, the reference.
 std::u16string IcuFromUtf8(const std::string& bytes) {
     std::u16string out(bytes.size() + 1, u'\0');
     int32_t length = 0;

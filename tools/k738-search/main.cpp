@@ -10,68 +10,12 @@
 #include <string_view>
 
 #include "platform/SystemPlatform.h"
+#include "platform/Utf8.h"
 #include "search/engine/Scan.h"
 
 namespace {
 
 using k738::engine::ScanEnd;
-
-#ifndef _WIN32
-std::u16string FromUtf8(std::string_view s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        char32_t c;
-        std::size_t n;
-        if (b < 0x80) { c = b; n = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; n = 4; }
-        else { out += u'\uFFFD'; ++i; continue; }
-        if (i + n > s.size()) { out += u'\uFFFD'; break; }
-        bool ok = true;
-        for (std::size_t k = 1; k < n; ++k) {
-            unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) { ok = false; break; }
-            c = (c << 6) | (t & 0x3F);
-        }
-        if (!ok) { out += u'\uFFFD'; ++i; continue; }
-        i += n;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
-#endif
-
-void AppendUtf8(std::string& out, std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c < 0x80) { out += static_cast<char>(c); continue; }
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Hits to standard output through one large buffer.
 class PrintSink : public k738::engine::ScanSink {
@@ -86,7 +30,7 @@ public:
             buffer_.append(raw);
             buffer_ += "\r\n";
         } else {
-            AppendUtf8(buffer_, line);
+            buffer_ += k738::ToUtf8(line);
             buffer_ += '\n';
         }
         if (buffer_.size() >= kFlushAt) Flush();
@@ -118,7 +62,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
             return platform->FromAnsi(arg);
 #else
-            return FromUtf8(arg);
+            return k738::FromUtf8(arg);
 #endif
         };
         k738::engine::ScanRequest request;

@@ -4,8 +4,9 @@
 // chunks with their own file handles, look for the rarest literal piece of
 // one keyword in the raw bytes and decode and test only the lines it flags;
 // the calling thread hands the hits to the hit sequence strictly in index
-// order and stops everything as soon as the search has ended. At most window chunks are held at a time, so memory does
-// not grow with the index (only with its longest line).
+// order and stops everything as soon as the search has ended. At most window
+// chunks are held at a time, so memory does not grow with the index (only
+// with its longest line).
 #include <algorithm>
 #include <bit>
 #include <condition_variable>
@@ -243,9 +244,7 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
             ctx.model->Lower(original, compared);
             view = compared;
         }
-        for (const std::u16string& k : *ctx.keywords)
-            if (view.find(k) == std::u16string_view::npos) return false;
-        return true;
+        return AllKeywordsOccur(view, *ctx.keywords);
     };
 
     switch (ctx.plan->kind) {

@@ -77,15 +77,9 @@ bool File::Seek(long long offset) {
 #endif
 }
 
-namespace {
-constexpr std::size_t kBlockSize = 1 << 20;
-}
-
-LineReader::LineReader(std::FILE* file) : file_(file) { block_.resize(kBlockSize); }
-
 bool LineReader::Fill() {
     if (eof_) return false;
-    std::size_t n = std::fread(block_.data(), 1, block_.size(), file_);
+    std::size_t n = std::fread(block_.get(), 1, kBlockSize, file_);
     if (n == 0) {
         if (std::ferror(file_)) throw ScanError{"read error"};
         eof_ = true;
@@ -114,7 +108,7 @@ bool LineReader::Next(std::string_view& line) {
                 continue;
             }
         }
-        const char* begin = block_.data() + pos_;
+        const char* begin = block_.get() + pos_;
         std::size_t avail = end_ - pos_;
         const void* cr = std::memchr(begin, kCR, avail);
         if (cr) {
@@ -243,12 +237,6 @@ ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSin
     result.CloseQuietly();
     hits.result().end = ScanEnd::Failed;
     return std::move(hits.result());
-}
-
-bool AllKeywordsOccur(std::u16string_view compared, const std::vector<std::u16string>& keywords) {
-    for (const std::u16string& keyword : keywords)
-        if (compared.find(keyword) == std::u16string_view::npos) return false;
-    return true;
 }
 
 }  // namespace detail

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/engine/Scan.h"
 
@@ -40,19 +42,27 @@ private:
 // is the block plus the longest line that crosses a block border.
 class LineReader {
 public:
-    explicit LineReader(std::FILE* file);
+    explicit LineReader(std::FILE* file) : file_(file) {}
     // False at the end of the file; throws ScanError on a read error.
     bool Next(std::string_view& line);
 
 private:
     bool Fill();
+    static constexpr std::size_t kBlockSize = 1 << 20;
     std::FILE* file_;
-    std::string block_;
+    std::unique_ptr<char[]> block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     bool skipLF_ = false;  // the previous block ended with CR
     std::string carry_;    // the start of a line that crosses a block border
 };
+
+// True when every keyword occurs in compared (the line as compared).
+inline bool AllKeywordsOccur(std::u16string_view compared, const std::vector<std::u16string>& keywords) {
+    for (const std::u16string& keyword : keywords)
+        if (compared.find(keyword) == std::u16string_view::npos) return false;
+    return true;
+}
 
 struct ScanError {
     std::string what;
