@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "actions/TempFolder.h"
 #include "support/Fakes.h"
@@ -52,12 +50,7 @@ protected:
         app.dir.Write(relative, content);
         return app.Path(relative);
     }
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string Read(const fs::path& path) { return test::ReadBytes(path); }
     std::set<std::string> TempNames() const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(Temp())) names.insert(e.path().filename().string());

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,12 +50,7 @@ public:
     static std::filesystem::file_time_type Time(const std::filesystem::path& file) {
         return std::filesystem::last_write_time(file);
     }
-    static std::string Read(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string Read(const std::filesystem::path& file) { return ReadBytes(file); }
     std::u16string DateText(const std::filesystem::path& file) {
         return app.platform.real().DateLastModifiedText(U16(file.string()));
     }

@@ -53,12 +53,14 @@ std::filesystem::path TempDir::Write(const std::string& relative, std::string_vi
     return file;
 }
 
-std::string TempDir::Read(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+std::string TempDir::Read(const std::string& relative) const { return ReadBytes(path_ / relative); }
 
 // ----------------------------------------------------------- TestPlatform
 

@@ -25,6 +25,9 @@ namespace k738::test {
 std::string Utf8(std::u16string_view text);
 std::u16string U16(std::string_view utf8);
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadBytes(const std::filesystem::path& file);
+
 // The machine's own platform, one for the whole test program.
 const Platform& SystemPlatform();
 
