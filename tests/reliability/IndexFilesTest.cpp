@@ -29,6 +29,14 @@ protected:
         RunSearch(app.ctx);
     }
     std::string HistoryFile() { return app.dir.Read("K738file/K738.txt"); }
+    // No list, no message, no not-found window, no hit.
+    void ExpectQuietEnd() {
+        EXPECT_TRUE(app.windows.view.listItems.empty());
+        EXPECT_EQ(app.windows.view.Caption(Control::Label_HIT), u"");
+        EXPECT_TRUE(app.dialogs.shown.empty());
+        EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form_em));
+        EXPECT_FALSE(app.state.SearchHit);
+    }
 };
 
 struct IndexCase {
@@ -80,11 +88,7 @@ TEST_F(IndexSearch, ZeroByteIndex) {
     app.dir.Write("K738file/K738DIR.txt", "");
     app.dir.Write("K738file/K738.txt", "abc\r\n");
     Search(u"abc");
-    EXPECT_TRUE(app.windows.view.listItems.empty());
-    EXPECT_EQ(app.windows.view.Caption(Control::Label_HIT), u"");
-    EXPECT_TRUE(app.dialogs.shown.empty());
-    EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form_em));
-    EXPECT_FALSE(app.state.SearchHit);
+    ExpectQuietEnd();
     EXPECT_EQ(app.dir.Read("K738file/K738DIR_tmp.txt"), "");
     EXPECT_EQ(HistoryFile(), "abc\r\n");
     EXPECT_EQ(fs::file_size(index), 0u);
@@ -94,11 +98,7 @@ TEST_F(IndexSearch, IndexThatIsAFolder) {
     fs::create_directories(index / "inside");
     app.dir.Write("K738file/K738.txt", "abc\r\n");
     Search(u"");
-    EXPECT_TRUE(app.windows.view.listItems.empty());
-    EXPECT_EQ(app.windows.view.Caption(Control::Label_HIT), u"");
-    EXPECT_TRUE(app.dialogs.shown.empty());
-    EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form_em));
-    EXPECT_FALSE(app.state.SearchHit);
+    ExpectQuietEnd();
     EXPECT_TRUE(fs::is_directory(index / "inside"));
     EXPECT_EQ(HistoryFile(), "abc\r\n");
 }
