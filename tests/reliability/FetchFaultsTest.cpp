@@ -55,17 +55,22 @@ TEST_P(FetchFaults, KeepTheLocalIndexAndItsBackup) {
 
 bool Same(const std::u16string& a, const fs::path& b) { return a == b.u16string(); }
 
+void FailCopiesFrom(IndexFixture& f, const fs::path& source) {
+    f.app.platform.failCopy = [source](const std::u16string& from, const std::u16string&) {
+        return Same(from, source);
+    };
+}
+
+void FailWritesTo(IndexFixture& f, const fs::path& target) {
+    f.app.platform.failWrite = [target](const std::u16string& path) { return Same(path, target); };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Reliability, FetchFaults,
     ::testing::Values(
         FetchFault{"ServerFileVanished", [](IndexFixture& f, RecordingUpdateView&) { fs::remove(f.serverFile); }},
         FetchFault{"ServerFileUnreadable",
-                   [](IndexFixture& f, RecordingUpdateView&) {
-                       const fs::path server = f.serverFile;
-                       f.app.platform.failCopy = [server](const std::u16string& source, const std::u16string&) {
-                           return Same(source, server);
-                       };
-                   }},
+                   [](IndexFixture& f, RecordingUpdateView&) { FailCopiesFrom(f, f.serverFile); }},
         FetchFault{"ServerFileShrinksDuringTheCopy",
                    [](IndexFixture& f, RecordingUpdateView& view) {
                        const fs::path server = f.serverFile;
@@ -77,24 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                        };
                    }},
         FetchFault{"DiskFullWritingTheBackup",
-                   [](IndexFixture& f, RecordingUpdateView&) {
-                       const fs::path local = f.localFile;
-                       f.app.platform.failCopy = [local](const std::u16string& source, const std::u16string&) {
-                           return Same(source, local);
-                       };
-                   }},
-        FetchFault{"LocalIndexInUse",
-                   [](IndexFixture& f, RecordingUpdateView&) {
-                       const fs::path local = f.localFile;
-                       f.app.platform.failWrite = [local](const std::u16string& path) { return Same(path, local); };
-                   }},
-        FetchFault{"BackupInUse",
-                   [](IndexFixture& f, RecordingUpdateView&) {
-                       const fs::path backup = f.backupFile;
-                       f.app.platform.failWrite = [backup](const std::u16string& path) {
-                           return Same(path, backup);
-                       };
-                   }}),
+                   [](IndexFixture& f, RecordingUpdateView&) { FailCopiesFrom(f, f.localFile); }},
+        FetchFault{"LocalIndexInUse", [](IndexFixture& f, RecordingUpdateView&) { FailWritesTo(f, f.localFile); }},
+        FetchFault{"BackupInUse", [](IndexFixture& f, RecordingUpdateView&) { FailWritesTo(f, f.backupFile); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The disk fills while the server file is copied (a real write failure).
