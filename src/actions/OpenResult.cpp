@@ -34,14 +34,10 @@ bool LooksLikeFile(std::u16string_view path) {
     return start < name.size() && name[start] == u'.';
 }
 
+// A file's folder keeps its trailing separator; a name without one gives the empty text.
 void OpenResultFolder(Context& ctx, const std::u16string& path) {
-    if (LooksLikeFile(path)) {
-        const auto cut = path.find_last_of(u"\\/");
-        const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
-        ctx.platform.RunCommandLine(FolderWindowCommand(folder));
-    } else {
-        ctx.platform.RunCommandLine(FolderWindowCommand(path));
-    }
+    const auto folder = LooksLikeFile(path) ? path.substr(0, path.size() - LastComponent(path).size()) : path;
+    ctx.platform.RunCommandLine(FolderWindowCommand(folder));
 }
 
 void OpenResult(Context& ctx, const std::u16string& path) {
@@ -67,6 +63,11 @@ void OpenResult(Context& ctx, const std::u16string& path) {
     }
 }
 
+void OpenFileItself(Context& ctx, const std::u16string& path) {
+    ctx.state.ForceFileOpen = true;
+    OpenResult(ctx, path);  // clears ForceFileOpen before anything can fail
+}
+
 void List1_Click(Context& ctx, const std::u16string& item) {
     IgnoreErrors([&] {
         if (ctx.Form1().IsChecked(Control::Option3)) {
@@ -87,12 +88,7 @@ void Command2_Click(Context& ctx) {
             ctx.dialogs.Inform(kSearchFirst);
             return;
         }
-        ctx.state.ForceFileOpen = true;
-        struct Clear {
-            bool& flag;
-            ~Clear() { flag = false; }
-        } clear{ctx.state.ForceFileOpen};
-        OpenResult(ctx, resultFile);
+        OpenFileItself(ctx, resultFile);
     });
 }
 

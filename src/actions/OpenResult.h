@@ -11,6 +11,8 @@ namespace k738 {
 bool LooksLikeFile(std::u16string_view path);
 void OpenResult(Context& ctx, const std::u16string& path);
 void OpenResultFolder(Context& ctx, const std::u16string& path);  // throws
+// The file itself, whichever option of the result list is selected.
+void OpenFileItself(Context& ctx, const std::u16string& path);
 void List1_Click(Context& ctx, const std::u16string& item);
 void Option1_Click(Context& ctx);
 void Option2_Click(Context& ctx);

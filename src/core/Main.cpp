@@ -20,10 +20,9 @@ void Main(Context& ctx) {
         ctx.dialogs.Inform(u"データベースの場所が指定されていません。");
         s.ServerIndexPath = DefaultServerIndexPath();
         bool found = true;  // a failing lookup counts as found
-        try {
+        IgnoreErrors([&] {
             found = !ctx.platform.FirstMatchName(s.ServerIndexPath, MatchKinds::OrdinaryFiles).empty();
-        } catch (...) {
-        }
+        });
         if (found) {
             SaveServerPath(ctx);
             ctx.dialogs.Inform(u"初期設定しました。再度起動して下さい。" + kCrLf + kCrLf + s.ServerIndexPath);

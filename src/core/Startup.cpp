@@ -11,20 +11,16 @@ std::u16string ExampleServerHost() { return K738_EXAMPLE_SERVER_HOST; }
 // Only the first field of the file counts; any error keeps the old value.
 void LoadServerPath(Context& ctx) {
     auto& s = ctx.state;
-    try {
+    IgnoreErrors([&] {
         TextFieldReader reader(ReadAnsiTextFile(ctx.platform, ServerPathFilePath(s)));
         s.ServerIndexPath = reader.ReadTextField();
-    } catch (...) {
-    }
+    });
 }
 
 void SaveServerPath(Context& ctx) {
     std::u16string out;
     WriteTextLine(out, std::u16string_view(ctx.state.ServerIndexPath));
-    try {
-        WriteAnsiTextFile(ctx.platform, ServerPathFilePath(ctx.state), out);
-    } catch (...) {
-    }
+    IgnoreErrors([&] { WriteAnsiTextFile(ctx.platform, ServerPathFilePath(ctx.state), out); });
 }
 
 void EditServerPath(Context& ctx) {

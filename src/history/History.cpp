@@ -57,10 +57,7 @@ void SaveHistory(Context& ctx) {
     std::u16string out;
     for (auto i = std::max(s.HistoryFirst, 0); i <= s.HistoryLast; ++i)
         WriteTextLine(out, std::u16string_view(s.HistoryItems[static_cast<std::size_t>(i)]));
-    try {
-        WriteAnsiTextFile(ctx.platform, HistoryFilePath(s), out);
-    } catch (...) {
-    }
+    IgnoreErrors([&] { WriteAnsiTextFile(ctx.platform, HistoryFilePath(s), out); });
 }
 
 void AddToHistory(Context& ctx) {

@@ -6,16 +6,11 @@
 namespace k738 {
 
 void Command13_Click(Context& ctx) {
-    auto& s = ctx.state;
-    try {
+    IgnoreErrors([&] {
         if (!ctx.dialogs.Ask(u"入力履歴ファイルを個別編集します。")) return;
         ctx.windows.Unload(WindowId::Form1);
-        s.ForceFileOpen = true;
-        OpenResult(ctx, HistoryFilePath(s));
-        s.ForceFileOpen = false;
-    } catch (...) {
-        s.ForceFileOpen = false;
-    }
+        OpenFileItself(ctx, HistoryFilePath(ctx.state));
+    });
 }
 
 void Command14_Click(Context& ctx) {

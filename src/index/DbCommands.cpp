@@ -103,7 +103,6 @@ void Command17_Click(Context& ctx) {
         ctx.platform.CopyFileOver(backup, local);
         step = 2;
         ctx.platform.CopyFileOver(swap, backup);
-        step = 3;
     } catch (...) {
         std::u16string text = head;
         switch (step) {

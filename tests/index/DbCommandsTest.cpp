@@ -36,11 +36,7 @@ protected:
     }
     // Runs the update window's tick if it is open.
     void TickForm3() {
-        struct NullView : UpdateView {
-            void SetWindowTop() override {}
-            void StopTimer1() override {}
-            void SetProgress(std::uint64_t, std::uint64_t) override {}
-        } v;
+        RecordingUpdateView v;
         if (app.windows.IsLoaded(WindowId::Form3)) Form3_Timer1(app.ctx, v);
     }
 };

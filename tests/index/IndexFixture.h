@@ -2,13 +2,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Folders.h"
+#include "index/Sync.h"
 #include "support/Fakes.h"
 
 namespace k738::test {
@@ -62,6 +67,23 @@ public:
             if (e.is_regular_file()) names.insert(e.path().filename().string());
         }
         return names;
+    }
+};
+
+// The update window's view: records what the logic asks of it.
+class RecordingUpdateView : public UpdateView {
+public:
+    int tops = 0, stops = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    FakeMainView* main = nullptr;  // when set, its input state is noted at each progress
+    std::vector<bool> inputEnabledDuringProgress;
+    std::function<void(std::uint64_t, std::uint64_t)> onProgress;
+    void SetWindowTop() override { ++tops; }
+    void StopTimer1() override { ++stops; }
+    void SetProgress(std::uint64_t done, std::uint64_t total) override {
+        progress.emplace_back(done, total);
+        if (main) inputEnabledDuringProgress.push_back(main->inputEnabled);
+        if (onProgress) onProgress(done, total);
     }
 };
 

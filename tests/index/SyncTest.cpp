@@ -217,20 +217,6 @@ TEST_F(SyncTest, FailedFirstFetchLeavesNoFile) {
 
 // ------------------------------------------------------------ update window
 
-class RecordingUpdateView : public UpdateView {
-public:
-    int tops = 0, stops = 0;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
-    std::vector<bool> inputEnabledDuringProgress;
-    FakeMainView* main = nullptr;
-    void SetWindowTop() override { ++tops; }
-    void StopTimer1() override { ++stops; }
-    void SetProgress(std::uint64_t done, std::uint64_t total) override {
-        progress.emplace_back(done, total);
-        if (main) inputEnabledDuringProgress.push_back(main->inputEnabled);
-    }
-};
-
 TEST_F(SyncTest, PaintMakesTheWindowTopMost) {
     RecordingUpdateView view;
     Form3_Paint(app.ctx, view);

@@ -50,7 +50,7 @@ TEST_P(FetchFaults, KeepTheLocalIndexAndItsBackup) {
     EXPECT_FALSE(f.app.windows.IsLoaded(WindowId::Form3));
     EXPECT_TRUE(f.app.windows.visible.count(WindowId::Form1));
     EXPECT_FALSE(f.app.state.FetchRunning);
-    EXPECT_EQ(view.timerStops, 1);  // no second fetch from this window
+    EXPECT_EQ(view.stops, 1);  // no second fetch from this window
 }
 
 bool Same(const std::u16string& a, const fs::path& b) { return a == b.u16string(); }

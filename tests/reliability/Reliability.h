@@ -1,5 +1,5 @@
 // Helpers of the fault and bad-input tests: what is on disk before and after,
-// and the update window's view.
+// and a real "disk full".
 #pragma once
 
 #include <cstdint>
@@ -63,17 +63,6 @@ private:
     rlimit old_{};
     void (*oldHandler_)(int) = SIG_DFL;
 #endif
-};
-
-class RecordingUpdateView : public UpdateView {
-public:
-    std::function<void(std::uint64_t, std::uint64_t)> onProgress;
-    int timerStops = 0;
-    void SetWindowTop() override {}
-    void StopTimer1() override { ++timerStops; }
-    void SetProgress(std::uint64_t done, std::uint64_t total) override {
-        if (onProgress) onProgress(done, total);
-    }
 };
 
 }  // namespace k738::test
