@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "platform/SystemPlatform.h"
+#include "ui/qt/QtCommon.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtPlatform.h"
 #include "ui/qt/QtWindowHost.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     // The program ends when its last window is unloaded (the window host
     // decides), not when the last visible window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(k738::qt::ProgramIcon());
 
     k738::qt::QtClipboardPlatform platform(k738::CreateSystemPlatform());
     k738::qt::QtDialogs dialogs;

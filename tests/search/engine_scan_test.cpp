@@ -181,7 +181,16 @@ struct ScannerParam {
     unsigned threads;
 };
 
-class ScanTable : public ::testing::TestWithParam<ScannerParam> {};
+class ScanTable : public ::testing::TestWithParam<ScannerParam> {
+protected:
+    // Scans dir's K738DIR.txt, ignoring case, with the scanner of the parameter.
+    static ScanResult ScanIn(const TempDir& dir, const std::u16string& resultPath, const std::u16string& text,
+                             RecordingSink& sink, bool hitLimits = true) {
+        const ScanRequest request{dir.u16() + u"/K738DIR.txt", resultPath, text, CaseMode::IgnoreCase, hitLimits,
+                                  GetParam().threads};
+        return GetParam().scan(Text(), request, sink);
+    }
+};
 
 TEST_P(ScanTable, Cases) {
     for (const Case& c : Cases()) {
@@ -233,9 +242,7 @@ TEST_P(ScanTable, MissingIndexFailsAndLeavesTheResultFile) {
     TempDir dir;
     dir.Write("K738DIR_tmp.txt", "old\r\n");
     RecordingSink sink;
-    ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", u"a",
-                        CaseMode::IgnoreCase, true, GetParam().threads};
-    ScanResult r = GetParam().scan(Text(), request, sink);
+    ScanResult r = ScanIn(dir, dir.u16() + u"/K738DIR_tmp.txt", u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
     EXPECT_NE(r.error.find("K738DIR.txt"), std::string::npos);
     EXPECT_TRUE(sink.events.empty());
@@ -246,9 +253,7 @@ TEST_P(ScanTable, ResultFileThatCannotBeCreatedFails) {
     TempDir dir;
     dir.Write("K738DIR.txt", "abc\r\n");
     RecordingSink sink;
-    ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/missing/K738DIR_tmp.txt", u"a",
-                        CaseMode::IgnoreCase, true, GetParam().threads};
-    ScanResult r = GetParam().scan(Text(), request, sink);
+    ScanResult r = ScanIn(dir, dir.u16() + u"/missing/K738DIR_tmp.txt", u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
     EXPECT_TRUE(sink.hits.empty());
 }
@@ -258,9 +263,7 @@ TEST_P(ScanTable, SinkErrorFailsAndKeepsTheHitsWrittenBefore) {
     dir.Write("K738DIR.txt", "a1\r\nb\r\na2\r\na3\r\na4\r\n");
     RecordingSink sink;
     sink.throwAtHit = 3;
-    ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", u"a",
-                        CaseMode::IgnoreCase, true, GetParam().threads};
-    ScanResult r = GetParam().scan(Text(), request, sink);
+    ScanResult r = ScanIn(dir, dir.u16() + u"/K738DIR_tmp.txt", u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
     EXPECT_EQ(sink.hits.size(), 2u);
     EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "a1\r\na2\r\n");
@@ -271,9 +274,7 @@ TEST_P(ScanTable, WriteErrorFails) {
     TempDir dir;
     dir.Write("K738DIR.txt", std::string(300000, 'a') + "\r\n" + std::string(300000, 'a') + "\r\n");
     RecordingSink sink;
-    ScanRequest request{dir.u16() + u"/K738DIR.txt", u"/dev/full", u"a", CaseMode::IgnoreCase, true,
-                        GetParam().threads};
-    ScanResult r = GetParam().scan(Text(), request, sink);
+    ScanResult r = ScanIn(dir, u"/dev/full", u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
 }
 #endif
@@ -282,9 +283,7 @@ TEST_P(ScanTable, WithoutResultFileNothingIsWritten) {
     TempDir dir;
     dir.Write("K738DIR.txt", "abc\r\nx\r\n");
     RecordingSink sink;
-    ScanRequest request{dir.u16() + u"/K738DIR.txt", u"", u"B", CaseMode::IgnoreCase, false,
-                        GetParam().threads};
-    ScanResult r = GetParam().scan(Text(), request, sink);
+    ScanResult r = ScanIn(dir, u"", u"B", sink, false);
     EXPECT_EQ(r.end, ScanEnd::Normal);
     EXPECT_EQ(sink.hits, std::vector<std::u16string>{u"abc"});
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "K738DIR_tmp.txt"));

@@ -1,5 +1,7 @@
 #include "ui/qt/QtCommon.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 #include <QWindow>
@@ -70,5 +72,30 @@ void ApplyTopMost(QWidget* window, bool topMost, bool show) {
 }
 
 bool IsTopMost(const QWidget* window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double u = size / 16.0;
+        // Folder.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 180, 60));
+        p.drawRoundedRect(QRectF(0.5 * u, 3 * u, 6 * u, 3 * u), u, u);
+        p.drawRoundedRect(QRectF(0.5 * u, 4.5 * u, 13 * u, 9 * u), u, u);
+        // Magnifying glass.
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.setPen(QPen(QColor(30, 60, 160), 1.6 * u));
+        p.drawEllipse(QRectF(6 * u, 5 * u, 6.5 * u, 6.5 * u));
+        p.setPen(QPen(QColor(30, 60, 160), 2.2 * u, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(11.6 * u, 10.6 * u), QPointF(15 * u, 14 * u));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 }  // namespace k738::qt

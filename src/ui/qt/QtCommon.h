@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -27,6 +28,9 @@ QFont FixedGothic(double points, bool bold);
 // Twips to pixels at the screen's logical dpi (15 twips = 1 pixel at 96 dpi).
 int Twips(int twips, const QWidget* widget);
 QRect TwipsRect(int left, int top, int width, int height, const QWidget* widget);
+
+// The program's icon (a magnifying glass over a folder), drawn at each size.
+QIcon ProgramIcon();
 
 // Top-most state of a top-level window; show also shows a hidden window.
 void ApplyTopMost(QWidget* window, bool topMost, bool show);
