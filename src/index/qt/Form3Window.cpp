@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 
+#include "index/Form3Layout.h"
 #include "ui/qt/QtCommon.h"
 
 namespace k738::qt {
@@ -16,20 +17,22 @@ constexpr int kEventsIntervalMs = 50;
 Form3Window::Form3Window(k738::Context& ctx, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       ctx_(ctx) {
-    setWindowTitle(QStringLiteral("KibrelRuduza(K738.EXE)"));
+    const WindowLayout& layout = Form3Layout();
+    setWindowTitle(Q(layout.caption));
     setFont(ProportionalGothic(9, true));
-    setFixedSize(Twips(4155, this), Twips(495, this));
+    setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 
-    label1_ = new QLabel(QStringLiteral(u"検索用データベース更新中"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(TwipsRect(480, 120, 3015, 255, this));
+    const auto makeLabel = [this](const ControlLayout& entry) {
+        auto* label = new QLabel(Q(entry.caption), this);
+        label->setObjectName(QString::fromUtf8(entry.name));
+        label->setFont(LayoutFont(entry.font));
+        label->setGeometry(TwipsRect(entry.place, this));
+        return label;
+    };
+    label1_ = makeLabel(*layout.Find("Label1"));
+    progress_ = makeLabel(*layout.Find("Progress"));
 
-    // Share of the index copied so far, right of Label1.
-    progress_ = new QLabel(this);
-    progress_->setObjectName(QStringLiteral("Progress"));
-    progress_->setGeometry(TwipsRect(3540, 120, 600, 255, this));
-
-    timer1_.setInterval(1000);
+    timer1_.setInterval(kForm3Timer1IntervalMs);
     connect(&timer1_, &QTimer::timeout, this, &Form3Window::OnTimer1);
     timer1_.start();
 }

@@ -50,8 +50,6 @@ class Form1Window : public QWidget, public MainView {
 public:
     explicit Form1Window(Form1Handlers handlers, QWidget* parent = nullptr);
 
-    static const char* Caption1();  // the window's caption
-
     // MainView
     std::u16string Caption(Control control) const override;
     void SetCaption(Control control, const std::u16string& text) override;

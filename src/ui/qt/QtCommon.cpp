@@ -42,13 +42,25 @@ QFont FixedGothic(double points, bool bold) {
                   points, bold);
 }
 
+QFont LayoutFont(const FontSpec& font) {
+    switch (font.face) {
+        case FontFace::Proportional: return ProportionalGothic(font.points, font.bold);
+        case FontFace::Fixed: return FixedGothic(font.points, font.bold);
+        case FontFace::System: break;
+    }
+    return QFont();
+}
+
 int Twips(int twips, const QWidget* widget) {
-    const int dpi = widget ? widget->logicalDpiX() : 96;
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+    return TwipsToPixels(twips, widget ? widget->logicalDpiX() : 96);
 }
 
 QRect TwipsRect(int left, int top, int width, int height, const QWidget* widget) {
     return QRect(Twips(left, widget), Twips(top, widget), Twips(width, widget), Twips(height, widget));
+}
+
+QRect TwipsRect(const TwipsPlace& place, const QWidget* widget) {
+    return TwipsRect(place.left, place.top, place.width, place.height, widget);
 }
 
 void ApplyTopMost(QWidget* window, bool topMost, bool show) {
