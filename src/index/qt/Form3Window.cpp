@@ -14,9 +14,9 @@ namespace {
 constexpr int kEventsIntervalMs = 50;
 }  // namespace
 
-Form3Window::Form3Window(k738::Context& ctx, QWidget* parent)
+Form3Window::Form3Window(Form3Handlers handlers, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      ctx_(ctx) {
+      handlers_(std::move(handlers)) {
     const WindowLayout& layout = Form3Layout();
     setWindowTitle(Q(layout.caption));
     setFont(ProportionalGothic(9, true));
@@ -58,12 +58,12 @@ void Form3Window::SetProgress(std::uint64_t done, std::uint64_t total) {
 
 void Form3Window::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    k738::Form3_Paint(ctx_, *this);
+    if (handlers_.paint) handlers_.paint(*this);
 }
 
 void Form3Window::OnTimer1() {
     // The tick unloads this window (the host deletes it later): nothing follows it here.
-    k738::Form3_Timer1(ctx_, *this);
+    if (handlers_.timer1) handlers_.timer1(*this);
 }
 
 }  // namespace k738::qt

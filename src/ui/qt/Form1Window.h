@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/MainView.h"
-#include "ui/qt/WindowHandlers.h"
+#include "ui/WindowHandlers.h"
 
 namespace k738::qt {
 
