@@ -2,12 +2,13 @@
 # make test   - install, build and run every suite (native, Win32 layer under Wine, sanitizers)
 # make bench  - install, build (Release) and run the benchmarks and the side-by-side comparison
 # make fuzz   - build the fuzz targets with clang and run each for FUZZ_SECONDS
+# make windows - cross-build K738.exe and k738-search.exe (build-windows/) into dist/K738-win64 and its zip
 BUILD ?= build
 JOBS ?= $(shell nproc)
 export JOBS
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test test-native test-wine test-sanitize run bench fuzz clean
+.PHONY: deps build test test-native test-wine test-sanitize run bench fuzz windows clean
 
 deps:
 	@scripts/install-deps
@@ -40,5 +41,8 @@ bench: deps
 fuzz: deps
 	scripts/fuzz
 
+windows: deps
+	scripts/make-windows
+
 clean:
-	rm -rf build build-release build-asan build-win32 build-fuzz
+	rm -rf build build-release build-asan build-win32 build-windows build-fuzz dist

@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <cmath>
 
+#include "ui/ProgramIconDrawing.h"
+
 #ifdef _WIN32
 #include "platform/WindowTop.h"
 #endif
@@ -86,24 +88,25 @@ void ApplyTopMost(QWidget* window, bool topMost, bool show) {
 bool IsTopMost(const QWidget* window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 QIcon ProgramIcon() {
+    const auto colour = [](const IconColour& c) { return QColor(c.r, c.g, c.b, c.a); };
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 256}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        const double u = size / 16.0;
-        // Folder.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(230, 180, 60));
-        p.drawRoundedRect(QRectF(0.5 * u, 3 * u, 6 * u, 3 * u), u, u);
-        p.drawRoundedRect(QRectF(0.5 * u, 4.5 * u, 13 * u, 9 * u), u, u);
-        // Magnifying glass.
-        p.setBrush(QColor(255, 255, 255, 200));
-        p.setPen(QPen(QColor(30, 60, 160), 1.6 * u));
-        p.drawEllipse(QRectF(6 * u, 5 * u, 6.5 * u, 6.5 * u));
-        p.setPen(QPen(QColor(30, 60, 160), 2.2 * u, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(11.6 * u, 10.6 * u), QPointF(15 * u, 14 * u));
+        const double u = size / kProgramIconUnits;
+        for (const IconShape& shape : kProgramIconDrawing) {
+            p.setBrush(shape.fill.a ? QBrush(colour(shape.fill)) : QBrush(Qt::NoBrush));
+            p.setPen(shape.pen.a ? QPen(colour(shape.pen), shape.penWidth * u, Qt::SolidLine, Qt::RoundCap)
+                                 : QPen(Qt::NoPen));
+            const QRectF box(shape.x * u, shape.y * u, shape.width * u, shape.height * u);
+            switch (shape.kind) {
+                case IconShapeKind::RoundedRect: p.drawRoundedRect(box, shape.radius * u, shape.radius * u); break;
+                case IconShapeKind::Ellipse: p.drawEllipse(box); break;
+                case IconShapeKind::Line: p.drawLine(box.topLeft(), box.bottomRight()); break;
+            }
+        }
         p.end();
         icon.addPixmap(pixmap);
     }

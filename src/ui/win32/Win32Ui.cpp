@@ -40,7 +40,9 @@ SIZE OuterSize(DWORD style, DWORD exStyle, int width, int height, int dpi) {
 }
 
 DWORD WindowStyle(TitleBar titleBar) {
-    const DWORD base = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+    // Not clipping its children: the window's background shows through a
+    // frame's inside, as in a dialog.
+    const DWORD base = WS_OVERLAPPED | WS_CAPTION;
     switch (titleBar) {
         case TitleBar::CaptionOnly: return base;
         case TitleBar::SystemMenu: return base | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -249,11 +251,15 @@ void TopWindow::Create() {
         controls_.push_back(control);
     }
     Layout();
-    for (ControlWindow& control : controls_) {
-        // A frame lies behind the controls drawn over it.
-        if (control.layout->kind == ControlKind::Frame) {
+    // Labels lie behind the other controls, and frames behind everything, so
+    // that a label's or frame's place never hides a control over it.
+    for (const ControlKind lower : {ControlKind::Label, ControlKind::LinkLabel, ControlKind::Frame}) {
+        for (const ControlWindow& control : controls_) {
+            if (control.layout->kind != lower) continue;
             SetWindowPos(control.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
+    }
+    for (ControlWindow& control : controls_) {
         AddTooltip(control);
         ControlCreated(control);
     }
