@@ -23,7 +23,7 @@ std::u16string ServerPathFilePath(const AppState& state) {
     return state.ExeFolder + kSep + u"K738_spath.ini";
 }
 
-CreateFolderResult CreateFolder(Platform& platform, const std::u16string& path, bool create) {
+CreateFolderResult CreateFolder(FileSystem& platform, const std::u16string& path, bool create) {
     CreateFolderResult result;
     try {
         result.existed = !platform.FirstMatchName(path, MatchKinds::FilesAndFolders).empty();

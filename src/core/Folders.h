@@ -30,6 +30,6 @@ struct CreateFolderResult {
 };
 
 // Never throws, shows nothing.
-CreateFolderResult CreateFolder(Platform& platform, const std::u16string& path, bool create);
+CreateFolderResult CreateFolder(FileSystem& platform, const std::u16string& path, bool create);
 
 }  // namespace k738
