@@ -5,6 +5,7 @@
 
 #include "ui/Form1Logic.h"
 #include "ui/qt/QtCommon.h"
+#include "ui/qt/TitleBar.h"
 
 #ifdef _WIN32
 #include "platform/WindowTop.h"
@@ -44,6 +45,7 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
       close_(std::move(close)),
       link_(std::move(link)) {
     setWindowTitle(QStringLiteral("Form4"));
+    SetTitleBar(this, TitleBar::MenuWithoutClose);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(8370, this), Twips(5925, this));
 
