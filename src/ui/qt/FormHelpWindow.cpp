@@ -75,6 +75,9 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
     connect(label13_, &ClickLabel::clicked, this, [this] {
         if (link_) link_();
     });
+    // The button lies above the labels that overlap it (Label2 covers its
+    // lower half), so that a click anywhere on it reaches it.
+    command1_->raise();
 }
 
 QLabel* FormHelpWindow::label(const QString& name) const { return findChild<QLabel*>(name); }
