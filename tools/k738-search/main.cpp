@@ -72,11 +72,15 @@ private:
 
 enum OptionId { kCount, kCaseSensitive, kThreads, kIndex, kRaw, kReference, kHelp, kVersion };
 
-std::string DefaultIndexPath(k738::Platform& platform) {
-    const std::u16string fromEnvironment = platform.EnvironmentValue(u"K738_INDEX");
-    if (!fromEnvironment.empty()) return k738::ToUtf8(fromEnvironment);
+// The local index copy that K738 keeps, by the program's own folder rule.
+std::u16string LocalCopyPath(k738::Platform& platform) {
     const char16_t sep = k738::Platform::kSeparator;
-    return k738::ToUtf8(k738::FilesFolder(platform) + sep + u"K738file" + sep + k738::kIndexFileName);
+    return k738::FilesFolder(platform) + sep + u"K738file" + sep + k738::kIndexFileName;
+}
+
+std::u16string DefaultIndexPath(k738::Platform& platform) {
+    const std::u16string fromEnvironment = platform.EnvironmentValue(u"K738_INDEX");
+    return fromEnvironment.empty() ? LocalCopyPath(platform) : fromEnvironment;
 }
 
 void PrintHelp(k738::Platform& platform) {
@@ -100,9 +104,11 @@ void PrintHelp(k738::Platform& platform) {
         "The default index is $K738_INDEX when it is set, else the local copy that\n"
         "K738 keeps, which for this copy of k738-search is\n"
         "  ";
-    text += DefaultIndexPath(platform);
+    text += k738::ToUtf8(LocalCopyPath(platform));
+    text += "\n";
+    if (const std::u16string set = platform.EnvironmentValue(u"K738_INDEX"); !set.empty())
+        text += "K738_INDEX is set: " + k738::ToUtf8(set) + "\n";
     text +=
-        "\n"
         "\n"
         "Exit status: 0 when a line was found, 1 when none was, 2 on an error.\n";
     std::fputs(text.c_str(), stdout);
@@ -176,7 +182,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (firstWord) return tools::UsageError(kProgram, "no search text");
-        if (!haveIndex) request.indexPath = k738::FromUtf8(DefaultIndexPath(*platform));
+        if (!haveIndex) request.indexPath = DefaultIndexPath(*platform);
         request.searchText = searchText;
 
         if (const std::string reason = k738::ReadOpenError(request.indexPath); !reason.empty()) {
