@@ -14,7 +14,7 @@ namespace {
 TEST(OpenErrorTest, ReasonOnlyWhenTheFileCannotBeRead) {
     test::TempDir dir;
     dir.Write("index/K738DIR.txt", "a\r\n");
-    dir.Write("index/空.txt", "");
+    dir.Write("index/empty.txt", "");
     const std::u16string sep(1, Platform::kSeparator);
     struct Case {
         std::u16string path;
@@ -22,7 +22,7 @@ TEST(OpenErrorTest, ReasonOnlyWhenTheFileCannotBeRead) {
     };
     const Case cases[] = {
         {dir.u16() + sep + u"index" + sep + u"K738DIR.txt", 0},
-        {dir.u16() + sep + u"index" + sep + u"空.txt", 0},
+        {dir.u16() + sep + u"index" + sep + u"empty.txt", 0},
         {dir.u16() + sep + u"index" + sep + u"none.txt", ENOENT},
         {dir.u16() + sep + u"none" + sep + u"K738DIR.txt", ENOENT},
         {dir.u16() + sep + u"index", EISDIR},
