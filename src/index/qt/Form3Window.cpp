@@ -7,6 +7,7 @@
 
 #include "index/Form3Layout.h"
 #include "ui/qt/QtCommon.h"
+#include "ui/qt/TitleBar.h"
 
 namespace k738::qt {
 
@@ -19,6 +20,7 @@ Form3Window::Form3Window(Form3Handlers handlers, QWidget* parent)
       handlers_(std::move(handlers)) {
     const WindowLayout& layout = Form3Layout();
     setWindowTitle(Q(layout.caption));
+    SetTitleBar(this, TitleBar::CaptionOnly);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 
@@ -33,7 +35,7 @@ Form3Window::Form3Window(Form3Handlers handlers, QWidget* parent)
     progress_ = makeLabel(*layout.Find("Progress"));
 
     timer1_.setInterval(kForm3Timer1IntervalMs);
-    connect(&timer1_, &QTimer::timeout, this, &Form3Window::OnTimer1);
+    connect(&timer1_, &QTimer::timeout, this, &Form3Window::OnFetchTimer);
     timer1_.start();
 }
 
@@ -41,7 +43,7 @@ Form3Window::Form3Window(Form3Handlers handlers, QWidget* parent)
 // set, so it causes no further paint.
 void Form3Window::SetWindowTop() { ApplyTopMost(this, true, false); }
 
-void Form3Window::StopTimer1() { timer1_.stop(); }
+void Form3Window::StopFetchTimer() { timer1_.stop(); }
 
 void Form3Window::SetProgress(std::uint64_t done, std::uint64_t total) {
     const int percent = total == 0 ? 100 : static_cast<int>(done >= total ? 100 : done * 100 / total);
@@ -61,7 +63,7 @@ void Form3Window::paintEvent(QPaintEvent* event) {
     if (handlers_.paint) handlers_.paint(*this);
 }
 
-void Form3Window::OnTimer1() {
+void Form3Window::OnFetchTimer() {
     // The tick unloads this window (the host deletes it later): nothing follows it here.
     if (handlers_.timer1) handlers_.timer1(*this);
 }

@@ -22,7 +22,7 @@ Form3Window::~Form3Window() {
     if (hwnd() && timer1_) KillTimer(hwnd(), kTimer1);
 }
 
-void Form3Window::StopTimer1() {
+void Form3Window::StopFetchTimer() {
     if (timer1_ && hwnd()) KillTimer(hwnd(), kTimer1);
     timer1_ = false;
 }

@@ -18,7 +18,7 @@ public:
 
     // UpdateView
     void SetWindowTop() override { TopWindow::SetWindowTop(); }
-    void StopTimer1() override;
+    void StopFetchTimer() override;
     void SetProgress(std::uint64_t done, std::uint64_t total) override;
 
     bool Timer1Running() const { return timer1_; }

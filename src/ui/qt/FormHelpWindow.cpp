@@ -5,6 +5,7 @@
 
 #include "ui/FormHelpLayout.h"
 #include "ui/qt/QtCommon.h"
+#include "ui/qt/TitleBar.h"
 
 #ifdef _WIN32
 #include "platform/WindowTop.h"
@@ -23,6 +24,7 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
       link_(std::move(link)) {
     const WindowLayout& layout = FormHelpLayout();
     setWindowTitle(Q(layout.caption));
+    SetTitleBar(this, TitleBar::MenuWithoutClose);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 
@@ -62,6 +64,9 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
             widget->setPalette(palette);
         }
     }
+    // The button lies above the labels that overlap it (Label2 covers its
+    // lower half), so that a click anywhere on it reaches it.
+    command1_->raise();
 }
 
 QLabel* FormHelpWindow::label(const QString& name) const { return findChild<QLabel*>(name); }

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "ui/qt/TitleBar.h"
 #include "ui/ProgramIconDrawing.h"
 
 #ifdef _WIN32
@@ -80,6 +81,7 @@ void ApplyTopMost(QWidget* window, bool topMost, bool show) {
         // widget and its native window separately.
         window->overrideWindowFlags(flags);
         if (QWindow* handle = window->windowHandle()) handle->setFlags(flags);
+        ReapplyTitleBar(window);  // Qt has just rewritten the title-bar hints
     }
     if (show && !window->isVisible()) window->show();
 #endif

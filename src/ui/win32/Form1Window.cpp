@@ -212,16 +212,16 @@ void Form1Window::SetChecked(Control id, bool checked) {
     Fire(id);
 }
 
-void Form1Window::Combo1Clear() { combo1_.Clear(); }
-void Form1Window::Combo1AddItem(const std::u16string& text) { combo1_.Add(text); }
-void Form1Window::List1Clear() { list1_.Clear(); }
-void Form1Window::List1AddItem(const std::u16string& text) { list1_.Add(text); }
-int Form1Window::List1Count() const { return list1_.Count(); }
-std::u16string Form1Window::List1Item(int index) const { return list1_.Item(index); }
-int Form1Window::List1HorizontalExtent() const { return list1_.Extent(); }
-void Form1Window::SetList1HorizontalExtent(int pixels) { list1_.SetExtent(pixels); }
+void Form1Window::ClearHistoryEntries() { combo1_.Clear(); }
+void Form1Window::AddHistoryEntry(const std::u16string& text) { combo1_.Add(text); }
+void Form1Window::ClearHits() { list1_.Clear(); }
+void Form1Window::AddHit(const std::u16string& text) { list1_.Add(text); }
+int Form1Window::HitCount() const { return list1_.Count(); }
+std::u16string Form1Window::HitText(int index) const { return list1_.Item(index); }
+int Form1Window::HitListExtent() const { return list1_.Extent(); }
+void Form1Window::SetHitListExtent(int pixels) { list1_.SetExtent(pixels); }
 
-int Form1Window::TextWidthInParentFont(const std::u16string& text) const {
+int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
     auto* self = const_cast<Form1Window*>(this);
     if (!self->measureDc_) self->measureDc_ = CreateCompatibleDC(nullptr);
     SelectObject(measureDc_, LayoutFont(FontSpec{}, dpi()));
@@ -230,7 +230,7 @@ int Form1Window::TextWidthInParentFont(const std::u16string& text) const {
     return size.cx;
 }
 
-void Form1Window::FocusCombo1() { SetFocus(combo1_.edit ? combo1_.edit : combo1_.hwnd); }
+void Form1Window::FocusSearchText() { SetFocus(combo1_.edit ? combo1_.edit : combo1_.hwnd); }
 
 void Form1Window::RepaintNow() { RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
@@ -242,7 +242,7 @@ void Form1Window::CancelWindowTop() {
     AsProgram([this] { TopWindow::CancelWindowTop(); });
 }
 
-void Form1Window::SetTimer1Enabled(bool enabled) {
+void Form1Window::SetTopMostTimerEnabled(bool enabled) {
     if (enabled == timer1_) return;
     timer1_ = enabled;
     if (enabled) {

@@ -56,7 +56,7 @@ Form1Window& Win32WindowHost::LoadForm1() {
     return *form1_;
 }
 
-MainView& Win32WindowHost::Form1() { return LoadForm1(); }
+MainView& Win32WindowHost::MainWindow() { return LoadForm1(); }
 
 TopWindow* Win32WindowHost::Window(WindowId window) const {
     switch (window) {
@@ -127,7 +127,7 @@ void Win32WindowHost::Unload(WindowId window) {
     switch (window) {
         case WindowId::Form1:
             if (form1_) {
-                form1_->SetTimer1Enabled(false);
+                form1_->SetTopMostTimerEnabled(false);
                 Released(std::move(form1_));
             }
             break;

@@ -35,7 +35,7 @@ public:
     void Hide(WindowId window) override;
     void Unload(WindowId window) override;
     bool IsLoaded(WindowId window) const override;
-    MainView& Form1() override;
+    MainView& MainWindow() override;
     void SetNotFoundText(const std::u16string& text) override;
     void ProcessPendingEvents() override;
     void ProcessEventsExceptInput() override;
