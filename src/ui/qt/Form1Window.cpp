@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "ui/qt/QtCommon.h"
+#include "ui/qt/TitleBar.h"
 
 namespace k738::qt {
 namespace {
@@ -189,6 +190,7 @@ Form1Window::Form1Window(Form1Handlers handlers, QWidget* parent)
       metrics_(ProportionalGothic(9, true), this) {
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
     setWindowTitle(QString::fromUtf8(Caption1()));
+    SetTitleBar(this, TitleBar::CaptionOnly);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(11430, this), Twips(5970, this));
     Build();
