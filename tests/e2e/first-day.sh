@@ -15,7 +15,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 mode=$1 exe=$(realpath "$2") gen=$(realpath "$3") out=$(realpath -m "$4")
 case "$mode" in
     native) e2e_need Xvfb openbox xprop xdotool import iconv ;;
-    wine) e2e_need Xvfb openbox xprop xdotool import iconv wine wineserver ;;
+    wine)
+        e2e_need Xvfb openbox xprop xdotool import iconv
+        wine=$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine) ||
+            { echo "SKIP: Wine is not installed (scripts/install-deps installs it)"; exit "$E2E_SKIP"; }
+        wineserver=$(command -v /usr/lib/wine/wineserver || command -v wineserver) ;;
     *) echo "usage: first-day.sh native|wine PROGRAM GENERATOR OUT" >&2; exit 2 ;;
 esac
 
@@ -31,15 +35,17 @@ if [ "$mode" = wine ]; then
     export WINEPREFIX="${K738_E2E_WINEPREFIX:-$out/wineprefix}"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "setting up the Wine prefix $WINEPREFIX"
-        DISPLAY= wine wineboot -i >/dev/null 2>&1
-        wineserver -w
+        DISPLAY= "$wine" wineboot -i >/dev/null 2>&1
+        "$wineserver" -w
     fi
-    run() { wine "$@"; }
+    run() { "$wine" "$@"; }
+    start=("$wine" "./$(basename "$program")")
     # The server-path file holds a Windows path: drive Z: is the root.
     windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 else
     export QT_QPA_PLATFORM=xcb
     run() { "$@"; }
+    start=("./$(basename "$program")")
     windows_path() { printf '%s' "$1"; }
 fi
 
@@ -56,8 +62,7 @@ hits=$(grep -c . <<<"$expected")
 [ "$hits" -gt 1 ] && [ "$hits" -lt 1000 ] || { e2e_fail "the index gives $hits hits for [$text]"; e2e_finish; }
 
 e2e_start_display
-[ "$mode" = wine ] && E2E_PIDS+=("$(wineserver -p0 >/dev/null 2>&1; echo)")
-(cd "$work/app" && run "./$(basename "$program")") >"$work/program.log" 2>&1 &
+(cd "$work/app" && exec "${start[@]}") >"$work/program.log" 2>&1 &
 pid=$!
 E2E_PIDS+=("$pid")
 
@@ -93,6 +98,8 @@ done
 e2e_check "the first fetch was announced" yes "$([ "$answered" -ge 1 ] && echo yes || echo no)"
 echo "note: $answered message(s) answered before the main window stood alone"
 id1=$(e2e_wait_window "$form1") || e2e_finish
+# A caption only: move; border and title (no system menu, no buttons).
+e2e_check "main window asks for a caption only" "0x3, 0x4, 0xa, 0x0, 0x0" "$(e2e_motif_hints "$id1")"
 
 e2e_check "local copy equals the server's" same \
     "$(cmp -s "$work/server/K738DIR.txt" "$db/K738DIR.txt" && echo same || echo different)"
@@ -114,6 +121,7 @@ for ((i = 0; i < 200; i++)); do
 done
 sleep 0.5
 e2e_screenshot "$out/first-day-$mode.png"
+import -frame -window "$id1" "$out/first-day-$mode-window.png" 2>/dev/null || e2e_fail "no screenshot of the window"
 
 e2e_check "result file holds the hits in index order" "$expected" "$(e2e_cp932 "$db/K738DIR_tmp.txt" 2>/dev/null)"
 e2e_check "result file lines end in CR LF" "$hits" "$(grep -c $'\r$' "$db/K738DIR_tmp.txt" 2>/dev/null)"
