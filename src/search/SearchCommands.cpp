@@ -71,7 +71,7 @@ private:
 void RunSearchSteps(Context& ctx) {
     SearchGuard guard(ctx.state);
     IgnoreErrors([&] { ctx.state.NoAbortPrompt = false; });
-    IgnoreErrors([&] { ctx.platform.SetClipboardText(ctx.MainWindow().SearchText()); });
+    IgnoreErrors([&] { ctx.clipboard.SetClipboardText(ctx.MainWindow().SearchText()); });
     IgnoreErrors([&] { ctx.state.LastSearchText = ctx.MainWindow().SearchText(); });
     IgnoreErrors([&] { SaveSettings(ctx); });
     IgnoreErrors([&] { ctx.MainWindow().ClearHits(); });

@@ -169,7 +169,7 @@ TEST(RunSearch, ASearchArrivingDuringASearchIsRefused) {
     ReentrantHost host;
     host.view.checked = app.windows.view.checked;
     host.visible = app.windows.visible;
-    Context ctx{app.state, app.platform, app.dialogs, host};
+    Context ctx{app.state, app.platform, app.platform, app.dialogs, host};
     host.ctx = &ctx;
     app.WriteIndex({u"a\\one.txt", u"a\\two.txt"});
     host.view.captions[Control::Combo1] = u"one";
@@ -200,7 +200,7 @@ TEST(RunSearch, CloseDuringASearchUnloadsTheWindowWhenTheSearchEnds) {
     host.view.checked = app.windows.view.checked;
     host.visible = app.windows.visible;
     host.loaded = app.windows.loaded;
-    Context ctx{app.state, app.platform, app.dialogs, host};
+    Context ctx{app.state, app.platform, app.platform, app.dialogs, host};
     host.ctx = &ctx;
     app.WriteIndex({u"a\\one.txt"});
     app.state.HistoryItems[0] = u"prior";

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "ui/qt/QtDialogs.h"
-#include "ui/qt/QtPlatform.h"
+#include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtTestApp.h"
 
 namespace k738::test {
@@ -271,12 +271,11 @@ TEST(MainWindowActivation, RunsWhenTheUpdateWindowEndsAndShowsTheVisibleMainWind
     EXPECT_EQ(w.activations, 2);
 }
 
-TEST(QtClipboardPlatform, PutsTheTextOnTheWindowSystemsClipboard) {
+TEST(QtClipboard, PutsTheTextOnTheWindowSystemsClipboard) {
     TestQApp();
-    qt::QtClipboardPlatform platform(CreateSystemPlatform());
-    platform.SetClipboardText(u"検索 text");
+    qt::QtClipboard clipboard;
+    clipboard.SetClipboardText(u"検索 text");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("検索 text"));
-    EXPECT_EQ(platform.ToUpper(u"abc"), u"ABC");
 }
 
 TEST(MainWindowControls, TextWidthIsMeasuredInTheWindowsFont) {
