@@ -50,6 +50,7 @@ public:
     void RemoveFile(const std::u16string& path) override { system_->RemoveFile(path); }
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override { system_->ReplaceFile(from, to); }
     bool FolderExists(const std::u16string& path) override { return system_->FolderExists(path); }
+    EntryKind LookUpEntry(const std::u16string& path) override { return system_->LookUpEntry(path); }
     std::u16string ExecutableFolder() override { return system_->ExecutableFolder(); }
     std::u16string ExecutableName() override { return system_->ExecutableName(); }
     LocalClock Now() override { return system_->Now(); }
