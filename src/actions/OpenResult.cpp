@@ -110,7 +110,7 @@ void OpenFileItself(Context& ctx, const std::u16string& path) {
 void List1_Click(Context& ctx, const std::u16string& item) {
     if (DeferWhileSearching(ctx, [&ctx, item] { List1_Click(ctx, item); })) return;
     IgnoreErrors([&] {
-        if (ctx.Form1().IsChecked(Control::Option3)) {
+        if (ctx.MainWindow().IsChecked(Control::Option3)) {
             CopyResultToTemp(ctx, item);
         } else {
             OpenResult(ctx, item);
@@ -135,7 +135,7 @@ void List1_Command(Context& ctx, const std::u16string& item, List1Command comman
                 CopyResultToTemp(ctx, item);
                 break;
             case List1Command::CopyPath:
-                ctx.platform.SetClipboardText(item);
+                ctx.clipboard.SetClipboardText(item);
                 break;
         }
     });

@@ -31,7 +31,7 @@ struct CommandsDuringSearchHost : FakeWindowHost {
 
 struct DeferApp : SearchApp {
     CommandsDuringSearchHost host;
-    Context hostCtx{state, platform, dialogs, host};
+    Context hostCtx{state, platform, platform, dialogs, host};
     std::u16string hitFile;
 
     DeferApp() {

@@ -80,7 +80,7 @@ private:
 // The main window with the program's wiring and real message boxes.
 struct Program : QtApp {
     qt::QtDialogs realDialogs;
-    Context boxes{base.state, base.platform, realDialogs, windows};
+    Context boxes{base.state, base.platform, base.platform, realDialogs, windows};
 
     explicit Program(bool realBoxes) {
         base.dir.Write("K738file/K738DIR.txt", "S:\\doc\\plan.doc\r\nS:\\doc\\report.xlsx\r\n");
@@ -147,7 +147,7 @@ TEST(CommandsDuringASearch, AListClickOpensTheHitAfterTheSearch) {
     EXPECT_EQ(opensDuringSearch, 0u);
     ASSERT_EQ(p.base.platform.shellOpens.size(), 1u);
     EXPECT_EQ(p.base.platform.shellOpens[0].file, hit);
-    EXPECT_EQ(form.List1Count(), 1);
+    EXPECT_EQ(form.HitCount(), 1);
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -214,8 +214,8 @@ TEST(List1Menu, RunsTheChosenCommandOnTheItemWithoutChangingTheOptions) {
     qt::Form1Window& form = p.form1();
     p.base.dir.Write("srv/doc/report.xlsx", "x");
     const std::u16string report = p.base.Path("srv/doc/report.xlsx");
-    form.List1AddItem(p.base.Path("srv/doc/plan.doc"));
-    form.List1AddItem(report);
+    form.AddHit(p.base.Path("srv/doc/plan.doc"));
+    form.AddHit(report);
 
     // The right button on the second item: its folder, "File Open" stays.
     const QStringList captions = PickFromList1Menu(form, 1, QContextMenuEvent::Mouse, "フォルダを開く");
