@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
+#include "actions/OpenResult.h"
 #include "ui/Form1Layout.h"
 
 namespace k738::win32 {
@@ -166,6 +168,9 @@ LRESULT Form1Window::ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM 
         case WM_LBUTTONDOWN:
             pressedInList_ = true;
             break;
+        case WM_CONTEXTMENU:
+            List1Menu(lParam);
+            return 0;
         case WM_LBUTTONUP: {
             const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
             if (!std::exchange(pressedInList_, false)) return result;
@@ -178,6 +183,43 @@ LRESULT Form1Window::ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM 
             break;
     }
     return DefSubclassProc(list, message, wParam, lParam);
+}
+
+void Form1Window::List1Menu(LPARAM screenPoint) {
+    POINT at{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
+    int index = -1;
+    if (screenPoint == -1) {
+        // The context-menu key: the current item, the menu at its middle.
+        index = list1_.Current();
+        RECT item{};
+        if (index < 0 || SendMessageW(list1_.hwnd, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                                      reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
+            return;
+        }
+        at = POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        ClientToScreen(list1_.hwnd, &at);
+    } else {
+        POINT client = at;
+        ScreenToClient(list1_.hwnd, &client);
+        const LRESULT hit = SendMessageW(list1_.hwnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
+        if (HIWORD(hit) != 0) return;  // below the last item
+        index = LOWORD(hit);
+        SendMessageW(list1_.hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+    const std::u16string text = list1_.Item(index);
+    const HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    UINT id = 1;
+    for (const List1MenuEntry& entry : kList1Menu) {
+        AppendMenuW(menu, MF_STRING, id++, reinterpret_cast<const wchar_t*>(entry.caption));
+    }
+    const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
+                                                       at.y, 0, hwnd(), nullptr));
+    DestroyMenu(menu);
+    // The command runs once the menu is closed.
+    if (chosen >= 1 && chosen <= static_cast<int>(std::size(kList1Menu)) && handlers_.list1Command) {
+        handlers_.list1Command(text, kList1Menu[chosen - 1].command);
+    }
 }
 
 // ------------------------------------------------------------------ MainView

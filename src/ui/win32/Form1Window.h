@@ -70,6 +70,7 @@ protected:
 private:
     void Fire(Control control);
     void List1Act();
+    void List1Menu(LPARAM screenPoint);  // -1: from the keyboard
 
     Form1Handlers handlers_;
     std::function<void(HWND)> activated_;
