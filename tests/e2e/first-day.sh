@@ -99,7 +99,11 @@ e2e_check "the first fetch was announced" yes "$([ "$answered" -ge 1 ] && echo y
 echo "note: $answered message(s) answered before the main window stood alone"
 id1=$(e2e_wait_window "$form1") || e2e_finish
 # A caption only: move; border and title (no system menu, no buttons).
-e2e_check "main window asks for a caption only" "0x3, 0x4, 0xa, 0x0, 0x0" "$(e2e_motif_hints "$id1")"
+# Wine's X11 driver offers the close function to the manager for every
+# enabled window (the window without a system menu still gets WM_CLOSE).
+caption_only="0x3, 0x4, 0xa, 0x0, 0x0"
+[ "$mode" = wine ] && caption_only="0x3, 0x24, 0xa, 0x0, 0x0"
+e2e_check "main window asks for a caption only" "$caption_only" "$(e2e_motif_hints "$id1")"
 
 e2e_check "local copy equals the server's" same \
     "$(cmp -s "$work/server/K738DIR.txt" "$db/K738DIR.txt" && echo same || echo different)"
