@@ -155,6 +155,18 @@ e2e_net_wm_state() {
     xprop -id "$1" _NET_WM_STATE | sed -n 's/^_NET_WM_STATE(ATOM) = //p'
 }
 
+# Prints yes once the window's _NET_WM_STATE holds (want=yes) or lacks
+# (want=no) the state, within SECONDS; else prints what it last saw.
+e2e_wait_state() {
+    local id=$1 state=$2 want=$3 seconds=${4:-10} have i
+    for ((i = 0; i < seconds * 20; i++)); do
+        have=$(e2e_net_wm_state "$id" | grep -q "$state" && echo yes || echo no)
+        [ "$have" = "$want" ] && break
+        sleep 0.05
+    done
+    echo "$have"
+}
+
 e2e_screenshot() {
     import -window root "$1" 2>/dev/null || e2e_fail "no screenshot $1"
 }
