@@ -84,6 +84,22 @@ if id1=$(e2e_wait_window "$form1"); then
         e2e_wait_gone '^Form4$'
     fi
 
+    # A search without hits opens the not-found window with the usual title
+    # bar, its close button included; closing it there brings the main
+    # window back as passing over "OK" does.
+    id1=$(e2e_wait_window "$form1") && {
+        e2e_activate "$id1"
+        xdotool type --delay 60 "zz-no-such-name"
+        xdotool key Return
+    }
+    if idem=$(e2e_wait_window '^検索終了$'); then
+        functions=$(e2e_motif_hints "$idem" | cut -d, -f2 | tr -d ' ')
+        e2e_check "not-found window asks for a close function" yes \
+            "$( (( ${functions:-0} & 0x20 )) && echo yes || echo no)"
+        e2e_keys "$idem" alt+F4
+        e2e_wait_gone '^検索終了$'
+    fi
+
     # "閉じる" (Command3) ends the program.
     id1=$(e2e_wait_window "$form1") && e2e_click_twips "$id1" 10200 0 975 375
     e2e_wait_exit "$k738"
