@@ -53,7 +53,7 @@ e2e_start_display() {
 
 e2e_fail() {
     echo "FAIL: $*" >&2
-    echo "$*" >>"$E2E_FAILFILE"
+    echo x >>"$E2E_FAILFILE"
 }
 
 e2e_check() {  # e2e_check WHAT EXPECTED ACTUAL

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cp932.h"
 #include "platform/SystemPlatform.h"
 
 namespace k738 {
@@ -196,25 +197,28 @@ public:
     // --- TextServices -------------------------------------------------------
     std::u16string FromAnsi(std::string_view bytes) const override {
         if (bytes.empty()) return {};
-        if (auto whole = Decode(bytes)) return *whole;
-        // Decode piece by piece so that each invalid byte becomes U+FFFD.
+        if (auto whole = Decode(bytes, MB_ERR_INVALID_CHARS)) return *whole;
+        // Piece by piece: a lead byte takes the byte after it when that byte
+        // can trail (an undefined pair is one U+FFFD), else it alone is
+        // U+FFFD and the next byte is read on its own, so that a CR or LF
+        // after it stays. Single bytes are read without the strict check,
+        // which some converters (Wine's) apply to 0xA0 and 0xFD-0xFF.
         std::u16string out;
         for (std::size_t i = 0; i < bytes.size();) {
             const auto b = static_cast<unsigned char>(bytes[i]);
-            if (IsDBCSLeadByteEx(CP_ACP, b) && i + 1 < bytes.size()) {
-                if (auto pair = Decode(bytes.substr(i, 2))) {
-                    out += *pair;
+            if (IsDBCSLeadByteEx(CP_ACP, b)) {
+                if (i + 1 < bytes.size() && IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+                    const auto pair = Decode(bytes.substr(i, 2), MB_ERR_INVALID_CHARS);
+                    out += pair && pair->size() == 1 ? *pair : u"\uFFFD";
                     i += 2;
-                    continue;
-                }
-            } else if (!IsDBCSLeadByteEx(CP_ACP, b)) {
-                if (auto single = Decode(bytes.substr(i, 1))) {
-                    out += *single;
+                } else {
+                    out += u'\uFFFD';
                     ++i;
-                    continue;
                 }
+                continue;
             }
-            out += u'\uFFFD';
+            const auto single = Decode(bytes.substr(i, 1), 0);
+            out += single && single->size() == 1 ? *single : u"\uFFFD";
             ++i;
         }
         return out;
@@ -499,12 +503,12 @@ public:
     std::u16string LocalPath(const std::u16string& path) override { return path; }
 
 private:
-    static std::optional<std::u16string> Decode(std::string_view bytes) {
+    static std::optional<std::u16string> Decode(std::string_view bytes, DWORD flags) {
         const int size = static_cast<int>(bytes.size());
-        const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+        const int needed = MultiByteToWideChar(CP_ACP, flags, bytes.data(), size, nullptr, 0);
         if (needed <= 0) return std::nullopt;
         std::wstring out(static_cast<std::size_t>(needed), L'\0');
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, out.data(), needed);
+        MultiByteToWideChar(CP_ACP, flags, bytes.data(), size, out.data(), needed);
         return U(out.data(), out.size());
     }
 
