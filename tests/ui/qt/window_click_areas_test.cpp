@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "search/qt/FormEmWindow.h"
 #include "ui/qt/Form1Window.h"
 #include "ui/qt/FormHelpWindow.h"
@@ -17,26 +19,37 @@
 namespace k738::test {
 namespace {
 
-// The buttons and boxes of the window with a point that a label or a frame
-// takes instead.
-std::vector<std::string> CoveredButtons(QWidget& window) {
-    std::vector<std::string> covered;
-    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(&window)) continue;
-        const QRect area(button->mapTo(&window, QPoint(0, 0)), button->size());
+// Each of the controls with the first point of its area, inset by inset
+// pixels, that a widget for which covers holds takes instead.
+std::vector<std::string> TakenPoints(QWidget& window, const QList<QWidget*>& controls, int inset,
+                                     const std::function<bool(QWidget* control, QWidget* hit)>& covers) {
+    std::vector<std::string> taken;
+    for (QWidget* control : controls) {
+        if (!control->isVisibleTo(&window)) continue;
+        const QRect area = QRect(control->mapTo(&window, QPoint(0, 0)), control->size()).adjusted(inset, inset, -inset, -inset);
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
                 QWidget* hit = window.childAt(x, y);
-                if (qobject_cast<QLabel*>(hit) || qobject_cast<QGroupBox*>(hit)) {
-                    covered.push_back(button->objectName().toStdString() + " at " + std::to_string(x) + "," +
-                                      std::to_string(y));
+                if (hit && covers(control, hit)) {
+                    taken.push_back(control->objectName().toStdString() + " at " + std::to_string(x) + "," +
+                                    std::to_string(y) + " by " + hit->objectName().toStdString());
                     y = area.bottom() + 1;
                     break;
                 }
             }
         }
     }
-    return covered;
+    return taken;
+}
+
+// The buttons and boxes of the window with a point that a label or a frame
+// takes instead.
+std::vector<std::string> CoveredButtons(QWidget& window) {
+    QList<QWidget*> buttons;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) buttons << button;
+    return TakenPoints(window, buttons, 0, [](QWidget*, QWidget* hit) {
+        return qobject_cast<QLabel*>(hit) || qobject_cast<QGroupBox*>(hit);
+    });
 }
 
 TEST(WindowClickAreas, NoButtonIsCoveredInAnyWindow) {
@@ -54,28 +67,17 @@ TEST(WindowClickAreas, NoButtonIsCoveredInAnyWindow) {
 
 // Every control that takes a click (buttons, boxes, the search box, the
 // list, the help window's link) with a point inside its edge that another
-// control takes instead, whatever that control is.
+// control takes instead, whatever that control is. The outermost pixel is
+// the seam where neighbours of the layout tables meet.
 std::vector<std::string> ClickAreasTakenByOthers(QWidget& window) {
-    std::vector<std::string> taken;
+    QList<QWidget*> clickable;
     for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const bool clickable = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
-                               qobject_cast<QAbstractItemView*>(control) || qobject_cast<qt::ClickLabel*>(control);
-        if (!clickable || !control->isVisibleTo(&window)) continue;
-        // The outermost pixel is the seam where neighbours of the tables meet.
-        const QRect inside = control->geometry().adjusted(1, 1, -1, -1);
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-            for (int x = inside.left(); x <= inside.right(); ++x) {
-                QWidget* hit = window.childAt(x, y);
-                if (hit && hit != control && !control->isAncestorOf(hit)) {
-                    taken.push_back(control->objectName().toStdString() + " at " + std::to_string(x) + "," +
-                                    std::to_string(y) + " by " + hit->objectName().toStdString());
-                    y = inside.bottom() + 1;
-                    break;
-                }
-            }
-        }
+        if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+            qobject_cast<QAbstractItemView*>(control) || qobject_cast<qt::ClickLabel*>(control))
+            clickable << control;
     }
-    return taken;
+    return TakenPoints(window, clickable, 1,
+                       [](QWidget* control, QWidget* hit) { return hit != control && !control->isAncestorOf(hit); });
 }
 
 TEST(WindowClickAreas, NoControlTakesTheClickAreaOfAnother) {
