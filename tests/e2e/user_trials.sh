@@ -11,7 +11,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
-e2e_need Xvfb openbox xdotool import
+e2e_need Xvfb openbox xdotool import iconv
 
 exe=$(realpath "$1") out=$(realpath -m "$2")
 work="$out/user_trials"
@@ -73,6 +73,12 @@ if id1=$(e2e_wait_window "$form1"); then
     xdotool mousemove --sync --window "$id1" 100 "$row1_y" click 1
     sleep 1
     e2e_check "Folder Open is still the click's mode" "$work/server/share/経理/" "$(last_open)"
+    # The menu key on the current item (the list has the focus).
+    xdotool key Menu
+    sleep 1
+    xdotool key Down Return
+    sleep 1
+    e2e_check "menu key: the file is opened" "$work/server/share/経理/report.xlsx" "$(last_open)"
 
     e2e_click_twips "$id1" 10200 0 975 375  # "閉じる"
     e2e_wait_exit "$k738"
@@ -95,7 +101,7 @@ if id1=$(e2e_wait_window "$form1"); then
         e2e_keys "$m" Return
     fi
     e2e_wait_exit "$k738"
-    e2e_check "nothing more was opened" 4 "$(wc -l <"$work/opened.txt")"
+    e2e_check "nothing more was opened" 5 "$(wc -l <"$work/opened.txt")"
 fi
 
 e2e_finish
