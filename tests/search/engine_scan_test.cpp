@@ -11,11 +11,20 @@
 #include <vector>
 
 #include "platform/SystemPlatform.h"
+#include "search/SearchSinks.h"
+#include "search/engine/FastScanInternal.h"
 #include "search/engine/Scan.h"
+#include "search/engine/ScanInternal.h"
 #include "support/Fakes.h"
 
 namespace k738::engine {
 namespace {
+
+using k738::ListingSink;
+using k738::SearchEnd;
+
+using k738::ListingSink;
+using k738::SearchEnd;
 
 using test::TempDir;
 using test::U16;
@@ -25,8 +34,10 @@ const Platform& Text() { return test::SystemPlatform(); }
 // CP932 bytes of a UTF-8 text.
 std::string Ansi(std::string_view utf8) { return Text().ToAnsi(U16(utf8)); }
 
-// Records every callback; answers the question from a script.
-struct RecordingSink : ScanSink {
+// The window search's sink, recording every callback; answers the question
+// from a script.
+struct RecordingSink : ListingSink {
+    explicit RecordingSink(std::u16string resultPath) : ListingSink(std::move(resultPath)) {}
     std::vector<std::u16string> hits;
     std::vector<std::string> raws;
     std::vector<std::string> events;  // "open", "ask@<hits>", "abort@<hits>"
@@ -34,6 +45,7 @@ struct RecordingSink : ScanSink {
     std::function<void()> onOpen, onAbort;
     std::optional<std::size_t> throwAtHit;  // 1-based
 
+protected:
     void OnFilesOpen() override {
         events.push_back("open");
         if (onOpen) onOpen();
@@ -48,13 +60,35 @@ struct RecordingSink : ScanSink {
         events.push_back("abort@" + std::to_string(hits.size()));
         if (onAbort) onAbort();
     }
-    void OnHit(const std::u16string& line) override {
+    void List(std::u16string_view line, std::string_view raw) override {
         if (throwAtHit && hits.size() + 1 == *throwAtHit) throw std::runtime_error("list full");
-        hits.push_back(line);
-    }
-    void OnHitBytes(std::string_view raw, const std::u16string& line) override {
+        hits.emplace_back(line);
         raws.emplace_back(raw);
-        ScanSink::OnHitBytes(raw, line);
+    }
+};
+
+// A sink without limits, as the command-line program has: every hit
+// recorded and written.
+struct UnlimitedSink : ScanSink {
+    explicit UnlimitedSink(std::u16string path) : resultPath(std::move(path)) {}
+    std::u16string resultPath;
+    ResultFile file;
+    std::vector<std::u16string> hits;
+    std::vector<std::string> raws;
+    std::vector<std::string> events;
+    void OnIndexOpen() override {
+        if (!resultPath.empty()) file.Create(resultPath);
+        events.push_back("open");
+    }
+    HitStep OnHit(const Hit& hit) override {
+        hits.emplace_back(hit.Text());
+        raws.emplace_back(hit.Raw());
+        file.WriteLine(hit.Raw());
+        return HitStep::Continue;
+    }
+    void OnFinished(ScanEnd end) override {
+        if (end == ScanEnd::Failed) file.CloseQuietly();
+        else file.Close();
     }
 };
 
@@ -69,7 +103,7 @@ struct Case {
     std::u16string text;
     CaseMode mode = CaseMode::IgnoreCase;
     std::vector<std::size_t> hits;   // indices into lines, in order; listed
-    ScanEnd end = ScanEnd::Normal;
+    SearchEnd end = SearchEnd::Normal;
     std::deque<bool> answers = {};
     std::optional<std::size_t> written = std::nullopt;  // hits written, when not all listed
     std::vector<std::string> events = {"open"};
@@ -163,15 +197,15 @@ std::vector<Case> Cases() {
                  .text = u"hit", .hits = Range(1002), .answers = {false},
                  .events = {"open", "ask@1001"}});
     t.push_back({.name = "1002 hits, OK: 1002 listed, 1001 written", .lines = Numbered(1200, "hit"),
-                 .text = u"hit", .hits = Range(1002), .end = ScanEnd::UserStopped, .answers = {true},
+                 .text = u"hit", .hits = Range(1002), .end = SearchEnd::UserStopped, .answers = {true},
                  .written = 1001, .events = {"open", "ask@1001", "abort@1001"}});
     t.push_back({.name = "6000 hits, Cancel: stop at the 5002nd, 5001 listed and written",
                  .lines = Numbered(6000, "hit"), .text = u"hit", .hits = Range(5001),
-                 .end = ScanEnd::HitLimit, .answers = {false}, .events = {"open", "ask@1001"}});
+                 .end = SearchEnd::HitLimit, .answers = {false}, .events = {"open", "ask@1001"}});
     t.push_back({.name = "no limits: every hit", .lines = Numbered(6000, "hit"), .text = u"HIT",
                  .hits = Range(6000), .hitLimits = false});
     t.push_back({.name = "zero-byte index fails", .rawIndex = std::string(), .lines = {}, .text = u"", .hits = {},
-                 .end = ScanEnd::Failed});
+                 .end = SearchEnd::Failed});
     return t;
 }
 
@@ -184,10 +218,8 @@ struct ScannerParam {
 class ScanTable : public ::testing::TestWithParam<ScannerParam> {
 protected:
     // Scans dir's K738DIR.txt, ignoring case, with the scanner of the parameter.
-    static ScanResult ScanIn(const TempDir& dir, const std::u16string& resultPath, const std::u16string& text,
-                             RecordingSink& sink, bool hitLimits = true) {
-        const ScanRequest request{dir.u16() + u"/K738DIR.txt", resultPath, text, CaseMode::IgnoreCase, hitLimits,
-                                  GetParam().threads};
+    static ScanResult ScanIn(const TempDir& dir, const std::u16string& text, ScanSink& sink) {
+        const ScanRequest request{dir.u16() + u"/K738DIR.txt", text, CaseMode::IgnoreCase, GetParam().threads};
         return GetParam().scan(Text(), request, sink);
     }
 };
@@ -205,12 +237,12 @@ TEST_P(ScanTable, Cases) {
         }
         dir.Write("K738DIR.txt", index);
         dir.Write("K738DIR_tmp.txt", "old contents\r\n");
-        RecordingSink sink;
-        sink.answers = c.answers;
         const std::u16string resultPath = dir.u16() + u"/K738DIR_tmp.txt";
+        RecordingSink sink(resultPath);
+        UnlimitedSink unlimited(resultPath);
+        sink.answers = c.answers;
         sink.onOpen = [&] { EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), ""); };
-        ScanRequest request{dir.u16() + u"/K738DIR.txt", resultPath, c.text, c.mode, c.hitLimits,
-                            GetParam().threads};
+        ScanRequest request{dir.u16() + u"/K738DIR.txt", c.text, c.mode, GetParam().threads};
         std::string expectedFile;
         std::vector<std::u16string> expectedHits;
         const std::size_t written = c.written.value_or(c.hits.size());
@@ -220,20 +252,30 @@ TEST_P(ScanTable, Cases) {
         }
         sink.onAbort = [&] { EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), expectedFile); };
 
+        if (!c.hitLimits) {
+            ScanResult r = GetParam().scan(Text(), request, unlimited);
+            EXPECT_EQ(r.end, ScanEnd::Normal);
+            EXPECT_EQ(unlimited.hits, expectedHits);
+            EXPECT_EQ(r.hitCount, static_cast<std::int64_t>(c.hits.size()));
+            EXPECT_EQ(unlimited.events, c.events);
+            EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), expectedFile);
+            continue;
+        }
         ScanResult r = GetParam().scan(Text(), request, sink);
 
-        EXPECT_EQ(r.end, c.end);
+        EXPECT_EQ(sink.End(r), c.end);
         EXPECT_EQ(sink.hits, expectedHits);
         ASSERT_EQ(sink.raws.size(), c.hits.size());
         for (std::size_t k = 0; k < c.hits.size(); ++k) EXPECT_EQ(sink.raws[k], c.lines[c.hits[k]]);
-        EXPECT_EQ(r.hitCount, static_cast<std::int64_t>(c.hits.size()));
+        EXPECT_EQ(sink.Listed(), static_cast<std::int64_t>(c.hits.size()));
         EXPECT_EQ(sink.events, c.events);
         EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), expectedFile);
-        if (c.end == ScanEnd::Normal && !c.hits.empty()) {
-            EXPECT_EQ(r.lastHit, expectedHits.back());
+        if (c.end == SearchEnd::Normal && !c.hits.empty()) {
+            EXPECT_EQ(sink.LastHit(), expectedHits.back());
         }
-        if (c.end == ScanEnd::Failed) {
-            EXPECT_FALSE(r.error.empty());
+        if (c.end == SearchEnd::Failed) {
+            EXPECT_NE(r.failure, ScanFailure::None);
+            EXPECT_FALSE(Describe(r, request.indexPath).empty());
         }
     }
 }
@@ -241,10 +283,11 @@ TEST_P(ScanTable, Cases) {
 TEST_P(ScanTable, MissingIndexFailsAndLeavesTheResultFile) {
     TempDir dir;
     dir.Write("K738DIR_tmp.txt", "old\r\n");
-    RecordingSink sink;
-    ScanResult r = ScanIn(dir, dir.u16() + u"/K738DIR_tmp.txt", u"a", sink);
+    RecordingSink sink(dir.u16() + u"/K738DIR_tmp.txt");
+    ScanResult r = ScanIn(dir, u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
-    EXPECT_NE(r.error.find("K738DIR.txt"), std::string::npos);
+    EXPECT_EQ(r.failure, ScanFailure::CannotOpen);
+    EXPECT_NE(Describe(r, dir.u16() + u"/K738DIR.txt").find("K738DIR.txt"), std::string::npos);
     EXPECT_TRUE(sink.events.empty());
     EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "old\r\n");
 }
@@ -252,19 +295,22 @@ TEST_P(ScanTable, MissingIndexFailsAndLeavesTheResultFile) {
 TEST_P(ScanTable, ResultFileThatCannotBeCreatedFails) {
     TempDir dir;
     dir.Write("K738DIR.txt", "abc\r\n");
-    RecordingSink sink;
-    ScanResult r = ScanIn(dir, dir.u16() + u"/missing/K738DIR_tmp.txt", u"a", sink);
+    RecordingSink sink(dir.u16() + u"/missing/K738DIR_tmp.txt");
+    ScanResult r = ScanIn(dir, u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
+    EXPECT_EQ(r.failure, ScanFailure::SinkError);
+    EXPECT_NE(Describe(r, u"").find("K738DIR_tmp.txt"), std::string::npos);
     EXPECT_TRUE(sink.hits.empty());
 }
 
 TEST_P(ScanTable, SinkErrorFailsAndKeepsTheHitsWrittenBefore) {
     TempDir dir;
     dir.Write("K738DIR.txt", "a1\r\nb\r\na2\r\na3\r\na4\r\n");
-    RecordingSink sink;
+    RecordingSink sink(dir.u16() + u"/K738DIR_tmp.txt");
     sink.throwAtHit = 3;
-    ScanResult r = ScanIn(dir, dir.u16() + u"/K738DIR_tmp.txt", u"a", sink);
+    ScanResult r = ScanIn(dir, u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
+    EXPECT_EQ(r.failure, ScanFailure::SinkError);
     EXPECT_EQ(sink.hits.size(), 2u);
     EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "a1\r\na2\r\n");
 }
@@ -273,27 +319,38 @@ TEST_P(ScanTable, SinkErrorFailsAndKeepsTheHitsWrittenBefore) {
 TEST_P(ScanTable, WriteErrorFails) {
     TempDir dir;
     dir.Write("K738DIR.txt", std::string(300000, 'a') + "\r\n" + std::string(300000, 'a') + "\r\n");
-    RecordingSink sink;
-    ScanResult r = ScanIn(dir, u"/dev/full", u"a", sink);
+    RecordingSink sink(u"/dev/full");
+    ScanResult r = ScanIn(dir, u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
+    EXPECT_EQ(r.failure, ScanFailure::SinkError);
 }
 #endif
 
 TEST_P(ScanTable, WithoutResultFileNothingIsWritten) {
     TempDir dir;
     dir.Write("K738DIR.txt", "abc\r\nx\r\n");
-    RecordingSink sink;
-    ScanResult r = ScanIn(dir, u"", u"B", sink, false);
+    RecordingSink sink(u"");
+    ScanResult r = ScanIn(dir, u"B", sink);
     EXPECT_EQ(r.end, ScanEnd::Normal);
     EXPECT_EQ(sink.hits, std::vector<std::u16string>{u"abc"});
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "K738DIR_tmp.txt"));
+}
+
+ScanResult ReferenceAllLong(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
+    return detail::SearchIndexReference(text, request, sink, 0);
+}
+ScanResult FastAllLong(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
+    return detail::SearchIndexFast(text, request, sink, 2, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scanners, ScanTable,
                          ::testing::Values(ScannerParam{"Reference", &SearchIndexReference, 1},
                                            ScannerParam{"Default", &SearchIndex, 0},
                                            ScannerParam{"OneThread", &SearchIndex, 1},
-                                           ScannerParam{"ThreeThreads", &SearchIndex, 3}),
+                                           ScannerParam{"ThreeThreads", &SearchIndex, 3},
+                                           // Every line read as a long line, piece by piece.
+                                           ScannerParam{"ReferenceLongLines", &ReferenceAllLong, 1},
+                                           ScannerParam{"FastLongLines", &FastAllLong, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseKeywords, Table) {

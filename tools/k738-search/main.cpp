@@ -23,17 +23,17 @@ public:
     PrintSink(bool countOnly, bool raw) : countOnly_(countOnly), raw_(raw) { buffer_.reserve(kFlushAt + 4096); }
     ~PrintSink() override { Flush(); }
 
-    void OnHit(const std::u16string& line) override { OnHitBytes({}, line); }
-    void OnHitBytes(std::string_view raw, const std::u16string& line) override {
-        if (countOnly_) return;
+    k738::engine::HitStep OnHit(const k738::engine::Hit& hit) override {
+        if (countOnly_) return k738::engine::HitStep::Continue;
         if (raw_) {
-            buffer_.append(raw);
+            buffer_.append(hit.Raw());
             buffer_ += "\r\n";
         } else {
-            buffer_ += k738::ToUtf8(line);
+            buffer_ += k738::ToUtf8(hit.Text());
             buffer_ += '\n';
         }
         if (buffer_.size() >= kFlushAt) Flush();
+        return k738::engine::HitStep::Continue;
     }
     bool Flush() {
         bool ok = buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size();
@@ -66,7 +66,6 @@ int main(int argc, char** argv) {
 #endif
         };
         k738::engine::ScanRequest request;
-        request.hitLimits = false;
         bool countOnly = false, raw = false, haveIndex = false, reference = false;
         std::u16string searchText;
         bool firstWord = true, optionsDone = false;
@@ -112,7 +111,7 @@ int main(int argc, char** argv) {
                                                       : k738::engine::SearchIndex(*platform, request, sink);
         if (result.end == ScanEnd::Failed) {
             sink.Flush();
-            std::fprintf(stderr, "k738-search: %s\n", result.error.c_str());
+            std::fprintf(stderr, "k738-search: %s\n", k738::engine::Describe(result, request.indexPath).c_str());
             return 2;
         }
         if (countOnly) std::printf("%lld\n", static_cast<long long>(result.hitCount));
