@@ -2,7 +2,13 @@
 // through every scanner.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <future>
+#include <new>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +22,10 @@
 #include "search/engine/Scan.h"
 #include "search/engine/ScanInternal.h"
 #include "support/Fakes.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace k738::engine {
 namespace {
@@ -334,6 +344,94 @@ TEST_P(ScanTable, WithoutResultFileNothingIsWritten) {
     EXPECT_EQ(r.end, ScanEnd::Normal);
     EXPECT_EQ(sink.hits, std::vector<std::u16string>{u"abc"});
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "K738DIR_tmp.txt"));
+}
+
+// Only a regular file is an index: anything else fails at once, without
+// waiting for a writer or reading without end.
+TEST_P(ScanTable, IndexThatIsNoRegularFileFailsAtOnce) {
+    TempDir dir;
+    struct Row {
+        const char* name;
+        std::u16string path;
+    };
+    std::vector<Row> rows = {{"folder", dir.u16()}};
+#ifndef _WIN32
+    const std::filesystem::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    rows.push_back({"FIFO without a writer", fifo.u16string()});
+    rows.push_back({"/dev/zero", u"/dev/zero"});
+    rows.push_back({"/dev/urandom", u"/dev/urandom"});
+#else
+    rows.push_back({"NUL device", u"NUL"});
+#endif
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto done = std::async(std::launch::async, [&] {
+            RecordingSink sink(u"");
+            const ScanRequest request{row.path, u"a", CaseMode::IgnoreCase, GetParam().threads};
+            return GetParam().scan(Text(), request, sink);
+        });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the search waits";
+            std::abort();
+        }
+        const ScanResult r = done.get();
+        EXPECT_EQ(r.end, ScanEnd::Failed);
+        EXPECT_EQ(r.failure, ScanFailure::NotARegularFile);
+        EXPECT_NE(Describe(r, row.path).find("not a regular file"), std::string::npos);
+    }
+}
+
+// A failed allocation is reported as what it is.
+TEST_P(ScanTable, AllocationFailureIsReportedAsSuch) {
+    TempDir dir;
+    dir.Write("K738DIR.txt", "abc\r\n");
+    struct Greedy : ScanSink {
+        HitStep OnHit(const Hit&) override { throw std::bad_alloc(); }
+    } sink;
+    const ScanResult r = ScanIn(dir, u"a", sink);
+    EXPECT_EQ(r.end, ScanEnd::Failed);
+    EXPECT_EQ(r.failure, ScanFailure::OutOfMemory);
+    EXPECT_NE(Describe(r, u"K738DIR.txt").find("memory"), std::string::npos);
+}
+
+// A search reads the file it opened to its end, from every worker, while
+// another program replaces the file by rename again and again.
+TEST_P(ScanTable, FileReplacedByRenameDuringTheSearch) {
+    if (std::string_view(GetParam().name).ends_with("LongLines")) GTEST_SKIP() << "too slow with every line long";
+    TempDir dir;
+    // Two indexes of different sizes and hits: a search that reads both
+    // gives neither answer.
+    std::string a, b;
+    for (int i = 0; i < 40000; ++i) a += (i % 3 ? "\\\\S\\x\\" : "\\\\S\\hit\\") + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 25000; ++i) b += (i % 5 ? "\\\\T\\hit\\" : "\\\\T\\y\\") + std::to_string(i) + ".txt\r\n";
+    dir.Write("a.txt", a);
+    dir.Write("b.txt", b);
+    const std::filesystem::path index = dir.path() / "K738DIR.txt";
+    std::filesystem::copy_file(dir.path() / "a.txt", index);
+    std::atomic<bool> done{false};
+    std::thread replacer([&] {
+        for (int n = 0; !done; ++n) {
+            const std::filesystem::path next = dir.path() / ("next" + std::to_string(n % 2));
+            std::error_code ec;
+            std::filesystem::copy_file(dir.path() / (n % 2 ? "a.txt" : "b.txt"), next,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (!ec) std::filesystem::rename(next, index, ec);
+        }
+    });
+    const char* env = std::getenv("K738_RENAME_RUNS");
+    const int runs = env ? std::atoi(env) : 20;
+    int wrong = 0;
+    for (int run = 0; run < runs; ++run) {
+        UnlimitedSink sink(u"");
+        const ScanRequest request{index.u16string(), u"HIT", CaseMode::IgnoreCase, GetParam().threads};
+        const ScanResult r = GetParam().scan(Text(), request, sink);
+        const bool whole = r.end == ScanEnd::Normal && (r.hitCount == 13334 || r.hitCount == 20000);
+        if (!whole) ++wrong;
+    }
+    done = true;
+    replacer.join();
+    EXPECT_EQ(wrong, 0) << "of " << runs << " runs";
 }
 
 ScanResult ReferenceAllLong(const TextServices& text, const ScanRequest& request, ScanSink& sink) {

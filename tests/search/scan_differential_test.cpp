@@ -20,6 +20,7 @@
 #include "search/engine/FastScanInternal.h"
 #include "search/SearchSinks.h"
 #include "search/engine/Scan.h"
+#include "search/engine/ScanInternal.h"
 #include "support/Fakes.h"
 
 namespace k738::engine {
@@ -287,6 +288,15 @@ TEST(ScanDifferential, RandomIndexes) {
             return detail::SearchIndexFast(Text(), r, s, chunk);
         });
         ExpectSame(ref, fast);
+        // Lines past a few bytes tested as long lines, piece by piece.
+        Outcome longFast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, chunk, 1 + round % 5);
+        });
+        ExpectSame(ref, longFast);
+        Outcome longRef = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexReference(Text(), r, s, round % 7);
+        });
+        ExpectSame(ref, longRef);
         if (::testing::Test::HasFailure()) return;
     }
 }

@@ -350,12 +350,12 @@ long long StreamLongLine(const ScanContext& ctx, long long start, bool& matched,
     const ScanPlan::Kind kind = ctx.plan->kind;
     KeywordStream stream(*ctx.keywords);
     bool decode = kind == ScanPlan::Literal || kind == ScanPlan::TestEveryLine;
-    std::size_t keep = 0;
+    std::size_t keep = 0, step = kFirstStreamBlock;
     long long pos = start;
     long long length = -1;
-    while (length < 0) {
-        block.resize(keep + kStreamBlock);
-        const std::size_t got = ctx.file->ReadAt(pos, block.data() + keep, kStreamBlock);
+    for (; length < 0; step = NextStreamBlock(step)) {
+        block.resize(keep + step);
+        const std::size_t got = ctx.file->ReadAt(pos, block.data() + keep, step);
         const void* cr = std::memchr(block.data() + keep, '\r', got);
         const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - block.data()) : keep + got;
         const bool last = cr != nullptr || got == 0;

@@ -119,9 +119,9 @@ std::u16string_view LongLineHit::LoadText() const {
 
 LineEnd FindLineEnd(const IndexFile& file, long long from, std::string& block,
                     const std::function<void(std::string_view)>& onBytes) {
-    block.resize(kStreamBlock);
     long long pos = from;
-    for (;;) {
+    for (std::size_t step = kFirstStreamBlock;; step = NextStreamBlock(step)) {
+        block.resize(step);
         const std::size_t got = file.ReadAt(pos, block.data(), block.size());
         if (got == 0) return {pos, pos};
         const void* cr = std::memchr(block.data(), kCR, got);
@@ -337,11 +337,11 @@ ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& req
                            }
                            // A long line: decoded and tested piece by piece.
                            KeywordStream stream(keywords);
-                           std::size_t keep = 0;
+                           std::size_t keep = 0, step = kFirstStreamBlock;
                            long long pos = line.offset;
                            const long long end = line.offset + line.length;
-                           while (!stream.AllFound()) {
-                               const auto want = static_cast<std::size_t>(std::min<long long>(kStreamBlock, end - pos));
+                           for (; !stream.AllFound(); step = NextStreamBlock(step)) {
+                               const auto want = static_cast<std::size_t>(std::min<long long>(step, end - pos));
                                block.resize(keep + want);
                                if (index.ReadAt(pos, block.data() + keep, want) != want)
                                    throw ScanAbort{ScanFailure::ReadError};

@@ -1,6 +1,7 @@
 // Pieces shared by the reference scanner and the fast scanner.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,8 +20,11 @@ constexpr char kLF = '\n';
 // A line longer than this is matched piece by piece as it is read, never
 // held whole; only a hit's bytes or text are read again when asked for.
 constexpr std::size_t kLongLine = 1 << 20;
-// Bytes read at a time from a long line.
+// Bytes read at a time from a long line: from the first to the most,
+// doubling, so that a line just past a bound costs a small read.
+constexpr std::size_t kFirstStreamBlock = 1 << 12;
 constexpr std::size_t kStreamBlock = 1 << 18;
+inline std::size_t NextStreamBlock(std::size_t block) { return std::min(kStreamBlock, block * 2); }
 
 // Where a hit's bytes and text come from when they are not at hand.
 class HitSource {
