@@ -19,7 +19,7 @@
 #include "search/SearchSinks.h"
 #include "search/engine/Scan.h"
 #include "ui/Form1Logic.h"
-#include "ui/qt/QtPlatform.h"
+#include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtWindowHost.h"
 
 namespace {
@@ -65,12 +65,14 @@ void BM_EnterToCountText5001Hits(benchmark::State& state) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "k738_window_bench";
     std::filesystem::create_directories(folder / "K738file" / "file");
 
-    qt::QtClipboardPlatform platform(CreateSystemPlatform());
+    const auto system = CreateSystemPlatform();
+    Platform& platform = *system;
+    qt::QtClipboard clipboard;
     BenchDialogs dialogs;
     qt::QtWindowHost windows;
     AppState app;
     SetFolders(app, folder.u16string(), u"K738");
-    Context ctx{app, platform, dialogs, windows};
+    Context ctx{app, platform, clipboard, dialogs, windows};
 
     std::u16string index;
     int hits = 0;
@@ -127,11 +129,11 @@ void BM_EnterToCountText5001Hits(benchmark::State& state) {
                 AddListItemWithScroll(view, std::u16string(line));
             }
         } listSink(form);
-        form.List1Clear();
+        form.ClearHits();
         const auto l0 = Clock::now();
         engine::SearchIndex(platform, request, listSink);
         const auto l1 = Clock::now();
-        form.List1Clear();
+        form.ClearHits();
 
         // The window: Enter in Combo1 until the count text is there.
         form.combo1()->setEditText(QStringLiteral("週報"));

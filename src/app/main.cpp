@@ -4,9 +4,9 @@
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "platform/SystemPlatform.h"
+#include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtDialogs.h"
-#include "ui/qt/QtPlatform.h"
 #include "ui/qt/QtWindowHost.h"
 #include "ui/qt/Wiring.h"
 
@@ -17,11 +17,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(k738::qt::ProgramIcon());
 
-    k738::qt::QtClipboardPlatform platform(k738::CreateSystemPlatform());
+    const auto platform = k738::CreateSystemPlatform();
+    k738::qt::QtClipboard clipboard;
     k738::qt::QtDialogs dialogs;
     k738::qt::QtWindowHost windows;
     k738::AppState state;
-    k738::Context ctx{state, platform, dialogs, windows};
+    k738::Context ctx{state, *platform, clipboard, dialogs, windows};
     windows.SetHandlers(k738::qt::MakeWindowHandlers(ctx));
 
     k738::Main(ctx);

@@ -12,7 +12,7 @@ constexpr int kHistorySlots = 1001;  // indices 0 to 1000
 
 struct AppState {
     // Folders (end with the platform separator) and the executable.
-    std::u16string ExeFolder;  // without trailing separator
+    std::u16string ExeFolder;  // holds the program's files (Folders.h); without trailing separator
     std::u16string ExeName;    // without extension
     std::u16string DbFolder;
     std::u16string TempFolder;

@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/MainView.h"
 #include "core/WindowHost.h"
+#include "platform/Clipboard.h"
 #include "platform/Platform.h"
 
 namespace k738 {
@@ -12,10 +13,11 @@ namespace k738 {
 struct Context {
     AppState& state;
     Platform& platform;
+    Clipboard& clipboard;
     Dialogs& dialogs;
     WindowHost& windows;
 
-    MainView& Form1() { return windows.Form1(); }
+    MainView& MainWindow() { return windows.MainWindow(); }
 };
 
 // Runs one step of a step-by-step procedure: an error is ignored.

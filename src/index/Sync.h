@@ -15,15 +15,15 @@ void CompareAndUpdate(Context& ctx);
 // progress receives (bytes copied, total); returns true on success.
 bool FetchServerIndex(Context& ctx, const Platform::CopyProgress& progress = {});
 
-// Form3.
+// The update window (Form3).
 class UpdateView {
 public:
     virtual ~UpdateView() = default;
     virtual void SetWindowTop() = 0;
-    virtual void StopTimer1() = 0;
+    virtual void StopFetchTimer() = 0;
     virtual void SetProgress(std::uint64_t done, std::uint64_t total) = 0;
 };
-void Form3_Paint(Context& ctx, UpdateView& view);
-void Form3_Timer1(Context& ctx, UpdateView& view);  // the fetch, once per opening
+void Form3_Paint(Context& ctx, UpdateView& view);   // update window painted: keep it on top
+void Form3_Timer1(Context& ctx, UpdateView& view);  // update window's timer: the fetch, once per opening
 
 }  // namespace k738

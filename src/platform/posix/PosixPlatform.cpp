@@ -309,10 +309,6 @@ public:
         return value ? FromUtf8(value) : std::u16string();
     }
 
-    void SetClipboardText(const std::u16string&) override {
-        throw PlatformError("clipboard not supported by this platform layer");
-    }
-
     std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override {
         try {
             StartDetached({"xdg-open", Os(file)}, directory.empty() ? std::string() : Os(directory));

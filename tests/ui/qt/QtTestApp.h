@@ -47,7 +47,7 @@ struct QtApp {
     QApplication& qapp = TestQApp();
     TestApp base;
     qt::QtWindowHost windows;
-    Context ctx{base.state, base.platform, base.dialogs, windows};
+    Context ctx{base.state, base.platform, base.platform, base.dialogs, windows};
     bool ended = false;
 
     QtApp() {
@@ -56,7 +56,7 @@ struct QtApp {
     ~QtApp() { ProcessEvents(); }
 
     qt::Form1Window& form1() {
-        windows.Form1();
+        windows.MainWindow();
         return *windows.form1Window();
     }
 };
