@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "core/AppState.h"
-#include "core/Startup.h"
+#include "startup/Main.h"
 #include "platform/SystemPlatform.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtDialogs.h"

@@ -1,7 +1,5 @@
-// Keeping the local index in step with the server copy; the update window's logic.
+// Keeping the local index in step with the server copy.
 #pragma once
-
-#include <cstdint>
 
 #include "core/Context.h"
 
@@ -14,16 +12,5 @@ void CheckServerAndUpdate(Context& ctx);  // errors go to the caller
 void CompareAndUpdate(Context& ctx);
 // progress receives (bytes copied, total); returns true on success.
 bool FetchServerIndex(Context& ctx, const Platform::CopyProgress& progress = {});
-
-// Form3.
-class UpdateView {
-public:
-    virtual ~UpdateView() = default;
-    virtual void SetWindowTop() = 0;
-    virtual void StopTimer1() = 0;
-    virtual void SetProgress(std::uint64_t done, std::uint64_t total) = 0;
-};
-void Form3_Paint(Context& ctx, UpdateView& view);
-void Form3_Timer1(Context& ctx, UpdateView& view);  // the fetch, once per opening
 
 }  // namespace k738

@@ -14,6 +14,7 @@
 #endif
 
 #include "index/IndexFixture.h"
+#include "index/Form3Logic.h"
 #include "index/Sync.h"
 
 namespace k738::test {

@@ -1,3 +1,5 @@
+#include "startup/Main.h"
+
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/Startup.h"

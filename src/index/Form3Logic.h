@@ -1,0 +1,23 @@
+// The update window Form3: what it asks of its window, and its two events.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Context.h"
+
+namespace k738 {
+
+// What the logic asks of the update window.
+class UpdateView {
+public:
+    virtual ~UpdateView() = default;
+    virtual void SetWindowTop() = 0;
+    virtual void StopTimer1() = 0;
+    virtual void SetProgress(std::uint64_t done, std::uint64_t total) = 0;
+};
+// Paint: the window makes itself top-most.
+void Form3_Paint(Context& ctx, UpdateView& view);
+// Timer1: the fetch, once per opening; then the window closes and Form1 shows.
+void Form3_Timer1(Context& ctx, UpdateView& view);
+
+}  // namespace k738
