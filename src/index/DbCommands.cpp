@@ -49,8 +49,13 @@ void db_inicopy(Context& ctx) {
     if (!ctx.windows.IsLoaded(WindowId::Form3)) ctx.state.AutoFetchFailed = true;
 }
 
+// The status shown may be hours old: both dates are read again, and shown,
+// before the command decides.
 void db_copy(Context& ctx) {
     try {
+        ReadServerDate(ctx);
+        ReadLocalDate(ctx);
+        ShowDbStatus(ctx);
         if (ctx.state.DbIsCurrent) {
             MainView& v = ctx.Form1();
             if (!Unavailable(v.Caption(Control::L1)) && !Unavailable(v.Caption(Control::L2))) {

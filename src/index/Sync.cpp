@@ -49,8 +49,17 @@ void ReadServerDate(Context& ctx) { ReadDate(ctx.platform, ctx.state.ServerIndex
 
 void ReadLocalDate(Context& ctx) { ReadDate(ctx.platform, LocalIndexPath(ctx.state), ctx.state.LocalDate); }
 
+// A server that cannot be tested (an unreachable or unmounted share, no
+// access) is a missing server: the user is told, and the dates read again
+// show that an update is needed.
 void CheckServerAndUpdate(Context& ctx) {
-    if (ServerIndexExists(ctx)) {
+    bool found = false;
+    try {
+        found = ServerIndexExists(ctx);
+    } catch (...) {
+        found = false;
+    }
+    if (found) {
         CompareAndUpdate(ctx);
         return;
     }

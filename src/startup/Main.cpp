@@ -21,7 +21,9 @@ void Main(Context& ctx) {
         if (!s.ServerIndexPath.empty()) return;
         ctx.dialogs.Inform(u"データベースの場所が指定されていません。");
         s.ServerIndexPath = DefaultServerIndexPath();
-        bool found = true;  // a failing lookup counts as found
+        // A default that cannot be tested (unreachable, no access) is not
+        // found: the user sets the path rather than being told it is set.
+        bool found = false;
         IgnoreErrors([&] {
             found = !ctx.platform.FirstMatchName(s.ServerIndexPath, MatchKinds::OrdinaryFiles).empty();
         });

@@ -48,6 +48,11 @@ public:
         system_->WriteFileReplacing(path, bytes);
     }
     void RemoveFile(const std::u16string& path) override { system_->RemoveFile(path); }
+    void RemoveLeftoverOf(const std::u16string& target) override { system_->RemoveLeftoverOf(target); }
+    std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override {
+        return system_->LockFolder(folder, waitMilliseconds);
+    }
+    void MakeWritable(const std::u16string& path) override { system_->MakeWritable(path); }
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override { system_->ReplaceFile(from, to); }
     bool FolderExists(const std::u16string& path) override { return system_->FolderExists(path); }
     std::u16string ExecutableFolder() override { return system_->ExecutableFolder(); }
