@@ -125,11 +125,11 @@ void BM_EnterToCountText5001Hits(benchmark::State& state) {
             explicit ListSink(MainView& v) : view(v) {}
             void OnHit(const std::u16string& line) override { AddListItemWithScroll(view, line); }
         } listSink(form);
-        form.List1Clear();
+        form.ClearHits();
         const auto l0 = Clock::now();
         engine::SearchIndex(platform, request, listSink);
         const auto l1 = Clock::now();
-        form.List1Clear();
+        form.ClearHits();
 
         // The window: Enter in Combo1 until the count text is there.
         form.combo1()->setEditText(QStringLiteral("週報"));

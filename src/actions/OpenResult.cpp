@@ -70,7 +70,7 @@ void OpenFileItself(Context& ctx, const std::u16string& path) {
 
 void List1_Click(Context& ctx, const std::u16string& item) {
     IgnoreErrors([&] {
-        if (ctx.Form1().IsChecked(Control::Option3)) {
+        if (ctx.MainWindow().IsChecked(Control::Option3)) {
             CopyResultToTemp(ctx, item);
         } else {
             OpenResult(ctx, item);

@@ -129,10 +129,10 @@ void Command8_Click(Context& ctx, const std::function<void(int, int)>& progress)
         if (ctx.dialogs.Ask(DeleteQuestionText(ctx.state.TempFolder))) ClearTempFolder(ctx);
         auto choice = ConflictChoice::Ask;
         bool someNotCopied = false;
-        auto& list = ctx.Form1();
-        const int count = list.List1Count();
+        auto& list = ctx.MainWindow();
+        const int count = list.HitCount();
         for (int i = 0; i < count; ++i) {
-            const auto item = list.List1Item(i);
+            const auto item = list.HitText(i);
             const auto target = TargetPath(ctx.state.TempFolder, item);
             if (!ctx.platform.FileExists(item)) {
                 someNotCopied = true;

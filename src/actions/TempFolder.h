@@ -18,9 +18,10 @@ std::u16string DatedTargetPath(const std::u16string& tempFolder, std::u16string_
 
 void CopyResultToTemp(Context& ctx, const std::u16string& hit);
 void ClearTempFolder(Context& ctx);  // throws
-// "A Co"; progress receives (items done, all items).
+// "A Co" button: copy every hit to the temporary folder; progress receives
+// (items done, all items).
 void Command8_Click(Context& ctx, const std::function<void(int, int)>& progress = {});
-void Command5_Click(Context& ctx);  // "開": TempFolder
-void Command6_Click(Context& ctx);  // "削除"
+void Command5_Click(Context& ctx);  // "開" button beside "削除": open the temporary folder
+void Command6_Click(Context& ctx);  // "削除" button: empty the temporary folder
 
 }  // namespace k738

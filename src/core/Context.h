@@ -15,7 +15,7 @@ struct Context {
     Dialogs& dialogs;
     WindowHost& windows;
 
-    MainView& Form1() { return windows.Form1(); }
+    MainView& MainWindow() { return windows.MainWindow(); }
 };
 
 // Runs one step of a step-by-step procedure: an error is ignored.

@@ -32,36 +32,44 @@ public:
     virtual void SetForeColor(Control control, Rgb color) = 0;
     virtual void SetBackColor(Control control, Rgb color) = 0;
 
+    // The search box's text (Combo1) and the status line under it (Label_HIT).
+    std::u16string SearchText() const { return Caption(Control::Combo1); }
+    void SetSearchText(const std::u16string& text) { SetCaption(Control::Combo1, text); }
+    std::u16string StatusText() const { return Caption(Control::Label_HIT); }
+    void SetStatusText(const std::u16string& text) { SetCaption(Control::Label_HIT, text); }
+
     // Check boxes and option buttons. Setting a check box state that
     // changes it runs its click handler, as a user's click would.
     virtual bool IsChecked(Control control) const = 0;
     virtual void SetChecked(Control control, bool checked) = 0;
 
-    // Combo1's drop-down list (a sorted list; clearing it clears the edit text).
-    virtual void Combo1Clear() = 0;
-    virtual void Combo1AddItem(const std::u16string& text) = 0;
+    // The search box's drop-down history (a sorted list; clearing it clears
+    // the search text too).
+    virtual void ClearHistoryEntries() = 0;
+    virtual void AddHistoryEntry(const std::u16string& text) = 0;
 
-    // List1.
-    virtual void List1Clear() = 0;
-    virtual void List1AddItem(const std::u16string& text) = 0;
-    virtual int List1Count() const = 0;
-    virtual std::u16string List1Item(int index) const = 0;
-    virtual int List1HorizontalExtent() const = 0;
-    virtual void SetList1HorizontalExtent(int pixels) = 0;
+    // The hit list (List1).
+    virtual void ClearHits() = 0;
+    virtual void AddHit(const std::u16string& text) = 0;
+    virtual int HitCount() const = 0;
+    virtual std::u16string HitText(int index) const = 0;
+    // Horizontal scroll extent of the hit list, in pixels.
+    virtual int HitListExtent() const = 0;
+    virtual void SetHitListExtent(int pixels) = 0;
     // Width of text in the window's own font, in pixels (rounded half to even).
-    virtual int TextWidthInParentFont(const std::u16string& text) const = 0;
+    virtual int TextWidthInWindowFont(const std::u16string& text) const = 0;
 
-    virtual void FocusCombo1() = 0;
-    virtual void RepaintNow() = 0;  // paint at once (Label_HIT during a scan)
+    virtual void FocusSearchText() = 0;
+    virtual void RepaintNow() = 0;  // paint at once (the status line during a scan)
 
-    // Top-most state and Timer1.
+    // Top-most state and the timer (Timer1) that ends it.
     virtual void SetWindowTop() = 0;
     virtual void CancelWindowTop() = 0;  // also shows the window
-    virtual void SetTimer1Enabled(bool enabled) = 0;
-    virtual bool Timer1Enabled() const = 0;
+    virtual void SetTopMostTimerEnabled(bool enabled) = 0;
+    virtual bool TopMostTimerEnabled() const = 0;
 
     // Long operations: the window takes no input while disabled; progress
-    // text is shown in Label_HIT's place by the owner of the operation.
+    // text is shown in the status line by the owner of the operation.
     virtual void SetInputEnabled(bool enabled) = 0;
 };
 

@@ -59,12 +59,12 @@ void LoadSettings(Context& ctx) {
 }
 
 void Check1_Click(Context& ctx) {
-    ctx.state.AutoUpdate = ctx.Form1().IsChecked(Control::Check1);
+    ctx.state.AutoUpdate = ctx.MainWindow().IsChecked(Control::Check1);
     if (!SaveSettings(ctx)) ctx.dialogs.Inform(u"エラー！設定ファイル書込が出来ません。");
 }
 
 void Check3_Click(Context& ctx) {
-    ctx.state.SingleHitOpen = ctx.Form1().IsChecked(Control::Check3);
+    ctx.state.SingleHitOpen = ctx.MainWindow().IsChecked(Control::Check3);
     SaveSettings(ctx);
 }
 

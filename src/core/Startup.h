@@ -16,6 +16,6 @@ void SaveServerPath(Context& ctx);
 // Explains, opens the editor on the server-path file, ends the program.
 // Throws when the editor cannot be started (the program then goes on).
 void EditServerPath(Context& ctx);
-void Command7_Click(Context& ctx);
+void Command7_Click(Context& ctx);  // "Path" button: edit the server-path file
 
 }  // namespace k738

@@ -19,7 +19,7 @@ public:
     virtual void Unload(WindowId window) = 0;
     virtual bool IsLoaded(WindowId window) const = 0;
     // The main window, loaded when needed (referring to a control loads it).
-    virtual MainView& Form1() = 0;
+    virtual MainView& MainWindow() = 0;
     // Sets the not-found message of Form_em's Label1 (Form_em shown).
     virtual void SetNotFoundText(const std::u16string& text) = 0;
     // Runs pending window events once.

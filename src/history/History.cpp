@@ -62,18 +62,18 @@ void SaveHistory(Context& ctx) {
 
 void AddToHistory(Context& ctx) {
     auto& s = ctx.state;
-    auto& view = ctx.Form1();
-    const auto text = view.Caption(Control::Combo1);
+    auto& view = ctx.MainWindow();
+    const auto text = view.SearchText();
     if (text.empty()) return;
     if (s.HistoryLast >= kHistorySlots - 1) return;
     ++s.HistoryLast;
     s.HistoryItems[static_cast<std::size_t>(s.HistoryLast)] = text;
     SortHistory(s);
     SaveHistory(ctx);
-    view.Combo1Clear();
+    view.ClearHistoryEntries();
     for (auto i = s.HistoryFirst; i <= s.HistoryLast; ++i)
-        view.Combo1AddItem(s.HistoryItems[static_cast<std::size_t>(i)]);
-    view.SetCaption(Control::Combo1, text);
+        view.AddHistoryEntry(s.HistoryItems[static_cast<std::size_t>(i)]);
+    view.SetSearchText(text);
 }
 
 }  // namespace k738

@@ -15,7 +15,7 @@ bool Unavailable(const std::u16string& caption) { return caption.find(u"不可")
 }  // namespace
 
 void ShowDbStatus(Context& ctx) {
-    MainView& v = ctx.Form1();
+    MainView& v = ctx.MainWindow();
     v.SetCaption(Control::L1, kServerLabel + ctx.state.ServerDate);
     v.SetCaption(Control::L2, kLocalLabel + ctx.state.LocalDate);
     DB_NEWO(ctx);
@@ -25,7 +25,7 @@ bool FileExistsCheck(Context& ctx, const std::u16string& path) { return ctx.plat
 
 void DB_NEWO(Context& ctx) {
     AppState& s = ctx.state;
-    MainView& v = ctx.Form1();
+    MainView& v = ctx.MainWindow();
     if (s.ServerDate == s.LocalDate) {
         s.DbIsCurrent = true;
         v.SetForeColor(Control::Check1, kCurrentText);
@@ -57,7 +57,7 @@ void db_copy(Context& ctx) {
         ReadLocalDate(ctx);
         ShowDbStatus(ctx);
         if (ctx.state.DbIsCurrent) {
-            MainView& v = ctx.Form1();
+            MainView& v = ctx.MainWindow();
             if (!Unavailable(v.Caption(Control::L1)) && !Unavailable(v.Caption(Control::L2))) {
                 ctx.dialogs.Inform(u"データベースは最新です更新の必要はありません。");
             }

@@ -11,14 +11,14 @@ void Form3_Paint(Context&, UpdateView& view) {
 
 void Form3_Timer1(Context& ctx, UpdateView& view) {
     AppState& s = ctx.state;
-    IgnoreErrors([&] { view.StopTimer1(); });
+    IgnoreErrors([&] { view.StopFetchTimer(); });
     if (s.FetchRunning) return;
     s.FetchRunning = true;
     const bool automatic = !s.FetchRequested;
     s.FetchRequested = false;
 
     const bool mainLoaded = ctx.windows.IsLoaded(WindowId::Form1);
-    if (mainLoaded) IgnoreErrors([&] { ctx.Form1().SetInputEnabled(false); });
+    if (mainLoaded) IgnoreErrors([&] { ctx.MainWindow().SetInputEnabled(false); });
     bool ok = false;
     try {
         ok = FetchServerIndex(ctx, [&](std::uint64_t done, std::uint64_t total) {
@@ -28,7 +28,7 @@ void Form3_Timer1(Context& ctx, UpdateView& view) {
         ok = false;
     }
     if (mainLoaded && ctx.windows.IsLoaded(WindowId::Form1)) {
-        IgnoreErrors([&] { ctx.Form1().SetInputEnabled(true); });
+        IgnoreErrors([&] { ctx.MainWindow().SetInputEnabled(true); });
     }
     if (!ok && automatic) s.AutoFetchFailed = true;
     s.FetchRunning = false;

@@ -12,12 +12,10 @@ class UpdateView {
 public:
     virtual ~UpdateView() = default;
     virtual void SetWindowTop() = 0;
-    virtual void StopTimer1() = 0;
+    virtual void StopFetchTimer() = 0;
     virtual void SetProgress(std::uint64_t done, std::uint64_t total) = 0;
 };
-// Paint: the window makes itself top-most.
-void Form3_Paint(Context& ctx, UpdateView& view);
-// Timer1: the fetch, once per opening; then the window closes and Form1 shows.
-void Form3_Timer1(Context& ctx, UpdateView& view);
+void Form3_Paint(Context& ctx, UpdateView& view);   // update window painted: keep it on top
+void Form3_Timer1(Context& ctx, UpdateView& view);  // update window's timer: the fetch, once per opening
 
 }  // namespace k738

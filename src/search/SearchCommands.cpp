@@ -43,7 +43,7 @@ public:
 
     void OnFilesOpen() override {
         if (!ignoreCase_) return;
-        view_.SetCaption(Control::Combo1, ctx_.platform.ToUpper(ctx_.platform.ToLower(searchText_)));
+        view_.SetSearchText(ctx_.platform.ToUpper(ctx_.platform.ToLower(searchText_)));
         ctx_.windows.ProcessPendingEvents();
     }
 
@@ -71,11 +71,11 @@ private:
 void RunSearchSteps(Context& ctx) {
     SearchGuard guard(ctx.state);
     IgnoreErrors([&] { ctx.state.NoAbortPrompt = false; });
-    IgnoreErrors([&] { ctx.platform.SetClipboardText(ctx.Form1().Caption(Control::Combo1)); });
-    IgnoreErrors([&] { ctx.state.LastSearchText = ctx.Form1().Caption(Control::Combo1); });
+    IgnoreErrors([&] { ctx.platform.SetClipboardText(ctx.MainWindow().SearchText()); });
+    IgnoreErrors([&] { ctx.state.LastSearchText = ctx.MainWindow().SearchText(); });
     IgnoreErrors([&] { SaveSettings(ctx); });
-    IgnoreErrors([&] { ctx.Form1().List1Clear(); });
-    IgnoreErrors([&] { SearchIndexInWindow(ctx, ctx.Form1().Caption(Control::Combo1)); });
+    IgnoreErrors([&] { ctx.MainWindow().ClearHits(); });
+    IgnoreErrors([&] { SearchIndexInWindow(ctx, ctx.MainWindow().SearchText()); });
     IgnoreErrors([&] {
         if (ctx.state.SearchHit) AddToHistory(ctx);
     });
@@ -91,10 +91,10 @@ std::u16string NotFoundMessage() {
 }
 
 void AddListItemWithScroll(MainView& view, const std::u16string& text) {
-    view.List1AddItem(text);
-    const int extent = view.List1HorizontalExtent();
-    const int wanted = view.TextWidthInParentFont(text) + 400;
-    if (wanted > extent) view.SetList1HorizontalExtent(wanted);
+    view.AddHit(text);
+    const int extent = view.HitListExtent();
+    const int wanted = view.TextWidthInWindowFont(text) + 400;
+    if (wanted > extent) view.SetHitListExtent(wanted);
 }
 
 void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
@@ -102,8 +102,8 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
     state.SearchHit = false;
     MainView* view = nullptr;
     try {
-        view = &ctx.Form1();
-        view->SetCaption(Control::Label_HIT, kSearching);
+        view = &ctx.MainWindow();
+        view->SetStatusText(kSearching);
         view->RepaintNow();
 
         const bool ignoreCase = view->IsChecked(Control::Check2);
@@ -122,24 +122,24 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
                 if (result.hitCount == 0) {
                     ctx.windows.Show(WindowId::Form_em);
                     ctx.windows.SetNotFoundText(NotFoundMessage());
-                    view->SetCaption(Control::Label_HIT, u"");
+                    view->SetStatusText(u"");
                 } else {
                     state.SearchHit = true;
-                    view->SetCaption(Control::Label_HIT, CountText(result.hitCount));
+                    view->SetStatusText(CountText(result.hitCount));
                     if (result.hitCount == 1 && state.SingleHitOpen) OpenResult(ctx, result.lastHit);
                 }
                 break;
             case engine::ScanEnd::HitLimit:
-                view->SetCaption(Control::Label_HIT, u"");
+                view->SetStatusText(u"");
                 IgnoreErrors([&] { ctx.dialogs.Inform(HitLimitMessage()); });
                 break;
             case engine::ScanEnd::UserStopped:
             case engine::ScanEnd::Failed:
-                view->SetCaption(Control::Label_HIT, u"");
+                view->SetStatusText(u"");
                 break;
         }
     } catch (...) {
-        if (view) IgnoreErrors([&] { view->SetCaption(Control::Label_HIT, u""); });
+        if (view) IgnoreErrors([&] { view->SetStatusText(u""); });
     }
 }
 
@@ -166,14 +166,14 @@ void ConversionCommand_Click(Context& ctx, Control button) {
     const bool upper = button == Control::Command11 || button == Control::Command9;
     if (!half && button != Control::Command12 && button != Control::Command9) return;
     IgnoreErrors([&] {
-        MainView& view = ctx.Form1();
-        const std::u16string text = view.Caption(Control::Combo1);
-        view.SetCaption(Control::Combo1, half ? ctx.platform.ToHalfWidth(text) : ctx.platform.ToFullWidth(text));
+        MainView& view = ctx.MainWindow();
+        const std::u16string text = view.SearchText();
+        view.SetSearchText(half ? ctx.platform.ToHalfWidth(text) : ctx.platform.ToFullWidth(text));
     });
     IgnoreErrors([&] {
-        MainView& view = ctx.Form1();
-        const std::u16string text = view.Caption(Control::Combo1);
-        view.SetCaption(Control::Combo1, upper ? ctx.platform.ToUpper(text) : ctx.platform.ToLower(text));
+        MainView& view = ctx.MainWindow();
+        const std::u16string text = view.SearchText();
+        view.SetSearchText(upper ? ctx.platform.ToUpper(text) : ctx.platform.ToLower(text));
     });
     IgnoreErrors([&] { RunSearch(ctx); });
 }

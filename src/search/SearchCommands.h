@@ -8,9 +8,9 @@
 namespace k738 {
 
 void RunSearch(Context& ctx);
-// Enter (key code 13, any modifiers) in Combo1.
+// A key in the search box: Enter (key code 13, any modifiers) searches.
 void Combo1_KeyDown(Context& ctx, int keyCode);
-void Command1_Click(Context& ctx);
+void Command1_Click(Context& ctx);  // "検索" button: search for the text as typed
 // Conversion buttons: Command10 half/lower, Command11 half/upper,
 // Command12 full/lower, Command9 full/upper.
 void ConversionCommand_Click(Context& ctx, Control button);
@@ -20,7 +20,7 @@ void AddListItemWithScroll(MainView& view, const std::u16string& text);
 
 // Form_em.
 std::u16string NotFoundMessage();
-void Form_em_Load(Context& ctx);       // hides Form1
-void Form_em_Closed(Context& ctx);     // pointer over OK, or the title-bar close: shows Form1
+void Form_em_Load(Context& ctx);       // not-found window loaded: hides the main window
+void Form_em_Closed(Context& ctx);     // not-found window closed (pointer over OK, or the title-bar close): shows the main window
 
 }  // namespace k738

@@ -17,48 +17,48 @@ std::u16string HelpSiteAddress() { return K738_HELP_SITE; }
 
 void Form1_Activate(Context& ctx) {
     AppState& s = ctx.state;
-    IgnoreErrors([&] { ctx.Form1().SetCaption(Control::L_server_path, s.ServerIndexPath); });
-    IgnoreErrors([&] { ctx.Form1().SetForeColor(Control::Label_HIT, Rgb{0, 0, 255}); });
-    IgnoreErrors([&] { ctx.Form1().Combo1Clear(); });
+    IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L_server_path, s.ServerIndexPath); });
+    IgnoreErrors([&] { ctx.MainWindow().SetForeColor(Control::Label_HIT, Rgb{0, 0, 255}); });
+    IgnoreErrors([&] { ctx.MainWindow().ClearHistoryEntries(); });
     IgnoreErrors([&] {
-        MainView& view = ctx.Form1();
+        MainView& view = ctx.MainWindow();
         for (std::int64_t i = s.HistoryFirst; i <= s.HistoryLast; ++i) {
             if (i < 0 || i >= kHistorySlots) continue;
-            IgnoreErrors([&] { view.Combo1AddItem(s.HistoryItems[static_cast<std::size_t>(i)]); });
+            IgnoreErrors([&] { view.AddHistoryEntry(s.HistoryItems[static_cast<std::size_t>(i)]); });
         }
     });
-    IgnoreErrors([&] { ctx.Form1().SetCaption(Control::Combo1, s.LastSearchText); });
-    IgnoreErrors([&] { ctx.Form1().SetCaption(Control::L1, u"Server : " + s.ServerDate); });
-    IgnoreErrors([&] { ctx.Form1().SetCaption(Control::L2, u"Local  : " + s.LocalDate); });
+    IgnoreErrors([&] { ctx.MainWindow().SetSearchText(s.LastSearchText); });
+    IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L1, u"Server : " + s.ServerDate); });
+    IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L2, u"Local  : " + s.LocalDate); });
     IgnoreErrors([&] { DB_NEWO(ctx); });
     IgnoreErrors([&] {
-        MainView& view = ctx.Form1();
+        MainView& view = ctx.MainWindow();
         const bool topMost = s.TopMost;
         IgnoreErrors([&] { view.SetWindowTop(); });
         IgnoreErrors([&] { view.SetChecked(Control::Check_frsh, topMost); });
-        IgnoreErrors([&] { view.SetTimer1Enabled(!topMost); });
+        IgnoreErrors([&] { view.SetTopMostTimerEnabled(!topMost); });
     });
-    IgnoreErrors([&] { ctx.Form1().SetChecked(Control::Check1, s.AutoUpdate); });
-    IgnoreErrors([&] { ctx.Form1().SetChecked(Control::Check3, s.SingleHitOpen); });
-    IgnoreErrors([&] { ctx.Form1().FocusCombo1(); });
+    IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check1, s.AutoUpdate); });
+    IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check3, s.SingleHitOpen); });
+    IgnoreErrors([&] { ctx.MainWindow().FocusSearchText(); });
     IgnoreErrors([&] { db_inicopy(ctx); });
 }
 
 void Check_frsh_Click(Context& ctx) {
-    IgnoreErrors([&] { ctx.state.TopMost = ctx.Form1().IsChecked(Control::Check_frsh); });
+    IgnoreErrors([&] { ctx.state.TopMost = ctx.MainWindow().IsChecked(Control::Check_frsh); });
     IgnoreErrors([&] {
         if (ctx.state.TopMost) {
-            ctx.Form1().SetWindowTop();
+            ctx.MainWindow().SetWindowTop();
         } else {
-            ctx.Form1().CancelWindowTop();
+            ctx.MainWindow().CancelWindowTop();
         }
     });
     IgnoreErrors([&] { SaveSettings(ctx); });
 }
 
 void Form1_Timer1(Context& ctx) {
-    IgnoreErrors([&] { ctx.Form1().CancelWindowTop(); });
-    IgnoreErrors([&] { ctx.Form1().SetTimer1Enabled(false); });
+    IgnoreErrors([&] { ctx.MainWindow().CancelWindowTop(); });
+    IgnoreErrors([&] { ctx.MainWindow().SetTopMostTimerEnabled(false); });
 }
 
 void Command20_Click(Context& ctx) {

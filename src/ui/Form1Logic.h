@@ -5,18 +5,18 @@
 
 namespace k738 {
 
-void Form1_Activate(Context& ctx);
-void Check_frsh_Click(Context& ctx);
-void Form1_Timer1(Context& ctx);
-void Command20_Click(Context& ctx);  // hint
-void Command3_Click(Context& ctx);   // "閉じる"
-void Command4_Click(Context& ctx);   // "Help"
+void Form1_Activate(Context& ctx);  // main window shown or activated: rebuild its controls
+void Check_frsh_Click(Context& ctx);  // "最前面表示" check box: keep the window on top
+void Form1_Timer1(Context& ctx);  // top-most timer: end the top-most state of an activation
+void Command20_Click(Context& ctx);  // "Help" button beside the search box: the search hint
+void Command3_Click(Context& ctx);   // "閉じる" button: end the program
+void Command4_Click(Context& ctx);   // "Help" button: open the help window
 
 // Form_help.
 std::u16string HelpCopyright();  // build settings
 std::u16string HelpSiteAddress();
-void Form_help_Load(Context& ctx);
-void Form_help_Close(Context& ctx);  // "とじる"
-void http_e(Context& ctx);
+void Form_help_Load(Context& ctx);   // help window loaded: hides the main window
+void Form_help_Close(Context& ctx);  // "とじる" button: close the help window
+void http_e(Context& ctx);            // the help window's address: open the web site
 
 }  // namespace k738

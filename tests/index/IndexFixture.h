@@ -74,7 +74,7 @@ public:
     std::vector<bool> inputEnabledDuringProgress;
     std::function<void(std::uint64_t, std::uint64_t)> onProgress;
     void SetWindowTop() override { ++tops; }
-    void StopTimer1() override { ++stops; }
+    void StopFetchTimer() override { ++stops; }
     void SetProgress(std::uint64_t done, std::uint64_t total) override {
         progress.emplace_back(done, total);
         if (main) inputEnabledDuringProgress.push_back(main->inputEnabled);

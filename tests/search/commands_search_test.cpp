@@ -94,7 +94,7 @@ TEST_P(HitLimits, ListFileLabelAndMessages) {
     for (Answer a : c.answers) app.dialogs.answers.push_back(a);
     RunSearch(app.ctx);
 
-    EXPECT_EQ(app.windows.view.List1Count(), c.listed);
+    EXPECT_EQ(app.windows.view.HitCount(), c.listed);
     EXPECT_EQ(static_cast<int>(app.ResultLines().size()), c.written);
     EXPECT_EQ(app.Label(), c.label);
     EXPECT_EQ(app.state.SearchHit, c.hit);
@@ -108,7 +108,7 @@ TEST_P(HitLimits, ListFileLabelAndMessages) {
         EXPECT_EQ(ask.title, u"K738");
     }
     if (c.listed > 0) {
-        EXPECT_EQ(app.windows.view.List1Item(c.listed - 1), u"x\\hit" + U16(std::to_string(c.listed - 1)) + u".txt");
+        EXPECT_EQ(app.windows.view.HitText(c.listed - 1), u"x\\hit" + U16(std::to_string(c.listed - 1)) + u".txt");
     }
 }
 

@@ -200,12 +200,12 @@ void FakeMainView::SetChecked(Control control, bool value) {
     if (before != value && onCheckChanged) onCheckChanged(control);
 }
 
-void FakeMainView::Combo1Clear() {
+void FakeMainView::ClearHistoryEntries() {
     comboItems.clear();
     captions[Control::Combo1].clear();
 }
 
-int FakeMainView::TextWidthInParentFont(const std::u16string& text) const {
+int FakeMainView::TextWidthInWindowFont(const std::u16string& text) const {
     return measure ? measure(text) : static_cast<int>(text.size()) * 7;
 }
 
@@ -230,7 +230,7 @@ void FakeWindowHost::Unload(WindowId window) {
     visible.erase(window);
 }
 
-MainView& FakeWindowHost::Form1() {
+MainView& FakeWindowHost::MainWindow() {
     loaded.insert(WindowId::Form1);
     return view;
 }

@@ -151,21 +151,21 @@ public:
     void SetBackColor(Control control, Rgb color) override { backColors[control] = color; }
     bool IsChecked(Control control) const override;
     void SetChecked(Control control, bool value) override;
-    void Combo1Clear() override;
-    void Combo1AddItem(const std::u16string& text) override { comboItems.push_back(text); }
-    void List1Clear() override { listItems.clear(); }
-    void List1AddItem(const std::u16string& text) override { listItems.push_back(text); }
-    int List1Count() const override { return static_cast<int>(listItems.size()); }
-    std::u16string List1Item(int index) const override { return listItems.at(static_cast<std::size_t>(index)); }
-    int List1HorizontalExtent() const override { return horizontalExtent; }
-    void SetList1HorizontalExtent(int pixels) override { horizontalExtent = pixels; }
-    int TextWidthInParentFont(const std::u16string& text) const override;
-    void FocusCombo1() override { ++focusCombo; }
+    void ClearHistoryEntries() override;
+    void AddHistoryEntry(const std::u16string& text) override { comboItems.push_back(text); }
+    void ClearHits() override { listItems.clear(); }
+    void AddHit(const std::u16string& text) override { listItems.push_back(text); }
+    int HitCount() const override { return static_cast<int>(listItems.size()); }
+    std::u16string HitText(int index) const override { return listItems.at(static_cast<std::size_t>(index)); }
+    int HitListExtent() const override { return horizontalExtent; }
+    void SetHitListExtent(int pixels) override { horizontalExtent = pixels; }
+    int TextWidthInWindowFont(const std::u16string& text) const override;
+    void FocusSearchText() override { ++focusCombo; }
     void RepaintNow() override { ++repaints; }
     void SetWindowTop() override { ++topCalls; }
     void CancelWindowTop() override { ++cancelTopCalls; }
-    void SetTimer1Enabled(bool enabled) override { timer1 = enabled; }
-    bool Timer1Enabled() const override { return timer1; }
+    void SetTopMostTimerEnabled(bool enabled) override { timer1 = enabled; }
+    bool TopMostTimerEnabled() const override { return timer1; }
     void SetInputEnabled(bool enabled) override { inputEnabled = enabled; }
 };
 
@@ -186,7 +186,7 @@ public:
     void Hide(WindowId window) override;
     void Unload(WindowId window) override;
     bool IsLoaded(WindowId window) const override { return loaded.count(window) != 0; }
-    MainView& Form1() override;
+    MainView& MainWindow() override;
     void SetNotFoundText(const std::u16string& text) override { notFoundText = text; }
     void ProcessPendingEvents() override { ++pendingEventRuns; }
     void ProcessEventsExceptInput() override { ++eventRunsExceptInput; }

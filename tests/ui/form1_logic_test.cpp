@@ -109,7 +109,7 @@ TEST(Form1Commands, HintCloseAndHelp) {
     Command4_Click(app.ctx);
     EXPECT_TRUE(app.windows.visible.count(WindowId::Form_help));
 
-    app.windows.Form1();
+    app.windows.MainWindow();
     Command3_Click(app.ctx);
     EXPECT_FALSE(app.windows.loaded.count(WindowId::Form1));
     EXPECT_TRUE(app.dialogs.shown.size() == 1u);

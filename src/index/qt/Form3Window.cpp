@@ -30,7 +30,7 @@ Form3Window::Form3Window(k738::Context& ctx, QWidget* parent)
     progress_->setGeometry(TwipsRect(3540, 120, 600, 255, this));
 
     timer1_.setInterval(1000);
-    connect(&timer1_, &QTimer::timeout, this, &Form3Window::OnTimer1);
+    connect(&timer1_, &QTimer::timeout, this, &Form3Window::OnFetchTimer);
     timer1_.start();
 }
 
@@ -38,7 +38,7 @@ Form3Window::Form3Window(k738::Context& ctx, QWidget* parent)
 // set, so it causes no further paint.
 void Form3Window::SetWindowTop() { ApplyTopMost(this, true, false); }
 
-void Form3Window::StopTimer1() { timer1_.stop(); }
+void Form3Window::StopFetchTimer() { timer1_.stop(); }
 
 void Form3Window::SetProgress(std::uint64_t done, std::uint64_t total) {
     const int percent = total == 0 ? 100 : static_cast<int>(done >= total ? 100 : done * 100 / total);
@@ -58,7 +58,7 @@ void Form3Window::paintEvent(QPaintEvent* event) {
     k738::Form3_Paint(ctx_, *this);
 }
 
-void Form3Window::OnTimer1() {
+void Form3Window::OnFetchTimer() {
     // The tick unloads this window (the host deletes it later): nothing follows it here.
     k738::Form3_Timer1(ctx_, *this);
 }

@@ -21,7 +21,7 @@ public:
 
     // UpdateView
     void SetWindowTop() override;
-    void StopTimer1() override;
+    void StopFetchTimer() override;
     void SetProgress(std::uint64_t done, std::uint64_t total) override;
 
     // For tests and the host.
@@ -33,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void OnTimer1();
+    void OnFetchTimer();
 
     k738::Context& ctx_;
     QLabel* label1_;

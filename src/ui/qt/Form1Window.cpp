@@ -375,12 +375,12 @@ void Form1Window::SetChecked(Control c, bool checked) {
     if (auto* button = qobject_cast<QAbstractButton*>(control(c))) button->setChecked(checked);
 }
 
-void Form1Window::Combo1Clear() {
+void Form1Window::ClearHistoryEntries() {
     combo1_->clear();
     combo1_->setEditText(QString());
 }
 
-void Form1Window::Combo1AddItem(const std::u16string& text) {
+void Form1Window::AddHistoryEntry(const std::u16string& text) {
     // A sorted list: the item goes after every item that sorts before or with it.
     const QString item = Q(text);
     int low = 0, high = combo1_->count();
@@ -397,20 +397,20 @@ void Form1Window::Combo1AddItem(const std::u16string& text) {
     combo1_->setEditText(edit);
 }
 
-void Form1Window::List1Clear() {
+void Form1Window::ClearHits() {
     list1_->flushPending();
     list1_->clear();
 }
-void Form1Window::List1AddItem(const std::u16string& text) { list1_->appendLater(Q(text)); }
-int Form1Window::List1Count() const { return list1_->countWithPending(); }
-std::u16string Form1Window::List1Item(int index) const {
+void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(Q(text)); }
+int Form1Window::HitCount() const { return list1_->countWithPending(); }
+std::u16string Form1Window::HitText(int index) const {
     QListWidgetItem* item = list1()->item(index);
     return item ? U(item->text()) : std::u16string();
 }
-int Form1Window::List1HorizontalExtent() const { return list1_->extent(); }
-void Form1Window::SetList1HorizontalExtent(int pixels) { list1_->setExtent(pixels); }
+int Form1Window::HitListExtent() const { return list1_->extent(); }
+void Form1Window::SetHitListExtent(int pixels) { list1_->setExtent(pixels); }
 
-int Form1Window::TextWidthInParentFont(const std::u16string& text) const {
+int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
     // The sum of the characters' advances, as the Windows text measurement
     // gives it (no kerning between characters); advances are looked up once
     // per character, since the search measures every hit.
@@ -427,7 +427,7 @@ int Form1Window::TextWidthInParentFont(const std::u16string& text) const {
     return static_cast<int>(std::nearbyint(width));
 }
 
-void Form1Window::FocusCombo1() { combo1_->setFocus(Qt::OtherFocusReason); }
+void Form1Window::FocusSearchText() { combo1_->setFocus(Qt::OtherFocusReason); }
 void Form1Window::RepaintNow() { repaint(); }
 void Form1Window::SetWindowTop() { ApplyTopMost(this, true, false); }
 void Form1Window::CancelWindowTop() {
@@ -435,7 +435,7 @@ void Form1Window::CancelWindowTop() {
     ApplyTopMost(this, false, true);
 }
 
-void Form1Window::SetTimer1Enabled(bool enabled) {
+void Form1Window::SetTopMostTimerEnabled(bool enabled) {
     if (!enabled) {
         timer1_.stop();
     } else if (!timer1_.isActive()) {
@@ -443,7 +443,7 @@ void Form1Window::SetTimer1Enabled(bool enabled) {
     }
 }
 
-bool Form1Window::Timer1Enabled() const { return timer1_.isActive(); }
+bool Form1Window::TopMostTimerEnabled() const { return timer1_.isActive(); }
 void Form1Window::SetInputEnabled(bool enabled) { setEnabled(enabled); }
 
 }  // namespace k738::qt

@@ -59,21 +59,21 @@ public:
     void SetBackColor(Control control, Rgb color) override;
     bool IsChecked(Control control) const override;
     void SetChecked(Control control, bool checked) override;
-    void Combo1Clear() override;
-    void Combo1AddItem(const std::u16string& text) override;
-    void List1Clear() override;
-    void List1AddItem(const std::u16string& text) override;
-    int List1Count() const override;
-    std::u16string List1Item(int index) const override;
-    int List1HorizontalExtent() const override;
-    void SetList1HorizontalExtent(int pixels) override;
-    int TextWidthInParentFont(const std::u16string& text) const override;
-    void FocusCombo1() override;
+    void ClearHistoryEntries() override;
+    void AddHistoryEntry(const std::u16string& text) override;
+    void ClearHits() override;
+    void AddHit(const std::u16string& text) override;
+    int HitCount() const override;
+    std::u16string HitText(int index) const override;
+    int HitListExtent() const override;
+    void SetHitListExtent(int pixels) override;
+    int TextWidthInWindowFont(const std::u16string& text) const override;
+    void FocusSearchText() override;
     void RepaintNow() override;
     void SetWindowTop() override;
     void CancelWindowTop() override;
-    void SetTimer1Enabled(bool enabled) override;
-    bool Timer1Enabled() const override;
+    void SetTopMostTimerEnabled(bool enabled) override;
+    bool TopMostTimerEnabled() const override;
     void SetInputEnabled(bool enabled) override;
 
     // The activation sequence (run by the window host).

@@ -31,12 +31,12 @@ void QtWindowHost::SetHandlers(WindowHandlers handlers) {
     if (form1_) form1_->SetHandlers(handlers_.form1);
 }
 
-Form1Window& QtWindowHost::LoadForm1() {
+Form1Window& QtWindowHost::LoadMainWindow() {
     if (!form1_) form1_ = new Form1Window(handlers_.form1);
     return *form1_;
 }
 
-MainView& QtWindowHost::Form1() { return LoadForm1(); }
+MainView& QtWindowHost::MainWindow() { return LoadMainWindow(); }
 
 QWidget* QtWindowHost::Widget(WindowId window) const {
     switch (window) {
@@ -51,7 +51,7 @@ QWidget* QtWindowHost::Widget(WindowId window) const {
 void QtWindowHost::Show(WindowId window) {
     switch (window) {
         case WindowId::Form1: {
-            Form1Window& form = LoadForm1();
+            Form1Window& form = LoadMainWindow();
             // Shown again while visible: it becomes the program's active
             // window again only when another window of the program came or
             // went since its last activation (the update window's end).

@@ -29,7 +29,7 @@ public:
     void Hide(WindowId window) override;
     void Unload(WindowId window) override;
     bool IsLoaded(WindowId window) const override;
-    MainView& Form1() override;
+    MainView& MainWindow() override;
     void SetNotFoundText(const std::u16string& text) override;
     void ProcessPendingEvents() override;
     void ProcessEventsExceptInput() override;
@@ -42,7 +42,7 @@ public:
     QWidget* form3() const { return form3_; }
 
 private:
-    Form1Window& LoadForm1();
+    Form1Window& LoadMainWindow();
     QWidget* Widget(WindowId window) const;
     void FocusWindowChanged(QWindow* window);
     bool IsOtherWindowOfOurs(QWindow* window) const;

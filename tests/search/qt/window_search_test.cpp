@@ -73,10 +73,10 @@ TEST(WindowSearch, ListScrollRangeFollowsTheWidestHit) {
     w.Type(QStringLiteral("x.txt"));
     w.Enter();
     auto& form = w.form1();
-    EXPECT_EQ(form.List1HorizontalExtent(), form.TextWidthInParentFont(longHit) + 400);
+    EXPECT_EQ(form.HitListExtent(), form.TextWidthInWindowFont(longHit) + 400);
     ProcessEvents();
     EXPECT_EQ(form.list1()->horizontalScrollBar()->maximum(),
-              form.List1HorizontalExtent() - form.list1()->viewport()->width());
+              form.HitListExtent() - form.list1()->viewport()->width());
 }
 
 TEST(WindowSearch, NoHitShowsFormEmAndThePointerOverOkRestoresTheMainWindow) {

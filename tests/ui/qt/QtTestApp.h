@@ -56,7 +56,7 @@ struct QtApp {
     ~QtApp() { ProcessEvents(); }
 
     qt::Form1Window& form1() {
-        windows.Form1();
+        windows.MainWindow();
         return *windows.form1Window();
     }
 };

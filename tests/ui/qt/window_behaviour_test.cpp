@@ -78,12 +78,12 @@ TEST(MainWindowControls, Combo1IsSortedAndClearingItsListClearsItsText) {
     MainWindow w;
     auto& form = w.form1();
     form.SetCaption(Control::Combo1, u"typed");
-    for (const char16_t* item : {u"beta", u"Alpha", u"gamma", u"alpha2"}) form.Combo1AddItem(item);
+    for (const char16_t* item : {u"beta", u"Alpha", u"gamma", u"alpha2"}) form.AddHistoryEntry(item);
     QStringList items;
     for (int i = 0; i < form.combo1()->count(); ++i) items << form.combo1()->itemText(i);
     EXPECT_EQ(items, (QStringList{"Alpha", "alpha2", "beta", "gamma"}));
     EXPECT_EQ(form.combo1()->currentText(), QStringLiteral("typed"));
-    form.Combo1Clear();
+    form.ClearHistoryEntries();
     EXPECT_EQ(form.combo1()->count(), 0);
     EXPECT_EQ(form.combo1()->currentText(), QString());
 }
@@ -93,9 +93,9 @@ TEST(MainWindowControls, List1DrawsAPathologicalLineOnlyInPartAndKeepsItWhole) {
     w.windows.Show(WindowId::Form1);
     auto& form = w.form1();
     const std::u16string huge(1'000'000, u'x');
-    form.List1AddItem(u"short");
-    form.List1AddItem(huge);
-    EXPECT_EQ(form.List1Item(1), huge);
+    form.AddHit(u"short");
+    form.AddHit(huge);
+    EXPECT_EQ(form.HitText(1), huge);
 
     EXPECT_EQ(form.list1()->drawnText(0), QString("short"));
     EXPECT_EQ(form.list1()->drawnText(1).size(), qt::ExtentListWidget::kMaxDrawnLength);
@@ -108,8 +108,8 @@ TEST(MainWindowControls, List1ActsOnClickAndEnterNotOnArrows) {
     handlers.form1.list1Click = [&](const std::u16string& item) { acted.push_back(item); };
     w.windows.SetHandlers(handlers);
     auto& form = w.form1();
-    form.List1AddItem(u"one");
-    form.List1AddItem(u"two");
+    form.AddHit(u"one");
+    form.AddHit(u"two");
     form.list1()->setCurrentRow(0);
     PressKey(form.list1(), Qt::Key_Down);
     EXPECT_EQ(form.list1()->currentRow(), 1);
@@ -284,11 +284,11 @@ TEST(MainWindowControls, TextWidthIsMeasuredInTheWindowsFont) {
     auto& form = app.form1();
     const QFontMetricsF metrics(form.font(), &form);
     for (const std::u16string text : {u"\\\\FS01\\共有\\営業部\\報告書.xlsx", u"abc WWW iii", u"ﾃﾞｰﾀ𠀋"}) {
-        const int width = form.TextWidthInParentFont(text);
+        const int width = form.TextWidthInWindowFont(text);
         EXPECT_GT(width, 0);
         EXPECT_LE(std::abs(width - metrics.horizontalAdvance(qt::Q(text))), 2.0) << Utf8(text);
     }
-    EXPECT_EQ(form.TextWidthInParentFont(u""), 0);
+    EXPECT_EQ(form.TextWidthInWindowFont(u""), 0);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct WiredWindow : QtApp {
     }
     void Click(Control c) { static_cast<QAbstractButton*>(form1().control(c))->click(); }
     void ClickListItem(const std::u16string& text) {
-        form1().List1AddItem(text);
+        form1().AddHit(text);
         auto* list = form1().list1();
         emit list->itemClicked(list->item(list->count() - 1));
     }
@@ -64,7 +64,7 @@ TEST(ProgramWiring, ControlsReachTheirHandlers) {
          }},
         {"Command8 copies the list",
          [](WiredWindow& w) {
-             w.form1().List1AddItem(w.Hit("srv/doc/plan.doc"));
+             w.form1().AddHit(w.Hit("srv/doc/plan.doc"));
              w.form1().SetCaption(Control::Label_HIT, u"1件");
              w.base.dialogs.answers = {Answer::Cancel};  // keep the temporary folder's files
              w.Click(Control::Command8);
@@ -114,7 +114,7 @@ TEST(ProgramWiring, MessageBoxesOfTheCopyAllRunTakeInputWhileTheWindowTakesNone)
     w.windows.SetHandlers(qt::MakeWindowHandlers(ctx));
     const auto hit = w.Hit("srv/doc/plan.doc");
     w.base.dir.Write("K738file/file/plan.doc", "old");
-    w.form1().List1AddItem(hit);
+    w.form1().AddHit(hit);
     w.form1().SetCaption(Control::Label_HIT, u"1件");
     w.form1().activateWindow();
     ProcessEvents();
