@@ -1,7 +1,6 @@
 #include "index/DbCommands.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "IndexFixture.h"
 #include "index/Sync.h"
@@ -111,8 +110,11 @@ TEST_F(DbCommandsTest, ServerReplacedWhileTheWindowIsOpenIsFetched) {
     const std::string versions[] = {"new", "newer"};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(versions[round]);
+        namespace fs = std::filesystem;
+        const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        fs::permissions(serverFile, write, fs::perm_options::add);
         Put(serverFile, versions[round], kT2 + 10 * round);
-        ::chmod(serverFile.c_str(), 0444);
+        fs::permissions(serverFile, write, fs::perm_options::remove);
         app.dialogs.shown.clear();
         Command15_Click(app.ctx);
         EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kTakesTime});
