@@ -1,6 +1,7 @@
 #include "index/Sync.h"
 
 #include "core/Folders.h"
+#include "index/IndexFiles.h"
 
 namespace k738 {
 
@@ -8,10 +9,6 @@ namespace {
 
 const std::u16string kDateUnavailable = u"取得不可";
 const std::u16string kFetchFailed = u"検索用ファイル更新異常です。";
-
-// Temporaries of the fetch, in DbFolder; removed or renamed before it ends.
-const std::u16string kFetchTempName = u"K738DIR.txt.new";
-const std::u16string kBackupTempName = u"K738DIR.bak.new";
 
 bool Found(Platform& platform, const std::u16string& path) {
     return !platform.FirstMatchName(path, MatchKinds::OrdinaryFiles).empty();
@@ -35,10 +32,16 @@ void ReadDate(Platform& platform, const std::u16string& path, std::u16string& da
     }
 }
 
-void RemoveQuietly(Platform& platform, const std::u16string& path) {
-    IgnoreErrors([&] {
-        if (platform.FileExists(path)) platform.RemoveFile(path);
-    });
+// Another instance in the same folder may have fetched the server copy
+// meanwhile: fetching it again would put that copy in the backup's place too.
+bool AlreadyCurrent(Context& ctx) {
+    try {
+        Platform& p = ctx.platform;
+        const std::u16string local = LocalIndexPath(ctx.state);
+        return Found(p, local) && p.DateLastModifiedText(local) == p.DateLastModifiedText(ctx.state.ServerIndexPath);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -96,36 +99,39 @@ void CompareAndUpdate(Context& ctx) {
     }
 }
 
-// The server file is first copied beside the local index; the local index is
-// replaced only by a rename, so a copy that breaks off leaves it untouched.
+// The server file is copied whole beside the local index, the local index
+// beside the backup; two renames then put them in place (IndexFiles.h), so
+// that no kill, power cut or failure loses a version of the index.
 bool FetchServerIndex(Context& ctx, const Platform::CopyProgress& progress) {
     AppState& s = ctx.state;
     Platform& p = ctx.platform;
     const std::u16string local = LocalIndexPath(s);
-    const std::u16string backup = BackupIndexPath(s);
-    const std::u16string fetched = s.DbFolder + kFetchTempName;
-    const std::u16string previous = s.DbFolder + kBackupTempName;
-    bool haveBackupCopy = false;
-    bool localReplaced = false;
+    std::unique_ptr<FolderLock> lock;
+    bool withBackup = false;
     try {
-        p.CopyFileOver(s.ServerIndexPath, fetched, progress);
-        if (Found(p, local)) {
-            p.CopyFileOver(local, previous);
-            haveBackupCopy = true;
+        lock = LockIndexFiles(ctx);
+        if (AlreadyCurrent(ctx)) {
+            ReadLocalDate(ctx);
+            return true;
         }
-        p.ReplaceFile(fetched, local);
-        localReplaced = true;
-        if (haveBackupCopy) p.ReplaceFile(previous, backup);
+        IgnoreErrors([&] { p.MakeWritable(local); });
+        IgnoreErrors([&] { p.MakeWritable(BackupIndexPath(s)); });
+        p.CopyFileOver(s.ServerIndexPath, NewLocalIndexPath(s), progress);
+        withBackup = Found(p, local);
+        if (withBackup) p.CopyFileOver(local, NewBackupIndexPath(s));
     } catch (...) {
-        // The old local index is still in its copy: put it back.
-        if (localReplaced) IgnoreErrors([&] { p.ReplaceFile(previous, local); });
-        RemoveQuietly(p, fetched);
-        RemoveQuietly(p, previous);
+        if (lock) DiscardIndexChange(ctx);
+        lock.reset();
         ctx.dialogs.Inform(kFetchFailed);
         return false;
     }
-    ReadLocalDate(ctx);
-    return true;
+    const IndexChange change = CommitIndexChange(ctx, withBackup);
+    lock.reset();
+    // What is on disk now, whenever the local index changed.
+    if (change != IndexChange::NothingChanged) ReadLocalDate(ctx);
+    if (change == IndexChange::Done) return true;
+    ctx.dialogs.Inform(kFetchFailed);
+    return false;
 }
 
 }  // namespace k738

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "history/History.h"
+#include "index/IndexFiles.h"
 #include "index/Sync.h"
 
 namespace k738 {
@@ -13,6 +14,10 @@ void Main(Context& ctx) {
     auto& s = ctx.state;
     IgnoreErrors([&] { SetFolders(s, ctx.platform.ExecutableFolder(), ctx.platform.ExecutableName()); });
     IgnoreErrors([&] { CreateFolder(ctx.platform, s.TempFolder, true); });
+    // What a run killed in the middle of a fetch, a swap or a save left.
+    IgnoreErrors([&] { RecoverIndexFiles(ctx); });
+    for (const auto& saved : {SettingsFilePath(s), ServerPathFilePath(s), HistoryFilePath(s)})
+        IgnoreErrors([&] { ctx.platform.RemoveLeftoverOf(saved); });
     IgnoreErrors([&] { LoadSettings(ctx); });
     IgnoreErrors([&] { LoadServerPath(ctx); });
 
