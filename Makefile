@@ -1,19 +1,25 @@
-# make run    - install what is missing, build, start K738 on a demo server folder
+# make run    - install what is missing, build the program and the index generator only,
+#               start K738 on a demo server folder
 # make test   - install, build and run every suite (native, Win32 layer under Wine, sanitizers)
 # make bench  - install, build (Release) and run the benchmarks and the side-by-side comparison
 # make fuzz   - build the fuzz targets with clang and run each for FUZZ_SECONDS
+# make test-install - install into a temporary prefix and check what it gives
+# make screenshot   - the README's picture of the main window after a search (Xvfb)
+# make screenshot-windows - the README's picture of K738.exe, taken under Wine (Xvfb)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 export JOBS
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test test-native test-wine test-sanitize run bench fuzz clean
+.PHONY: deps configure build test test-native test-wine test-sanitize test-install run screenshot screenshot-windows bench fuzz clean
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test-native: build
@@ -25,13 +31,26 @@ test-wine: deps
 test-sanitize: deps
 	scripts/test-sanitize
 
+test-install: deps
+	scripts/check-install
+
 test: deps
+	$(MAKE) --no-print-directory test-install
 	$(MAKE) --no-print-directory test-wine
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory test-native
 
-run: build
+# Running needs the program and the index generator only.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target K738 k738-gen
 	scripts/run-demo $(BUILD)
+
+screenshot: configure
+	cmake --build $(BUILD) -j $(JOBS) --target K738 k738-gen
+	scripts/screenshot $(BUILD) docs/k738-linux.png
+
+screenshot-windows: deps
+	scripts/screenshot-windows docs/k738-windows.png
 
 bench: deps
 	$(MAKE) --no-print-directory build BUILD=build-release CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"
@@ -41,4 +60,4 @@ fuzz: deps
 	scripts/fuzz
 
 clean:
-	rm -rf build build-release build-asan build-win32 build-fuzz
+	rm -rf build build-release build-asan build-win32 build-fuzz build-install

@@ -18,7 +18,7 @@
 #include "search/SearchCommands.h"
 #include "search/engine/Scan.h"
 #include "ui/Form1Logic.h"
-#include "ui/qt/QtPlatform.h"
+#include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtWindowHost.h"
 
 namespace {
@@ -63,12 +63,14 @@ void BM_EnterToCountText5001Hits(benchmark::State& state) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "k738_window_bench";
     std::filesystem::create_directories(folder / "K738file" / "file");
 
-    qt::QtClipboardPlatform platform(CreateSystemPlatform());
+    const auto system = CreateSystemPlatform();
+    Platform& platform = *system;
+    qt::QtClipboard clipboard;
     BenchDialogs dialogs;
     qt::QtWindowHost windows;
     AppState app;
     SetFolders(app, folder.u16string(), u"K738");
-    Context ctx{app, platform, dialogs, windows};
+    Context ctx{app, platform, clipboard, dialogs, windows};
 
     std::u16string index;
     int hits = 0;

@@ -41,7 +41,7 @@ public:
         AppState state;
         test::ScriptedDialogs dialogs;
         test::FakeWindowHost windows;
-        Context ctx{state, World::Get().platform, dialogs, windows};
+        Context ctx{state, World::Get().platform, World::Get().platform, dialogs, windows};
     };
     std::unique_ptr<Run> Fresh();
 

@@ -2,26 +2,30 @@
 #include <QApplication>
 
 #include "core/AppState.h"
-#include "startup/Main.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SystemPlatform.h"
+#include "startup/Main.h"
+#include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtDialogs.h"
-#include "ui/qt/QtPlatform.h"
 #include "ui/qt/QtWindowHost.h"
 #include "ui/qt/Wiring.h"
 
 int main(int argc, char** argv) {
+    // Before Qt starts: without a runtime folder it warns on every start.
+    k738::EnsureRuntimeFolder();
     QApplication app(argc, argv);
     // The program ends when its last window is unloaded (the window host
     // decides), not when the last visible window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(k738::qt::ProgramIcon());
 
-    k738::qt::QtClipboardPlatform platform(k738::CreateSystemPlatform());
+    const auto platform = k738::CreateSystemPlatform();
+    k738::qt::QtClipboard clipboard;
     k738::qt::QtDialogs dialogs;
     k738::qt::QtWindowHost windows;
     k738::AppState state;
-    k738::Context ctx{state, platform, dialogs, windows};
+    k738::Context ctx{state, *platform, clipboard, dialogs, windows};
     windows.SetHandlers(k738::qt::MakeWindowHandlers(ctx));
 
     k738::Main(ctx);

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,7 @@ constexpr int kHistorySlots = 1001;  // indices 0 to 1000
 
 struct AppState {
     // Folders (end with the platform separator) and the executable.
-    std::u16string ExeFolder;  // without trailing separator
+    std::u16string ExeFolder;  // holds the program's files (Folders.h); without trailing separator
     std::u16string ExeName;    // without extension
     std::u16string DbFolder;
     std::u16string TempFolder;
@@ -39,7 +41,8 @@ struct AppState {
 
     // Run-time guards that are not settings.
     bool SearchRunning = false;      // a search command arriving now is refused
-    bool UnloadAfterSearch = false;  // "閉じる" during a search: unload when it ends
+    // Commands that came during a search, run once it ends (core/AfterSearch.h).
+    std::deque<std::function<void()>> AfterSearch;
     bool AutoFetchFailed = false;    // no further automatic fetch in this run
     bool FetchRequested = false;     // the pending fetch was asked for with "更新"
     bool FetchRunning = false;       // the update window's fetch is under way

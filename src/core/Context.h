@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/MainView.h"
 #include "core/WindowHost.h"
+#include "platform/Clipboard.h"
 #include "platform/Platform.h"
 
 namespace k738 {
@@ -12,6 +13,7 @@ namespace k738 {
 struct Context {
     AppState& state;
     Platform& platform;
+    Clipboard& clipboard;
     Dialogs& dialogs;
     WindowHost& windows;
 

@@ -3,14 +3,49 @@
 namespace k738 {
 
 namespace {
+
 const std::u16string kSep(1, Platform::kSeparator);
+
+std::u16string WithoutTrailingSeparators(std::u16string path) {
+    while (!path.empty() && (path.back() == u'/' || path.back() == u'\\')) path.pop_back();
+    return path;
 }
 
-void SetFolders(AppState& state, const std::u16string& exeFolder, const std::u16string& exeName) {
-    state.ExeFolder = exeFolder;
+// Only an absolute folder counts: a relative one would depend on where the
+// program was started from.
+bool IsAbsoluteFolder(const std::u16string& path) { return !path.empty() && path[0] == u'/'; }
+
+}  // namespace
+
+std::u16string InstalledProgramFolder() {
+#ifdef K738_INSTALLED_PROGRAM_FOLDER
+    return K738_INSTALLED_PROGRAM_FOLDER;
+#else
+    return {};
+#endif
+}
+
+std::u16string FilesFolder(Platform& platform, const std::u16string& exeFolder,
+                           const std::u16string& installedFolder) {
+    if (installedFolder.empty() ||
+        WithoutTrailingSeparators(exeFolder) != WithoutTrailingSeparators(installedFolder))
+        return exeFolder;
+    const std::u16string dataHome = platform.EnvironmentValue(u"XDG_DATA_HOME");
+    if (IsAbsoluteFolder(dataHome)) return WithoutTrailingSeparators(dataHome) + u"/K738";
+    const std::u16string home = platform.EnvironmentValue(u"HOME");
+    if (IsAbsoluteFolder(home)) return WithoutTrailingSeparators(home) + u"/.local/share/K738";
+    return exeFolder;  // no user folder known: beside the program, as any other copy
+}
+
+std::u16string FilesFolder(Platform& platform) {
+    return FilesFolder(platform, platform.ExecutableFolder(), InstalledProgramFolder());
+}
+
+void SetFolders(AppState& state, const std::u16string& filesFolder, const std::u16string& exeName) {
+    state.ExeFolder = filesFolder;
     state.ExeName = exeName;
-    state.DbFolder = exeFolder + kSep + u"K738file" + kSep;
-    state.TempFolder = exeFolder + kSep + u"K738file" + kSep + u"file" + kSep;
+    state.DbFolder = filesFolder + kSep + u"K738file" + kSep;
+    state.TempFolder = filesFolder + kSep + u"K738file" + kSep + u"file" + kSep;
 }
 
 std::u16string LocalIndexPath(const AppState& state) { return state.DbFolder + kIndexFileName; }
@@ -23,7 +58,7 @@ std::u16string ServerPathFilePath(const AppState& state) {
     return state.ExeFolder + kSep + u"K738_spath.ini";
 }
 
-CreateFolderResult CreateFolder(Platform& platform, const std::u16string& path, bool create) {
+CreateFolderResult CreateFolder(FileSystem& platform, const std::u16string& path, bool create) {
     CreateFolderResult result;
     try {
         result.existed = !platform.FirstMatchName(path, MatchKinds::FilesAndFolders).empty();

@@ -1,4 +1,11 @@
-// Folder layout under the executable's folder and folder creation.
+// Folder layout of the program's files, and folder creation.
+//
+// The program keeps K738.ini, K738_spath.ini and K738file beside its
+// executable. A copy started from the folder it was installed into (the
+// install prefix's bin folder, fixed when it was built) cannot write there:
+// that one keeps them in the user's data folder, $XDG_DATA_HOME/K738, else
+// ~/.local/share/K738. Every other copy (a build tree, a copied folder,
+// Windows) keeps them beside itself.
 #pragma once
 
 #include <string>
@@ -13,8 +20,19 @@ inline const std::u16string kBackupFileName = u"K738DIR.bak";
 inline const std::u16string kSwapFileName = u"K738DIR.txttmp";
 inline const std::u16string kResultFileName = u"K738DIR_tmp.txt";
 
-// Sets ExeFolder, ExeName, DbFolder and TempFolder from the platform.
-void SetFolders(AppState& state, const std::u16string& exeFolder, const std::u16string& exeName);
+// The install folder of this build; empty when it has none (Windows).
+std::u16string InstalledProgramFolder();
+
+// The folder that holds the program's files for an executable in exeFolder,
+// installedFolder being the build's install folder (empty: none).
+std::u16string FilesFolder(Platform& platform, const std::u16string& exeFolder,
+                           const std::u16string& installedFolder);
+// The same for this process.
+std::u16string FilesFolder(Platform& platform);
+
+// Sets ExeFolder (the folder of the program's files), ExeName, DbFolder and
+// TempFolder.
+void SetFolders(AppState& state, const std::u16string& filesFolder, const std::u16string& exeName);
 
 std::u16string LocalIndexPath(const AppState& state);   // DbFolder + K738DIR.txt
 std::u16string BackupIndexPath(const AppState& state);  // DbFolder + K738DIR.bak
@@ -30,6 +48,6 @@ struct CreateFolderResult {
 };
 
 // Never throws, shows nothing.
-CreateFolderResult CreateFolder(Platform& platform, const std::u16string& path, bool create);
+CreateFolderResult CreateFolder(FileSystem& platform, const std::u16string& path, bool create);
 
 }  // namespace k738

@@ -12,7 +12,7 @@ namespace k738 {
 // Each step stands alone: an error abandons that step only.
 void Main(Context& ctx) {
     auto& s = ctx.state;
-    IgnoreErrors([&] { SetFolders(s, ctx.platform.ExecutableFolder(), ctx.platform.ExecutableName()); });
+    IgnoreErrors([&] { SetFolders(s, FilesFolder(ctx.platform), ctx.platform.ExecutableName()); });
     IgnoreErrors([&] { CreateFolder(ctx.platform, s.TempFolder, true); });
     // What a run killed in the middle of a fetch, a swap or a save left.
     IgnoreErrors([&] { RecoverIndexFiles(ctx); });

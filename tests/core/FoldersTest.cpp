@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "core/Folders.h"
+#include "core/Startup.h"
+#include "startup/Main.h"
 #include "support/Fakes.h"
 
 namespace k738 {
@@ -30,6 +32,65 @@ TEST(FoldersTest, LayoutUnderTheExecutableFolder) {
     EXPECT_EQ(ServerPathFilePath(state), u"X" + S + u"app" + S + u"K738_spath.ini");
     SetFolders(state, u"X", u"Other");
     EXPECT_EQ(HistoryFilePath(state), u"X" + S + u"K738file" + S + u"Other.txt");
+}
+
+// Where the program's files go: beside the executable, except for the copy
+// in the build's install folder, which uses the user's data folder.
+TEST(FoldersTest, FilesFolderRule) {
+    struct Case {
+        const char* what;
+        std::u16string exe, installed, dataHome, home, expected;
+    };
+    const Case cases[] = {
+        {"no install folder (Windows)", u"/usr/bin", u"", u"/d", u"/h", u"/usr/bin"},
+        {"build tree", u"/src/build/src", u"/usr/local/bin", u"/d", u"/h", u"/src/build/src"},
+        {"copied folder", u"/opt/k738", u"/usr/local/bin", u"/d", u"/h", u"/opt/k738"},
+        {"below the install folder", u"/usr/local/bin/old", u"/usr/local/bin", u"/d", u"/h", u"/usr/local/bin/old"},
+        {"installed, XDG_DATA_HOME", u"/usr/local/bin", u"/usr/local/bin", u"/d", u"/h", u"/d/K738"},
+        {"installed, trailing separators", u"/usr/local/bin", u"/usr/local/bin/", u"/d/", u"/h", u"/d/K738"},
+        {"installed, no XDG_DATA_HOME", u"/usr/local/bin", u"/usr/local/bin", u"", u"/h", u"/h/.local/share/K738"},
+        {"installed, relative XDG_DATA_HOME", u"/usr/local/bin", u"/usr/local/bin", u"data", u"/h/",
+         u"/h/.local/share/K738"},
+        {"installed, no user folder", u"/usr/local/bin", u"/usr/local/bin", u"", u"", u"/usr/local/bin"},
+        {"installed, relative HOME", u"/usr/local/bin", u"/usr/local/bin", u"", u"h", u"/usr/local/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestPlatform platform;
+        if (!c.dataHome.empty()) platform.environment[u"XDG_DATA_HOME"] = c.dataHome;
+        if (!c.home.empty()) platform.environment[u"HOME"] = c.home;
+        EXPECT_EQ(Utf8(FilesFolder(platform, c.exe, c.installed)), Utf8(c.expected));
+    }
+}
+
+// The installed program reads and writes its files in the data folder only.
+TEST(FoldersTest, InstalledProgramStartsInTheDataFolder) {
+    const std::u16string installed = InstalledProgramFolder();
+    if (installed.empty()) GTEST_SKIP() << "this build has no install folder";
+    test::TempDir dir;
+    test::TestPlatform platform;
+    test::ScriptedDialogs dialogs;
+    test::FakeWindowHost windows;
+    AppState state;
+    Context ctx{state, platform, platform, dialogs, windows};
+    platform.exeFolder = installed;
+    platform.environment[u"XDG_DATA_HOME"] = dir.u16() + u"/data";
+    // Nothing may be made or written outside the test's folder.
+    const auto outside = [&](const std::u16string& path) { return path.rfind(dir.u16(), 0) != 0; };
+    platform.failCreateDirectory = outside;
+    platform.failWrite = outside;
+    dir.Write("data/K738/K738_spath.ini", "/srv/K738DIR.txt\r\n");
+    dir.Write("data/K738/K738.ini", "True\r\nFalse\r\nlast\r\nFalse\r\n");
+
+    Main(ctx);
+
+    const std::u16string files = dir.u16() + u"/data/K738";
+    EXPECT_EQ(Utf8(state.ServerIndexPath), "/srv/K738DIR.txt");
+    EXPECT_EQ(Utf8(state.LastSearchText), "last");
+    EXPECT_EQ(Utf8(state.DbFolder), Utf8(files + S + u"K738file" + S));
+    EXPECT_EQ(Utf8(state.TempFolder), Utf8(files + S + u"K738file" + S + u"file" + S));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "data" / "K738" / "K738file" / "file"));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 class CreateFolderTest : public ::testing::Test {

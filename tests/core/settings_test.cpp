@@ -43,7 +43,7 @@ TEST_F(SettingsTest, SearchTextRoundTripsUnchanged) {
             ASSERT_TRUE(SaveSettings(app.ctx));
 
             AppState loaded;
-            Context ctx{loaded, app.platform, app.dialogs, app.windows};
+            Context ctx{loaded, app.platform, app.platform, app.dialogs, app.windows};
             loaded.ExeFolder = app.state.ExeFolder;
             LoadSettings(ctx);
             EXPECT_EQ(loaded.LastSearchText, text);

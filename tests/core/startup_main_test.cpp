@@ -41,7 +41,7 @@ struct StartApp {
     ScriptedDialogs dialogs;
     FakeWindowHost windows;
     AppState state;
-    Context ctx{state, platform, dialogs, windows};
+    Context ctx{state, platform, platform, dialogs, windows};
 
     StartApp() {
         platform.exeFolder = dir.u16() + Platform::kSeparator + u"app";

@@ -285,7 +285,7 @@ TEST_F(SyncTest, TickDuringTheFailureMessageStartsNoSecondFetch) {
         return true;
     };
     HookedDialogs dialogs;
-    Context ctx{app.state, app.platform, dialogs, app.windows};
+    Context ctx{app.state, app.platform, app.platform, dialogs, app.windows};
     RecordingUpdateView view;
     dialogs.whileOpen = [&] { Form3_Timer1(ctx, view); };
     app.windows.Show(WindowId::Form3);

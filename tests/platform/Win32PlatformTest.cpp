@@ -1,9 +1,10 @@
-// Windows-only parts of the platform: the clipboard.
+// The Windows clipboard.
 #ifdef _WIN32
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "platform/win32/Win32Clipboard.h"
 #include "support/Fakes.h"
 
 namespace k738 {
@@ -23,11 +24,11 @@ std::u16string ClipboardText() {
 }
 
 TEST(Win32ClipboardTest, PlainTextReplacesTheClipboard) {
-    auto platform = CreateSystemPlatform();
-    platform->SetClipboardText(u"最初");
-    platform->SetClipboardText(u"資料　ﾌｧｲﾙ abc");
+    Win32Clipboard clipboard;
+    clipboard.SetClipboardText(u"最初");
+    clipboard.SetClipboardText(u"資料　ﾌｧｲﾙ abc");
     EXPECT_EQ(test::Utf8(ClipboardText()), "資料　ﾌｧｲﾙ abc");
-    platform->SetClipboardText(u"");
+    clipboard.SetClipboardText(u"");
     EXPECT_EQ(ClipboardText(), u"");
 }
 

@@ -112,7 +112,7 @@ protected:
         ScriptedDialogs dialogs;
         FakeWindowHost windows;
         AppState state;
-        Context ctx{state, restart, dialogs, windows};
+        Context ctx{state, restart, restart, dialogs, windows};
         Main(ctx);
         std::string problems;
         if (!dialogs.shown.empty()) problems += "messages at start-up; ";

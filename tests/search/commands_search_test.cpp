@@ -159,7 +159,6 @@ struct ReentrantHost : FakeWindowHost {
     void ProcessPendingEvents() override {
         FakeWindowHost::ProcessPendingEvents();
         Command1_Click(*ctx);
-        ConversionCommand_Click(*ctx, Control::Command9);
         Combo1_KeyDown(*ctx, 13);
     }
 };
@@ -169,7 +168,7 @@ TEST(RunSearch, ASearchArrivingDuringASearchIsRefused) {
     ReentrantHost host;
     host.view.checked = app.windows.view.checked;
     host.visible = app.windows.visible;
-    Context ctx{app.state, app.platform, app.dialogs, host};
+    Context ctx{app.state, app.platform, app.platform, app.dialogs, host};
     host.ctx = &ctx;
     app.WriteIndex({u"a\\one.txt", u"a\\two.txt"});
     host.view.captions[Control::Combo1] = u"one";
@@ -200,7 +199,7 @@ TEST(RunSearch, CloseDuringASearchUnloadsTheWindowWhenTheSearchEnds) {
     host.view.checked = app.windows.view.checked;
     host.visible = app.windows.visible;
     host.loaded = app.windows.loaded;
-    Context ctx{app.state, app.platform, app.dialogs, host};
+    Context ctx{app.state, app.platform, app.platform, app.dialogs, host};
     host.ctx = &ctx;
     app.WriteIndex({u"a\\one.txt"});
     app.state.HistoryItems[0] = u"prior";
@@ -212,7 +211,7 @@ TEST(RunSearch, CloseDuringASearchUnloadsTheWindowWhenTheSearchEnds) {
     ASSERT_FALSE(host.log.empty());
     EXPECT_EQ(host.log.back(), (std::pair<std::string, WindowId>{"unload", WindowId::Form1}));
     EXPECT_FALSE(host.loaded.count(WindowId::Form1));
-    EXPECT_FALSE(app.state.UnloadAfterSearch);
+    EXPECT_TRUE(app.state.AfterSearch.empty());
 }
 
 TEST(Combo1KeyDown, OnlyEnterSearches) {

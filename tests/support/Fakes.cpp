@@ -149,6 +149,10 @@ std::unique_ptr<FolderLock> TestPlatform::LockFolder(const std::u16string& folde
 void TestPlatform::MakeWritable(const std::u16string& path) { real_->MakeWritable(path); }
 
 bool TestPlatform::FolderExists(const std::u16string& path) { return real_->FolderExists(path); }
+EntryKind TestPlatform::LookUpEntry(const std::u16string& path) {
+    if (failFirstMatch && failFirstMatch(path)) throw PlatformError("lookup failed: " + Utf8(path));
+    return real_->LookUpEntry(path);
+}
 std::u16string TestPlatform::ExecutableFolder() { return exeFolder; }
 std::u16string TestPlatform::ExecutableName() { return exeName; }
 LocalClock TestPlatform::Now() { return clock; }

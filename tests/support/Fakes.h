@@ -48,7 +48,7 @@ private:
     std::filesystem::path path_;
 };
 
-class TestPlatform : public Platform {
+class TestPlatform : public Platform, public Clipboard {
 public:
     TestPlatform();
     explicit TestPlatform(std::unique_ptr<Platform> real);
@@ -98,7 +98,6 @@ public:
                       const CopyProgress& progress) override;
     void DeleteFilesMatching(const std::u16string& path) override;
     std::u16string EnvironmentValue(const std::u16string& name) override;
-    void SetClipboardText(const std::u16string& text) override;
     std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override;
     int CreateDirectoryTree(const std::u16string& path) override;
     bool FileExists(const std::u16string& path) override;
@@ -112,10 +111,14 @@ public:
     void MakeWritable(const std::u16string& path) override;
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override;
     bool FolderExists(const std::u16string& path) override;
+    EntryKind LookUpEntry(const std::u16string& path) override;  // fails with failFirstMatch
     std::u16string ExecutableFolder() override;
     std::u16string ExecutableName() override;
     LocalClock Now() override;
     std::u16string LocalPath(const std::u16string& path) override;
+
+    // Clipboard
+    void SetClipboardText(const std::u16string& text) override;
 
 private:
     std::unique_ptr<Platform> real_;
@@ -200,7 +203,7 @@ struct TestApp {
     ScriptedDialogs dialogs;
     FakeWindowHost windows;
     AppState state;
-    Context ctx{state, platform, dialogs, windows};
+    Context ctx{state, platform, platform, dialogs, windows};
 
     TestApp();  // exe folder = dir, DbFolder and TempFolder set and created
     std::u16string Path(const std::string& relative) const;  // below dir

@@ -45,7 +45,7 @@ protected:
     TestApp app;
     PaintRecordingHost windows;
     RecordingDialogs dialogs;
-    Context ctx{app.state, app.platform, dialogs, windows};
+    Context ctx{app.state, app.platform, app.platform, dialogs, windows};
     FakeMainView& view = windows.view;
     std::chrono::steady_clock::time_point t{};
     std::chrono::milliseconds step{0};  // the clock moves this much at each reading

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/TextServices.h"
 
 namespace k738::gen {
 
@@ -78,7 +78,7 @@ std::vector<std::string> Encode(const k738::TextServices& p, const char* const (
     return out;
 }
 
-// Writes lines to out; false on a write error.
+// Writes lines to out; false on a write error, which stops the writing.
 inline bool GenerateIndex(const k738::TextServices& text, long long lines, std::uint64_t seed, std::FILE* out) {
     Vocabulary v;
     v.departments = Encode(text, kDepartments);
@@ -98,6 +98,11 @@ inline bool GenerateIndex(const k738::TextServices& text, long long lines, std::
         if (kind < 3) return std::to_string(rnd.Below(900) + 100) + "_" + v.folders[rnd.Below(v.folders.size())];
         return v.folders[rnd.Below(v.folders.size())];
     };
+    bool failed = false;
+    auto write = [&] {
+        if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) failed = true;
+        buffer.clear();
+    };
     auto emit = [&](const std::string& last) {
         line = v.root;
         for (const std::string& c : path) {
@@ -110,12 +115,9 @@ inline bool GenerateIndex(const k738::TextServices& text, long long lines, std::
         }
         buffer += line;
         buffer += "\r\n";
-        if (buffer.size() >= (1 << 20)) {
-            std::fwrite(buffer.data(), 1, buffer.size(), out);
-            buffer.clear();
-        }
+        if (buffer.size() >= (1 << 20)) write();
     };
-    for (long long n = 0; n < lines;) {
+    for (long long n = 0; n < lines && !failed;) {
         std::size_t action = rnd.Below(100);
         if (path.empty() || action < 2) {
             path.assign(1, v.departments[rnd.Below(v.departments.size())]);
@@ -139,8 +141,8 @@ inline bool GenerateIndex(const k738::TextServices& text, long long lines, std::
             ++n;
         }
     }
-    if (!buffer.empty()) std::fwrite(buffer.data(), 1, buffer.size(), out);
-    return std::fflush(out) == 0 && !std::ferror(out);
+    if (!failed) write();
+    return !failed && std::fflush(out) == 0 && !std::ferror(out);
 }
 
 }  // namespace k738::gen

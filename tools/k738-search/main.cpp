@@ -1,27 +1,37 @@
 // k738-search: the index scan from the command line.
-//   k738-search [--index FILE] [--case-sensitive] [--count] [--raw] [--threads N] [--] SEARCH TEXT...
-// --reference runs the simple line-by-line scanner (for comparisons).
-// Exit status: 0 found, 1 nothing found, 2 error (one line on stderr).
+//   k738-search [OPTION]... [--] SEARCH TEXT...
+// Exit status: 0 found, 1 nothing found, 2 error (named on stderr).
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/Folders.h"
+#include "platform/OpenError.h"
 #include "platform/SystemPlatform.h"
 #include "platform/Utf8.h"
 #include "search/engine/Scan.h"
+#include "support/CommandLine.h"
 
 namespace {
 
 using k738::engine::ScanEnd;
+namespace tools = k738::tools;
+
+constexpr std::string_view kProgram = "k738-search";
+
+// The reader of standard output has gone away: the scan stops, quietly.
+struct ReaderGone : std::exception {
+    const char* what() const noexcept override { return "standard output closed"; }
+};
 
 // Hits to standard output through one large buffer.
 class PrintSink : public k738::engine::ScanSink {
 public:
     PrintSink(bool countOnly, bool raw) : countOnly_(countOnly), raw_(raw) { buffer_.reserve(kFlushAt + 4096); }
-    ~PrintSink() override { Flush(); }
 
     void OnHit(const std::u16string& line) override { OnHitBytes({}, line); }
     void OnHitBytes(std::string_view raw, const std::u16string& line) override {
@@ -33,32 +43,85 @@ public:
             buffer_ += k738::ToUtf8(line);
             buffer_ += '\n';
         }
-        if (buffer_.size() >= kFlushAt) Flush();
+        if (buffer_.size() >= kFlushAt && !Flush()) {
+            if (readerGone_) throw ReaderGone();
+            throw std::runtime_error(std::string("standard output: ") + std::strerror(error_));
+        }
     }
+    // False on a write error; readerGone() then says whether the reader left.
     bool Flush() {
-        bool ok = buffer_.empty() || std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size();
+        int error = 0;
+        const bool ok = tools::WriteAll(stdout, buffer_, error);
         buffer_.clear();
-        return ok && std::fflush(stdout) == 0;
+        if (!ok) {
+            error_ = error;
+            readerGone_ = tools::ReaderGone(error);
+        }
+        return ok;
     }
+    bool readerGone() const { return readerGone_; }
+    int error() const { return error_; }
 
 private:
     static constexpr std::size_t kFlushAt = 1 << 16;
     bool countOnly_, raw_;
+    bool readerGone_ = false;
+    int error_ = 0;
     std::string buffer_;
 };
 
-int Usage() {
-    std::fputs("usage: k738-search [--index FILE] [--case-sensitive] [--count] [--raw] [--threads N] [--] SEARCH TEXT...\n",
-               stderr);
-    return 2;
+enum OptionId { kCount, kCaseSensitive, kThreads, kIndex, kRaw, kReference, kHelp, kVersion };
+
+// The local index copy that K738 keeps, by the program's own folder rule.
+std::u16string LocalCopyPath(k738::Platform& platform) {
+    const char16_t sep = k738::Platform::kSeparator;
+    return k738::FilesFolder(platform) + sep + u"K738file" + sep + k738::kIndexFileName;
+}
+
+std::u16string DefaultIndexPath(k738::Platform& platform) {
+    const std::u16string fromEnvironment = platform.EnvironmentValue(u"K738_INDEX");
+    return fromEnvironment.empty() ? LocalCopyPath(platform) : fromEnvironment;
+}
+
+void PrintHelp(k738::Platform& platform) {
+    std::string text =
+        "Usage: k738-search [OPTION]... [--] SEARCH TEXT...\n"
+        "Prints the lines of K738's index that contain every word of SEARCH TEXT\n"
+        "(an AND search, as in the program's search box), in UTF-8, one a line.\n"
+        "Letter case is ignored unless -s is given. A word that begins with '-'\n"
+        "goes after '--'.\n"
+        "\n"
+        "Options:\n"
+        "  -c, --count           print only the number of matching lines\n"
+        "  -s, --case-sensitive  letter case counts\n"
+        "  -j, --threads N       scan with N threads (0, the default: one per processor)\n"
+        "      --index FILE      search FILE instead of the default index\n"
+        "      --raw             print the lines as stored: CP932, CR LF\n"
+        "      --reference       use the simple line-by-line scanner (for comparisons)\n"
+        "  -h, --help            print this help and exit\n"
+        "  -V, --version         print the version and exit\n"
+        "\n"
+        "The default index is $K738_INDEX when it is set, else the local copy that\n"
+        "K738 keeps, which for this copy of k738-search is\n"
+        "  ";
+    text += k738::ToUtf8(LocalCopyPath(platform));
+    text += "\n";
+    if (const std::u16string set = platform.EnvironmentValue(u"K738_INDEX"); !set.empty())
+        text += "K738_INDEX is set: " + k738::ToUtf8(set) + "\n";
+    text +=
+        "\n"
+        "Exit status: 0 when a line was found, 1 when none was, 2 on an error.\n";
+    std::fputs(text.c_str(), stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    tools::QuietOnClosedPipe();
+    tools::BinaryStandardOutput();
     try {
         auto platform = k738::CreateSystemPlatform();
-        auto argText = [&](const char* arg) {
+        auto argText = [&](const std::string& arg) {
 #ifdef _WIN32
             return platform->FromAnsi(arg);
 #else
@@ -69,60 +132,92 @@ int main(int argc, char** argv) {
         request.hitLimits = false;
         bool countOnly = false, raw = false, haveIndex = false, reference = false;
         std::u16string searchText;
-        bool firstWord = true, optionsDone = false;
-        for (int i = 1; i < argc; ++i) {
-            std::string_view arg = argv[i];
-            if (!optionsDone && arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-                if (arg == "--") {
-                    optionsDone = true;
-                } else if (arg == "--index" && i + 1 < argc) {
-                    request.indexPath = argText(argv[++i]);
-                    haveIndex = true;
-                } else if (arg == "--case-sensitive") {
-                    request.caseMode = k738::engine::CaseMode::Sensitive;
-                } else if (arg == "--count") {
-                    countOnly = true;
-                } else if (arg == "--raw") {
-                    raw = true;
-                } else if (arg == "--reference") {
-                    reference = true;
-                } else if (arg == "--threads" && i + 1 < argc) {
-                    char* end = nullptr;
-                    long n = std::strtol(argv[++i], &end, 10);
-                    if (!end || *end || n < 0 || n > 1024) return Usage();
-                    request.threads = static_cast<unsigned>(n);
-                } else {
-                    return Usage();
-                }
+        bool firstWord = true;
+        tools::ArgumentReader reader({{kCount, 'c', "count", false},
+                                      {kCaseSensitive, 's', "case-sensitive", false},
+                                      {kThreads, 'j', "threads", true},
+                                      {kIndex, 0, "index", true},
+                                      {kRaw, 0, "raw", false},
+                                      {kReference, 0, "reference", false},
+                                      {kHelp, 'h', "help", false},
+                                      {kVersion, 'V', "version", false}},
+                                     argc, argv);
+        bool help = false, version = false;
+        while (auto arg = reader.Next()) {
+            if (arg->kind == tools::Argument::Kind::Error) return tools::UsageError(kProgram, arg->spelling);
+            if (arg->kind == tools::Argument::Kind::Word) {
+                if (!firstWord) searchText += u' ';
+                searchText += argText(arg->value);
+                firstWord = false;
                 continue;
             }
-            if (!firstWord) searchText += u' ';
-            searchText += argText(argv[i]);
-            firstWord = false;
+            switch (arg->id) {
+            case kCount: countOnly = true; break;
+            case kCaseSensitive: request.caseMode = k738::engine::CaseMode::Sensitive; break;
+            case kThreads: {
+                const auto n = tools::ParseNumber(arg->value, 0, 1024);
+                if (!n)
+                    return tools::UsageError(kProgram, "invalid value '" + arg->value + "' for '" + arg->spelling +
+                                                           "' (a number from 0 to 1024)");
+                request.threads = static_cast<unsigned>(*n);
+                break;
+            }
+            case kIndex:
+                if (arg->value.empty()) return tools::UsageError(kProgram, "empty file name for '" + arg->spelling + "'");
+                request.indexPath = argText(arg->value);
+                haveIndex = true;
+                break;
+            case kRaw: raw = true; break;
+            case kReference: reference = true; break;
+            case kHelp: help = true; break;
+            case kVersion: version = true; break;
+            }
         }
-        if (firstWord) return Usage();
-        if (!haveIndex) {
-            const char16_t sep = k738::Platform::kSeparator;
-            request.indexPath = platform->ExecutableFolder() + sep + u"K738file" + sep + u"K738DIR.txt";
+        if (help) {
+            PrintHelp(*platform);
+            return 0;
         }
+        if (version) {
+            std::fputs("k738-search " K738_VERSION "\n", stdout);
+            return 0;
+        }
+        if (firstWord) return tools::UsageError(kProgram, "no search text");
+        if (!haveIndex) request.indexPath = DefaultIndexPath(*platform);
         request.searchText = searchText;
+
+        if (const std::string reason = k738::ReadOpenError(request.indexPath); !reason.empty()) {
+            tools::Complain(kProgram, "cannot open the index '" + k738::ToUtf8(request.indexPath) + "': " + reason);
+            return 2;
+        }
 
         PrintSink sink(countOnly, raw);
         k738::engine::ScanResult result = reference ? k738::engine::SearchIndexReference(*platform, request, sink)
                                                       : k738::engine::SearchIndex(*platform, request, sink);
+        if (sink.readerGone()) return 0;
         if (result.end == ScanEnd::Failed) {
-            sink.Flush();
-            std::fprintf(stderr, "k738-search: %s\n", result.error.c_str());
+            // The hits found before the failure still go out.
+            if (!sink.Flush() && sink.readerGone()) return 0;
+            tools::Complain(kProgram, result.error);
             return 2;
         }
-        if (countOnly) std::printf("%lld\n", static_cast<long long>(result.hitCount));
-        if (!sink.Flush()) {
-            std::fputs("k738-search: standard output: write error\n", stderr);
+        bool written = sink.Flush();
+        if (written && countOnly) {
+            int error = 0;
+            written = tools::WriteAll(stdout, std::to_string(result.hitCount) + "\n", error);
+            if (!written && tools::ReaderGone(error)) return 0;
+            if (!written) {
+                tools::Complain(kProgram, std::string("standard output: ") + std::strerror(error));
+                return 2;
+            }
+        }
+        if (!written) {
+            if (sink.readerGone()) return 0;
+            tools::Complain(kProgram, std::string("standard output: ") + std::strerror(sink.error()));
             return 2;
         }
         return result.hitCount > 0 ? 0 : 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "k738-search: %s\n", e.what());
+        tools::Complain(kProgram, e.what());
         return 2;
     }
 }

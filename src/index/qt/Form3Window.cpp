@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 
 #include "ui/qt/QtCommon.h"
+#include "ui/qt/TitleBar.h"
 
 namespace k738::qt {
 
@@ -17,6 +18,7 @@ Form3Window::Form3Window(k738::Context& ctx, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       ctx_(ctx) {
     setWindowTitle(QStringLiteral("KibrelRuduza(K738.EXE)"));
+    SetTitleBar(this, TitleBar::CaptionOnly);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(4155, this), Twips(495, this));
 

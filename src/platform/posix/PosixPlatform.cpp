@@ -396,10 +396,6 @@ public:
         return value ? FromUtf8(value) : std::u16string();
     }
 
-    void SetClipboardText(const std::u16string&) override {
-        throw PlatformError("clipboard not supported by this platform layer");
-    }
-
     std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override {
         try {
             StartDetached({"xdg-open", Os(file)}, directory.empty() ? std::string() : Os(directory));
@@ -555,6 +551,20 @@ public:
     bool FolderExists(const std::u16string& path) override {
         struct stat st{};
         return ::stat(Os(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    EntryKind LookUpEntry(const std::u16string& path) override {
+        const std::string p = Reachable(path);
+        if (p.empty()) return EntryKind::Missing;
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return EntryKind::Missing;
+            Fail("cannot look up", p, errno);
+        }
+        if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+        // As FirstMatchName: a name with a leading point is a hidden file.
+        const std::string name = NameOf(p);
+        return S_ISREG(st.st_mode) && !name.empty() && name[0] != '.' ? EntryKind::OrdinaryFile : EntryKind::OtherFile;
     }
 
     std::u16string ExecutableFolder() override {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cp932.h"
 #include "platform/SystemPlatform.h"
 
 namespace k738 {
@@ -276,25 +277,28 @@ public:
     // --- TextServices -------------------------------------------------------
     std::u16string FromAnsi(std::string_view bytes) const override {
         if (bytes.empty()) return {};
-        if (auto whole = Decode(bytes)) return *whole;
-        // Decode piece by piece so that each invalid byte becomes U+FFFD.
+        if (auto whole = Decode(bytes, MB_ERR_INVALID_CHARS)) return *whole;
+        // Piece by piece: a lead byte takes the byte after it when that byte
+        // can trail (an undefined pair is one U+FFFD), else it alone is
+        // U+FFFD and the next byte is read on its own, so that a CR or LF
+        // after it stays. Single bytes are read without the strict check,
+        // which some converters (Wine's) apply to 0xA0 and 0xFD-0xFF.
         std::u16string out;
         for (std::size_t i = 0; i < bytes.size();) {
             const auto b = static_cast<unsigned char>(bytes[i]);
-            if (IsDBCSLeadByteEx(CP_ACP, b) && i + 1 < bytes.size()) {
-                if (auto pair = Decode(bytes.substr(i, 2))) {
-                    out += *pair;
+            if (IsDBCSLeadByteEx(CP_ACP, b)) {
+                if (i + 1 < bytes.size() && IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+                    const auto pair = Decode(bytes.substr(i, 2), MB_ERR_INVALID_CHARS);
+                    out += pair && pair->size() == 1 ? *pair : u"\uFFFD";
                     i += 2;
-                    continue;
-                }
-            } else if (!IsDBCSLeadByteEx(CP_ACP, b)) {
-                if (auto single = Decode(bytes.substr(i, 1))) {
-                    out += *single;
+                } else {
+                    out += u'\uFFFD';
                     ++i;
-                    continue;
                 }
+                continue;
             }
-            out += u'\uFFFD';
+            const auto single = Decode(bytes.substr(i, 1), 0);
+            out += single && single->size() == 1 ? *single : u"\uFFFD";
             ++i;
         }
         return out;
@@ -419,32 +423,6 @@ public:
             if (n < value.size()) return U(value.data(), n);
             value.resize(n);
         }
-    }
-
-    void SetClipboardText(const std::u16string& text) override {
-        // The clipboard needs an owner window for SetClipboardData to take the data.
-        HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        bool opened = false;
-        for (int attempt = 0; attempt < 10 && !(opened = OpenClipboard(owner)); ++attempt) Sleep(20);
-        if (!opened) {
-            if (owner) DestroyWindow(owner);
-            throw PlatformError("cannot open the clipboard");
-        }
-        bool done = false;
-        if (EmptyClipboard()) {
-            const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
-            if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-                if (void* p = GlobalLock(memory)) {
-                    memcpy(p, text.c_str(), bytes);
-                    GlobalUnlock(memory);
-                    done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-                }
-                if (!done) GlobalFree(memory);
-            }
-        }
-        CloseClipboard();
-        if (owner) DestroyWindow(owner);
-        if (!done) throw PlatformError("cannot set the clipboard text");
     }
 
     // --- shell ----------------------------------------------------------------
@@ -608,6 +586,19 @@ public:
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
+    EntryKind LookUpEntry(const std::u16string& path) override {
+        if (path.empty()) return EntryKind::Missing;
+        const DWORD attributes = Attributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (IsNotFound(error) || error == ERROR_INVALID_NAME) return EntryKind::Missing;
+            Fail("cannot look up", path, error);
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Folder;
+        return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) ? EntryKind::OtherFile
+                                                                            : EntryKind::OrdinaryFile;
+    }
+
     // --- process --------------------------------------------------------------------
     std::u16string ExecutableFolder() override {
         const auto exe = ExecutablePath();
@@ -648,12 +639,12 @@ private:
         if (!file.close()) Fail("cannot write", path);
     }
 
-    static std::optional<std::u16string> Decode(std::string_view bytes) {
+    static std::optional<std::u16string> Decode(std::string_view bytes, DWORD flags) {
         const int size = static_cast<int>(bytes.size());
-        const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+        const int needed = MultiByteToWideChar(CP_ACP, flags, bytes.data(), size, nullptr, 0);
         if (needed <= 0) return std::nullopt;
         std::wstring out(static_cast<std::size_t>(needed), L'\0');
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, out.data(), needed);
+        MultiByteToWideChar(CP_ACP, flags, bytes.data(), size, out.data(), needed);
         return U(out.data(), out.size());
     }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/TextServices.h"
 
 namespace k738::engine {
 

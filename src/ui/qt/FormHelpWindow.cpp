@@ -5,6 +5,7 @@
 
 #include "ui/Form1Logic.h"
 #include "ui/qt/QtCommon.h"
+#include "ui/qt/TitleBar.h"
 
 #ifdef _WIN32
 #include "platform/WindowTop.h"
@@ -44,6 +45,7 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
       close_(std::move(close)),
       link_(std::move(link)) {
     setWindowTitle(QStringLiteral("Form4"));
+    SetTitleBar(this, TitleBar::MenuWithoutClose);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(8370, this), Twips(5925, this));
 
@@ -73,6 +75,9 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
     connect(label13_, &ClickLabel::clicked, this, [this] {
         if (link_) link_();
     });
+    // The button lies above the labels that overlap it (Label2 covers its
+    // lower half), so that a click anywhere on it reaches it.
+    command1_->raise();
 }
 
 QLabel* FormHelpWindow::label(const QString& name) const { return findChild<QLabel*>(name); }

@@ -7,6 +7,8 @@
 #include <QWindow>
 #include <cmath>
 
+#include "ui/qt/TitleBar.h"
+
 #ifdef _WIN32
 #include "platform/WindowTop.h"
 #endif
@@ -66,6 +68,7 @@ void ApplyTopMost(QWidget* window, bool topMost, bool show) {
         // widget and its native window separately.
         window->overrideWindowFlags(flags);
         if (QWindow* handle = window->windowHandle()) handle->setFlags(flags);
+        ReapplyTitleBar(window);  // Qt has just rewritten the title-bar hints
     }
     if (show && !window->isVisible()) window->show();
 #endif

@@ -34,7 +34,7 @@ int Run(const std::string& mode, const std::string& folder, unsigned seed, long 
     test::ScriptedDialogs dialogs;
     test::FakeWindowHost windows;
     AppState state;
-    Context ctx{state, platform, dialogs, windows};
+    Context ctx{state, platform, platform, dialogs, windows};
     SetFolders(state, platform.exeFolder, platform.exeName);
     const std::u16string servers[] = {platform.exeFolder + u"/server1/K738DIR.txt",
                                       platform.exeFolder + u"/server2/K738DIR.txt"};

@@ -47,7 +47,7 @@ struct QtApp {
     QApplication& qapp = TestQApp();
     TestApp base;
     qt::QtWindowHost windows;
-    Context ctx{base.state, base.platform, base.dialogs, windows};
+    Context ctx{base.state, base.platform, base.platform, base.dialogs, windows};
     bool ended = false;
 
     QtApp() {

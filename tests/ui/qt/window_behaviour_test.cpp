@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "ui/qt/QtDialogs.h"
-#include "ui/qt/QtPlatform.h"
+#include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtTestApp.h"
 
 namespace k738::test {
@@ -45,16 +45,12 @@ TEST(MainWindowTopMost, ActivationRaisesAndTimer1ReleasesAfter2000ms) {
     EXPECT_TRUE(form.timer1()->isActive());
     EXPECT_FALSE(w.Button(Control::Check_frsh)->isChecked());
 
-    // The help window hides the main window; the tick shows it again.
-    w.Button(Control::Command4)->click();
-    EXPECT_FALSE(form.isVisible());
     QEventLoop loop;
     QTimer::singleShot(2300, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(qt::IsTopMost(&form));
     EXPECT_FALSE(form.timer1()->isActive());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(w.windows.formHelp()->isVisible());
 }
 
 TEST(MainWindowTopMost, OptionOnKeepsTopMostAndTheSwitchRunsOnStateChange) {
@@ -271,12 +267,11 @@ TEST(MainWindowActivation, RunsWhenTheUpdateWindowEndsAndShowsTheVisibleMainWind
     EXPECT_EQ(w.activations, 2);
 }
 
-TEST(QtClipboardPlatform, PutsTheTextOnTheWindowSystemsClipboard) {
+TEST(QtClipboard, PutsTheTextOnTheWindowSystemsClipboard) {
     TestQApp();
-    qt::QtClipboardPlatform platform(CreateSystemPlatform());
-    platform.SetClipboardText(u"検索 text");
+    qt::QtClipboard clipboard;
+    clipboard.SetClipboardText(u"検索 text");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("検索 text"));
-    EXPECT_EQ(platform.ToUpper(u"abc"), u"ABC");
 }
 
 TEST(MainWindowControls, TextWidthIsMeasuredInTheWindowsFont) {

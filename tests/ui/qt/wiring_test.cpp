@@ -110,7 +110,7 @@ TEST(ProgramWiring, ControlsReachTheirHandlers) {
 TEST(ProgramWiring, MessageBoxesOfTheCopyAllRunTakeInputWhileTheWindowTakesNone) {
     WiredWindow w;
     qt::QtDialogs dialogs;
-    Context ctx{w.base.state, w.base.platform, dialogs, w.windows};
+    Context ctx{w.base.state, w.base.platform, w.base.platform, dialogs, w.windows};
     w.windows.SetHandlers(qt::MakeWindowHandlers(ctx));
     const auto hit = w.Hit("srv/doc/plan.doc");
     w.base.dir.Write("K738file/file/plan.doc", "old");

@@ -1,4 +1,4 @@
-#include "ui/qt/QtPlatform.h"
+#include "ui/qt/QtClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,9 +7,7 @@
 
 namespace k738::qt {
 
-QtClipboardPlatform::QtClipboardPlatform(std::unique_ptr<Platform> system) : system_(std::move(system)) {}
-
-void QtClipboardPlatform::SetClipboardText(const std::u16string& text) {
+void QtClipboard::SetClipboardText(const std::u16string& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) throw PlatformError("no clipboard");
     clipboard->setText(Q(text), QClipboard::Clipboard);

@@ -1,0 +1,166 @@
+# Shell helpers of the end-to-end runs: a private X display with a real
+# window manager, finding and driving the program's windows with xdotool,
+# and checks that fail the run with a message. Sourced, not run.
+
+E2E_SKIP=77           # ctest's skip code
+E2E_PIDS=()
+# Failures are kept in a file: checks also run inside command substitutions.
+E2E_FAILFILE=$(mktemp)
+
+e2e_need() {
+    local tool missing=()
+    for tool in "$@"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+    if [ "${#missing[@]}" -gt 0 ]; then
+        echo "SKIP: ${missing[*]} not installed (scripts/install-deps installs them)"
+        exit "$E2E_SKIP"
+    fi
+}
+
+e2e_cleanup() {
+    local i
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${E2E_PIDS[i]}" 2>/dev/null || true
+    done
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        wait "${E2E_PIDS[i]}" 2>/dev/null || true
+    done
+    E2E_PIDS=()
+    rm -f "$E2E_FAILFILE"
+}
+
+# Starts Xvfb on a free display (the server picks the number itself, so runs
+# in parallel never meet) and openbox on it; sets DISPLAY.
+e2e_start_display() {
+    local fifo number
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    read -r -t 20 number <"$fifo" || { rm -f "$fifo"; e2e_fail "Xvfb did not start"; exit 1; }
+    rm -f "$fifo"
+    export DISPLAY=":$number"
+    trap e2e_cleanup EXIT
+    openbox --sm-disable >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    local i
+    for ((i = 0; i < 100; i++)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    e2e_fail "openbox did not start"
+    exit 1
+}
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    echo x >>"$E2E_FAILFILE"
+}
+
+e2e_check() {  # e2e_check WHAT EXPECTED ACTUAL
+    if [ "$2" == "$3" ]; then
+        echo "ok: $1"
+    else
+        e2e_fail "$1: expected [$2], got [$3]"
+    fi
+}
+
+e2e_finish() {
+    local failed
+    failed=$(wc -l <"$E2E_FAILFILE")
+    rm -f "$E2E_FAILFILE"
+    if [ "$failed" -gt 0 ]; then
+        echo "$failed check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
+
+# Prints the id of the first visible window whose name matches the extended
+# regular expression, waiting up to SECONDS (default 20) for it.
+e2e_wait_window() {
+    local pattern=$1 seconds=${2:-20} id i
+    for ((i = 0; i < seconds * 20; i++)); do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.05
+    done
+    e2e_fail "no window named /$pattern/ within ${seconds} s"
+    return 1
+}
+
+# Waits until no visible window matches the pattern.
+e2e_wait_gone() {
+    local pattern=$1 seconds=${2:-20} i
+    for ((i = 0; i < seconds * 20; i++)); do
+        [ -z "$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)" ] && return 0
+        sleep 0.05
+    done
+    e2e_fail "window /$pattern/ still open after ${seconds} s"
+    return 1
+}
+
+# Waits until the process has ended; prints nothing.
+e2e_wait_exit() {
+    local pid=$1 seconds=${2:-20} i
+    for ((i = 0; i < seconds * 20; i++)); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    e2e_fail "process $pid still running after ${seconds} s"
+    return 1
+}
+
+e2e_activate() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" >/dev/null 2>&1 || true
+}
+
+# Presses keys in a window after making it the active one.
+e2e_keys() {
+    local id=$1
+    shift
+    e2e_activate "$id"
+    xdotool key --clearmodifiers "$@"
+}
+
+e2e_type() {
+    local id=$1
+    e2e_activate "$id"
+    xdotool type --delay 60 "$2"
+}
+
+# Clicks the middle of a control given in twips (15 twips = 1 pixel at 96 dpi)
+# of the client area: left top width height.
+e2e_click_twips() {
+    local id=$1 left=$2 top=$3 width=$4 height=$5
+    e2e_activate "$id"
+    xdotool mousemove --sync --window "$id" $(((left + width / 2) / 15)) $(((top + height / 2) / 15))
+    sleep 0.2  # the pointer has entered the control before the press
+    xdotool click 1
+}
+
+# The window's _MOTIF_WM_HINTS as "0x3, 0x4, 0xa, 0x0, 0x0".
+e2e_motif_hints() {
+    xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/^_MOTIF_WM_HINTS([^)]*) = //p'
+}
+
+# The actions the window manager allows on the window, one a line.
+e2e_allowed_actions() {
+    xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' | tr -d ' ' | tr ',' '\n'
+}
+
+e2e_net_wm_state() {
+    xprop -id "$1" _NET_WM_STATE | sed -n 's/^_NET_WM_STATE(ATOM) = //p'
+}
+
+e2e_screenshot() {
+    import -window root "$1" 2>/dev/null || e2e_fail "no screenshot $1"
+}
+
+# A file's text in UTF-8 with CR LF shown as LF; fails on bytes that are
+# not CP932.
+e2e_cp932() {
+    iconv -f CP932 -t UTF-8 "$1" | sed 's/\r$//'
+}

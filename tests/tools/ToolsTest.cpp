@@ -1,0 +1,305 @@
+// The command-line programs as a user runs them: options, messages on the
+// right stream, exit codes, and the end of a pipe whose reader goes away.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/Fakes.h"
+
+namespace k738 {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSearch = K738_SEARCH_EXE;
+const std::string kGen = K738_GEN_EXE;
+const std::string kTryHelp = "Try 'k738-search --help' for more information.\n";
+const std::string kGenTryHelp = "Try 'k738-gen --help' for more information.\n";
+
+struct Outcome {
+    int status = -1;  // exit status; 128 + signal when a signal ended it
+    std::string out, err;
+};
+
+// Environment changes for the child: a value, or nothing to unset it.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+// Starts program with an argument vector; stdout goes to outFd (or a file
+// read afterwards), stderr to a file. SIGPIPE is back to its default in the
+// child, so a program that does not handle it dies of it.
+pid_t Start(const test::TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+            const Environment& env, int outFd) {
+    const std::string errFile = (dir.path() / "stderr").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        for (const auto& [name, value] : env) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(outFd, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int Wait(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+Outcome RunTool(const test::TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+            const Environment& env = {}) {
+    const std::string outFile = (dir.path() / "stdout").string();
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Outcome outcome;
+    outcome.status = Wait(Start(dir, program, args, env, out));
+    close(out);
+    outcome.out = test::ReadBytes(outFile);
+    outcome.err = test::ReadBytes(dir.path() / "stderr");
+    return outcome;
+}
+
+// Reads the first line of the program's output, then closes the pipe as
+// `| head -1` does, and waits for the program.
+Outcome RunIntoClosedPipe(const test::TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+                          const Environment& env = {}) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    const pid_t child = Start(dir, program, args, env, fds[1]);
+    close(fds[1]);
+    Outcome outcome;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') outcome.out += c;
+    close(fds[0]);
+    outcome.status = Wait(child);
+    outcome.err = test::ReadBytes(dir.path() / "stderr");
+    return outcome;
+}
+
+// A small index in CP932 with CR LF line ends.
+class ToolsTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string index;
+    const std::vector<std::string> lines = {
+        "\\\\FS01\\共有\\営業部\\見積書.xlsx",
+        "\\\\FS01\\共有\\営業部\\Report.pdf",
+        "\\\\FS01\\共有\\総務部\\report_old.txt",
+        "\\\\FS01\\共有\\-dash\\a.txt",
+    };
+
+    void SetUp() override {
+        std::string bytes;
+        for (const auto& line : lines) bytes += Ansi(line) + "\r\n";
+        index = dir.Write("index/K738DIR.txt", bytes).string();
+        dir.Write("index/empty.txt", "");
+    }
+    static std::string Ansi(const std::string& utf8) { return test::SystemPlatform().ToAnsi(test::U16(utf8)); }
+    std::string Lines(std::initializer_list<int> which) const {
+        std::string out;
+        for (const int i : which) out += lines[static_cast<std::size_t>(i)] + "\n";
+        return out;
+    }
+};
+
+TEST_F(ToolsTest, SearchOptionsMessagesAndExitCodes) {
+    const std::string missing = (dir.path() / "index" / "none.txt").string();
+    const std::string folder = (dir.path() / "index").string();
+    const std::string empty = (dir.path() / "index" / "empty.txt").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{"営業"}, 0, Lines({0, 1}), ""},
+        {{"営業", "見積"}, 0, Lines({0}), ""},
+        {{"営業　見積"}, 0, Lines({0}), ""},
+        {{"REPORT"}, 0, Lines({1, 2}), ""},
+        {{"-s", "report"}, 0, Lines({2}), ""},
+        {{"--case-sensitive", "Report"}, 0, Lines({1}), ""},
+        {{"-c", "営業"}, 0, "2\n", ""},
+        {{"--count", "report"}, 0, "2\n", ""},
+        {{"-cs", "report"}, 0, "1\n", ""},
+        {{"report", "-c"}, 0, "2\n", ""},
+        {{"-j", "2", "-c", "FS01"}, 0, "4\n", ""},
+        {{"-j3", "-c", "FS01"}, 0, "4\n", ""},
+        {{"-cj", "1", "FS01"}, 0, "4\n", ""},
+        {{"--threads=0", "-c", "FS01"}, 0, "4\n", ""},
+        {{"--threads", "1024", "-c", "FS01"}, 0, "4\n", ""},
+        {{"--reference", "-c", "営業"}, 0, "2\n", ""},
+        {{"nothing"}, 1, "", ""},
+        {{"-c", "nothing"}, 1, "0\n", ""},
+        {{"--", "-dash"}, 0, Lines({3}), ""},
+        {{"-"}, 0, Lines({3}), ""},
+        {{"-dash"}, 2, "", "k738-search: unknown option '-d'\n" + kTryHelp},
+        {{"--bogus", "x"}, 2, "", "k738-search: unknown option '--bogus'\n" + kTryHelp},
+        {{"-x", "y"}, 2, "", "k738-search: unknown option '-x'\n" + kTryHelp},
+        {{"--threads", "abc", "x"}, 2, "",
+         "k738-search: invalid value 'abc' for '--threads' (a number from 0 to 1024)\n" + kTryHelp},
+        {{"-j", "-1", "x"}, 2, "", "k738-search: invalid value '-1' for '-j' (a number from 0 to 1024)\n" + kTryHelp},
+        {{"--threads=1025", "x"}, 2, "",
+         "k738-search: invalid value '1025' for '--threads' (a number from 0 to 1024)\n" + kTryHelp},
+        {{"x", "-j"}, 2, "", "k738-search: option '-j' needs a value\n" + kTryHelp},
+        {{"x", "--index"}, 2, "", "k738-search: option '--index' needs a value\n" + kTryHelp},
+        {{"--count=yes", "x"}, 2, "", "k738-search: option '--count' takes no value\n" + kTryHelp},
+        {{}, 2, "", "k738-search: no search text\n" + kTryHelp},
+        {{"-c"}, 2, "", "k738-search: no search text\n" + kTryHelp},
+        {{"--version"}, 0, "k738-search " K738_VERSION "\n", ""},
+        {{"-V", "--bogus"}, 2, "", "k738-search: unknown option '--bogus'\n" + kTryHelp},
+        {{"--index", missing, "x"}, 2, "",
+         "k738-search: cannot open the index '" + missing + "': No such file or directory\n"},
+        {{"--index", folder, "x"}, 2, "", "k738-search: cannot open the index '" + folder + "': Is a directory\n"},
+        {{"--index", empty, "x"}, 2, "", "k738-search: " + empty + ": the index has no line\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        const Outcome r = RunTool(dir, kSearch, c.args, {{"K738_INDEX", index}});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(ToolsTest, SearchIndexOptionAndRawOutput) {
+    // --index wins over $K738_INDEX.
+    const Outcome chosen = RunTool(dir, kSearch, {"--index", index, "営業"}, {{"K738_INDEX", "/no/such/index"}});
+    EXPECT_EQ(chosen.status, 0);
+    EXPECT_EQ(chosen.out, Lines({0, 1}));
+
+    // --raw gives the stored bytes with CR LF; otherwise UTF-8 with LF.
+    const Outcome raw = RunTool(dir, kSearch, {"--raw", "--index=" + index, "総務"});
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_EQ(raw.out, Ansi(lines[2]) + "\r\n");
+}
+
+TEST_F(ToolsTest, HelpGoesToStdoutAndNamesTheDefaultIndex) {
+    // Without $K738_INDEX the default is the local copy beside this build's
+    // k738-search (it is not an installed copy).
+    const std::string local =
+        (fs::path(kSearch).parent_path() / "K738file" / "K738DIR.txt").string();
+    for (const std::string option : {"-h", "--help"}) {
+        SCOPED_TRACE(option);
+        const Outcome help = RunTool(dir, kSearch, {option, "--count"}, {{"K738_INDEX", std::nullopt}});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind("Usage: k738-search [OPTION]... [--] SEARCH TEXT...\n", 0), 0u);
+        for (const char* listed : {"-c, --count", "-s, --case-sensitive", "-j, --threads N", "--index FILE", "--raw",
+                                   "--reference", "-h, --help", "-V, --version", "$K738_INDEX"})
+            EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+        EXPECT_NE(help.out.find("\n  " + local + "\n"), std::string::npos);
+        EXPECT_EQ(help.out.find("K738_INDEX is set"), std::string::npos);
+    }
+    const Outcome withVariable = RunTool(dir, kSearch, {"--help"}, {{"K738_INDEX", index}});
+    EXPECT_NE(withVariable.out.find("K738_INDEX is set: " + index + "\n"), std::string::npos);
+
+    if (fs::exists(local)) GTEST_SKIP() << local << " exists";
+    const Outcome missing = RunTool(dir, kSearch, {"x"}, {{"K738_INDEX", std::nullopt}});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "k738-search: cannot open the index '" + local + "': No such file or directory\n");
+}
+
+TEST_F(ToolsTest, GenOptionsMessagesAndExitCodes) {
+    const std::string noFolder = (dir.path() / "no" / "such" / "out.txt").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--lines", "3", "--seed", "1"}, 0, ""},
+        {{"--seed=1", "--lines=3"}, 0, ""},
+        {{"--version"}, 0, ""},
+        {{"-h"}, 0, ""},
+        {{"--help", "--bogus"}, 2, "k738-gen: unknown option '--bogus'\n" + kGenTryHelp},
+        {{"--bogus"}, 2, "k738-gen: unknown option '--bogus'\n" + kGenTryHelp},
+        {{"-n", "3"}, 2, "k738-gen: unknown option '-n'\n" + kGenTryHelp},
+        {{"--lines", "x", "--seed", "1"}, 2, "k738-gen: invalid value 'x' for '--lines' (a number of lines)\n" + kGenTryHelp},
+        {{"--lines", "-1", "--seed", "1"}, 2, "k738-gen: invalid value '-1' for '--lines' (a number of lines)\n" + kGenTryHelp},
+        {{"--lines", "3", "--seed", "1x"}, 2, "k738-gen: invalid value '1x' for '--seed' (a number)\n" + kGenTryHelp},
+        {{"--lines", "3", "--seed"}, 2, "k738-gen: option '--seed' needs a value\n" + kGenTryHelp},
+        {{"--seed", "1"}, 2, "k738-gen: missing option '--lines'\n" + kGenTryHelp},
+        {{"--lines", "3"}, 2, "k738-gen: missing option '--seed'\n" + kGenTryHelp},
+        {{"--lines", "3", "--seed", "1", "extra"}, 2, "k738-gen: unexpected argument 'extra'\n" + kGenTryHelp},
+        {{"--lines", "3", "--seed", "1", "--out", noFolder}, 2,
+         "k738-gen: cannot create '" + noFolder + "': No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        const Outcome r = RunTool(dir, kGen, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+
+    const Outcome lines = RunTool(dir, kGen, {"--lines", "3", "--seed", "1"});
+    EXPECT_EQ(std::count(lines.out.begin(), lines.out.end(), '\n'), 3);
+    EXPECT_NE(lines.out.find("\r\n"), std::string::npos);
+    const std::string file = (dir.path() / "out.txt").string();
+    EXPECT_EQ(RunTool(dir, kGen, {"--lines", "3", "--seed", "1", "--out", file}).status, 0);
+    EXPECT_EQ(test::ReadBytes(file), lines.out);
+    EXPECT_EQ(RunTool(dir, kGen, {"--version"}).out, "k738-gen " K738_VERSION "\n");
+    EXPECT_EQ(RunTool(dir, kGen, {"--help"}).out.rfind("Usage: k738-gen --lines N --seed S [--out FILE]\n", 0), 0u);
+}
+
+TEST_F(ToolsTest, ClosedPipeEndsQuietly) {
+    const std::string big = (dir.path() / "big.txt").string();
+    ASSERT_EQ(RunTool(dir, kGen, {"--lines", "300000", "--seed", "7", "--out", big}).status, 0);
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string firstLine;  // empty: not checked
+    };
+    const Case cases[] = {
+        {kSearch, {"--help"}, "Usage: k738-search [OPTION]... [--] SEARCH TEXT..."},
+        {kSearch, {"--index", big, "FS01"}, ""},
+        {kSearch, {"--index", big, "--raw", "FS01"}, ""},
+        {kSearch, {"--index", big, "--reference", "FS01"}, ""},
+        {kGen, {"--lines", "3000000", "--seed", "1"}, ""},
+        {kGen, {"--help"}, "Usage: k738-gen --lines N --seed S [--out FILE]"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = c.program;
+        for (const auto& a : c.args) shown += " [" + a + "]";
+        SCOPED_TRACE(shown);
+        const Outcome r = RunIntoClosedPipe(dir, c.program, c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(r.out.empty());
+        if (!c.firstLine.empty()) {
+            EXPECT_EQ(r.out, c.firstLine);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace k738
