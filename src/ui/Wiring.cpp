@@ -6,7 +6,7 @@
 #include "core/Startup.h"
 #include "history/History.h"
 #include "index/DbCommands.h"
-#include "index/Sync.h"
+#include "index/Form3Logic.h"
 #include "search/SearchCommands.h"
 #include "ui/CopyAllProgress.h"
 #include "ui/Form1Logic.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "index/Sync.h"
+#include "index/Form3Logic.h"
 #include "ui/WindowHandlers.h"
 
 class QLabel;
