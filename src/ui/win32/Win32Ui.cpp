@@ -475,6 +475,9 @@ LRESULT TopWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 const HWND focus = GetFocus();
                 if (focus && IsChild(hwnd_, focus)) focus_ = focus;
             } else if (!HIWORD(wParam)) {
+                // Already inside (the window was active): the focus stays where it is.
+                const HWND focus = GetFocus();
+                if (focus && IsChild(hwnd_, focus)) return 0;
                 HWND target = focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_) ? focus_ : nullptr;
                 if (!target) target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
                 if (target) SetFocus(target);
