@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 struct NullUpdateView : UpdateView {
     void SetWindowTop() override {}
-    void StopTimer1() override {}
+    void StopFetchTimer() override {}
     void SetProgress(std::uint64_t, std::uint64_t) override {}
 };
 

@@ -71,7 +71,7 @@ TEST(FoldersTest, InstalledProgramStartsInTheDataFolder) {
     test::ScriptedDialogs dialogs;
     test::FakeWindowHost windows;
     AppState state;
-    Context ctx{state, platform, dialogs, windows};
+    Context ctx{state, platform, platform, dialogs, windows};
     platform.exeFolder = installed;
     platform.environment[u"XDG_DATA_HOME"] = dir.u16() + u"/data";
     // Nothing may be made or written outside the test's folder.
