@@ -2,6 +2,7 @@
 
 #include "actions/TempFolder.h"
 #include "core/Folders.h"
+#include "text/Utf8.h"
 
 namespace k738 {
 
@@ -18,19 +19,13 @@ std::u16string FileMissingText() {
            u"上記原因であれば、次回データ更新後正常表示されます。";
 }
 
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
 }  // namespace
 
 bool LooksLikeFile(std::u16string_view path) {
     const auto name = LastComponent(path);
     // The last four characters; a surrogate pair is one character.
     std::size_t start = name.size();
-    for (int count = 0; count < 4 && start > 0; ++count) {
-        --start;
-        if (start > 0 && IsLowSurrogate(name[start]) && IsHighSurrogate(name[start - 1])) --start;
-    }
+    for (int count = 0; count < 4 && start > 0; ++count) start -= LastCodePointLength(name, start);
     return start < name.size() && name[start] == u'.';
 }
 

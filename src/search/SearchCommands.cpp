@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "history/History.h"
 #include "search/engine/Scan.h"
+#include "text/Decimal.h"
 
 namespace k738 {
 namespace {
@@ -13,11 +14,7 @@ const std::u16string kSearching = u"検索中";
 const std::u16string kAskAbort = u"検索結果が1000件を超えました。中断しますか？";
 const std::u16string kNormalOperation = u"現在表示されている検索結果はファイルを開く等の通常操作が出来ます。";
 
-std::u16string CountText(std::int64_t count) {
-    std::u16string digits;
-    for (const char c : std::to_string(count)) digits += static_cast<char16_t>(c);
-    return u"検索結果： " + digits + u"件";
-}
+std::u16string CountText(std::int64_t count) { return u"検索結果： " + DecimalText(count) + u"件"; }
 
 std::u16string HitLimitMessage() {
     return u"検索結果が5000件を超えました。" + kCrLf + kCrLf + u"中断します。検索条件を変えて下さい。" + kCrLf +

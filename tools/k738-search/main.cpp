@@ -12,7 +12,7 @@
 #include "core/Folders.h"
 #include "platform/OpenError.h"
 #include "platform/SystemPlatform.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "search/engine/Scan.h"
 #include "support/CommandLine.h"
 

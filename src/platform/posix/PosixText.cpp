@@ -6,7 +6,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
-#include <unicode/utf16.h>
 
 #include <array>
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/WidthMap.h"
+#include "text/Utf8.h"
 
 namespace k738::posix {
 
@@ -97,19 +97,14 @@ const Cp932Tables& Tables() {
 template <class Map>
 std::u16string MapCodePoints(std::u16string_view text, Map map) {
     std::u16string out(text);
+    std::u16string mapped;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        UChar32 c;
-        U16_NEXT(text.data(), i, text.size(), c);
-        const UChar32 m = map(c);
+        const char32_t c = NextCodePoint(text, i);
+        mapped.clear();
+        AppendUtf16(mapped, static_cast<char32_t>(map(static_cast<UChar32>(c))));
         // Keep the length: a mapping that would change it leaves the character.
-        if (static_cast<std::size_t>(U16_LENGTH(m)) != i - start) continue;
-        if (U_IS_BMP(m)) {
-            out[start] = static_cast<char16_t>(m);
-        } else {
-            out[start] = static_cast<char16_t>(U16_LEAD(m));
-            out[start + 1] = static_cast<char16_t>(U16_TRAIL(m));
-        }
+        if (mapped.size() == i - start) out.replace(start, mapped.size(), mapped);
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include "search/engine/CodePageModel.h"
 #include "search/engine/FastScanInternal.h"
 #include "search/engine/ScanInternal.h"
+#include "text/Utf8.h"
 
 namespace k738::engine {
 
@@ -172,35 +173,7 @@ HitStep HitSequence::OnMatch(std::string_view raw, const std::u16string& text) {
     return HitStep::Continue;
 }
 
-std::string PathForMessage(const std::u16string& path) {
-    std::string out;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        char32_t c = path[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-            path[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string PathForMessage(const std::u16string& path) { return ToUtf8(path); }
 
 // Opens both files, runs the window-side step and parses the keywords; then
 // hands over to scan. Every failure ends as ScanEnd::Failed with both files
