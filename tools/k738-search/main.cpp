@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/Folders.h"
+#include "core/Version.h"
 #include "platform/OpenError.h"
 #include "platform/SystemPlatform.h"
 #include "text/Utf8.h"
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (version) {
-            std::fputs("k738-search " K738_VERSION "\n", stdout);
+            std::printf("k738-search %s\n", k738::kProgramVersion);
             return 0;
         }
         if (firstWord) return tools::UsageError(kProgram, "no search text");

@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <cmath>
 
+#include "core/Version.h"
 #include "text/Utf8.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/TitleBar.h"
@@ -182,7 +183,9 @@ void ExtentListWidget::keyPressEvent(QKeyEvent* event) {
 
 // ------------------------------------------------------------------ Form1
 
-const char* Form1Window::Caption1() { return "KibrelRuduza(K738.EXE Ver. 1.2.1"; }
+QString Form1Window::WindowCaption() {
+    return QStringLiteral("KibrelRuduza(K738.EXE Ver. ") + QString::fromLatin1(kProgramVersion);
+}
 
 Form1Window::Form1Window(Form1Handlers handlers, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -190,7 +193,7 @@ Form1Window::Form1Window(Form1Handlers handlers, QWidget* parent)
       collator_(QLocale(QLocale::Japanese, QLocale::Japan)),
       metrics_(ProportionalGothic(9, true), this) {
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
-    setWindowTitle(QString::fromUtf8(Caption1()));
+    setWindowTitle(WindowCaption());
     SetTitleBar(this, TitleBar::CaptionOnly);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(11430, this), Twips(5970, this));

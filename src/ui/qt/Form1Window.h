@@ -50,7 +50,7 @@ class Form1Window : public QWidget, public MainView {
 public:
     explicit Form1Window(Form1Handlers handlers, QWidget* parent = nullptr);
 
-    static const char* Caption1();  // the window's caption
+    static QString WindowCaption();
 
     // MainView
     std::u16string Caption(Control control) const override;
