@@ -1,5 +1,6 @@
 #include "index/DbCommands.h"
 
+#include "core/AfterSearch.h"
 #include "core/Folders.h"
 #include "index/Sync.h"
 
@@ -68,11 +69,13 @@ void db_copy(Context& ctx) {
 }
 
 void Command15_Click(Context& ctx) {
+    if (DeferWhileSearching(ctx, [&ctx] { Command15_Click(ctx); })) return;
     db_copy(ctx);
     if (ctx.windows.IsLoaded(WindowId::Form3)) ctx.state.FetchRequested = true;
 }
 
 void Command16_Click(Context& ctx) {
+    if (DeferWhileSearching(ctx, [&ctx] { Command16_Click(ctx); })) return;
     try {
         ctx.platform.RunCommandLine(FolderWindowCommand(ctx.state.DbFolder));
     } catch (...) {
@@ -81,6 +84,7 @@ void Command16_Click(Context& ctx) {
 }
 
 void Command17_Click(Context& ctx) {
+    if (DeferWhileSearching(ctx, [&ctx] { Command17_Click(ctx); })) return;
     AppState& s = ctx.state;
     const std::u16string local = LocalIndexPath(s);
     const std::u16string backup = BackupIndexPath(s);

@@ -17,6 +17,14 @@ enum class MatchKinds {
     FilesAndFolders,  // folders too; a path ending in the separator looks up the folder itself
 };
 
+// What a path names, as one look-up of the file system finds it.
+enum class EntryKind {
+    Missing,       // nothing of that name (or a parent is no folder)
+    OrdinaryFile,  // a file that is neither hidden nor a system file
+    OtherFile,     // a hidden or system file
+    Folder,
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -60,6 +68,8 @@ public:
     // Renames a file over another in one step; throws on failure.
     virtual void ReplaceFile(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool FolderExists(const std::u16string& path) = 0;
+    // One look-up of path; throws when it cannot be made (an unreachable server).
+    virtual EntryKind LookUpEntry(const std::u16string& path) = 0;
 
     // Maps a path of the index (a UNC path on POSIX) to one the OS can open.
     virtual std::u16string LocalPath(const std::u16string& path) = 0;

@@ -33,8 +33,10 @@ char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
     return c;
 }
 
-std::size_t LastCodePointLength(std::u16string_view text, std::size_t end) {
-    return end >= 2 && IsLowSurrogate(text[end - 1]) && IsHighSurrogate(text[end - 2]) ? 2 : 1;
+std::size_t CodePointCount(std::u16string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) NextCodePoint(text, i);
+    return count;
 }
 
 void AppendUtf16(std::u16string& out, char32_t c) {

@@ -17,9 +17,8 @@ constexpr bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 // The code point that starts at text[i] (i < text.size()), moving i past it.
 // An unpaired surrogate is returned as it is.
 char32_t NextCodePoint(std::u16string_view text, std::size_t& i);
-// Units of the code point that ends at text[end - 1] (end > 0): 2 for a
-// surrogate pair, else 1.
-std::size_t LastCodePointLength(std::u16string_view text, std::size_t end);
+// Code points of text: a surrogate pair is one, an unpaired surrogate one too.
+std::size_t CodePointCount(std::u16string_view text);
 
 void AppendUtf16(std::u16string& out, char32_t c);
 

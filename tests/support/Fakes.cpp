@@ -143,6 +143,10 @@ void TestPlatform::ReplaceFile(const std::u16string& from, const std::u16string&
 }
 
 bool TestPlatform::FolderExists(const std::u16string& path) { return real_->FolderExists(path); }
+EntryKind TestPlatform::LookUpEntry(const std::u16string& path) {
+    if (failFirstMatch && failFirstMatch(path)) throw PlatformError("lookup failed: " + Utf8(path));
+    return real_->LookUpEntry(path);
+}
 std::u16string TestPlatform::ExecutableFolder() { return exeFolder; }
 std::u16string TestPlatform::ExecutableName() { return exeName; }
 LocalClock TestPlatform::Now() { return clock; }

@@ -108,6 +108,7 @@ public:
     void RemoveFile(const std::u16string& path) override;
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override;
     bool FolderExists(const std::u16string& path) override;
+    EntryKind LookUpEntry(const std::u16string& path) override;  // fails with failFirstMatch
     std::u16string ExecutableFolder() override;
     std::u16string ExecutableName() override;
     LocalClock Now() override;

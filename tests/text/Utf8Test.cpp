@@ -22,29 +22,25 @@ TEST(Utf8, WellFormedTextRoundTrips) {
     EXPECT_EQ(ToUtf8(u"検\U0001F600"), "\xE6\xA4\x9C\xF0\x9F\x98\x80");
 }
 
-// Code points forwards and backwards: a pair is one, an unpaired surrogate
-// stands for itself.
+// Code points of UTF-16: a pair is one, an unpaired surrogate stands for itself.
 TEST(Utf8, CodePointsOfUtf16) {
     struct Case {
         std::u16string text;
-        std::vector<char32_t> forwards;  // NextCodePoint from the start
-        std::vector<std::size_t> backwards;  // LastCodePointLength from the end
+        std::vector<char32_t> codePoints;
     };
     const Case cases[] = {
-        {u"a検", {U'a', U'検'}, {1, 1}},
-        {u"😀z", {0x1F600, U'z'}, {1, 2}},
-        {u"\xD83D", {0xD83D}, {1}},
-        {u"\xDE00\xD83D", {0xDE00, 0xD83D}, {1, 1}},  // the wrong order is no pair
-        {u"a\xD83D\xD83D\xDE00", {U'a', 0xD83D, 0x1F600}, {2, 1, 1}},
+        {u"", {}},
+        {u"a検", {U'a', U'検'}},
+        {u"\U0001F600z", {0x1F600, U'z'}},
+        {u"\xD83D", {0xD83D}},
+        {u"\xDE00\xD83D", {0xDE00, 0xD83D}},  // the wrong order is no pair
+        {u"a\xD83D\xD83D\xDE00", {U'a', 0xD83D, 0x1F600}},
     };
     for (const auto& c : cases) {
-        std::vector<char32_t> forwards;
-        for (std::size_t i = 0; i < c.text.size();) forwards.push_back(NextCodePoint(c.text, i));
-        EXPECT_EQ(forwards, c.forwards) << ::testing::PrintToString(c.text);
-        std::vector<std::size_t> backwards;
-        for (std::size_t end = c.text.size(); end > 0; end -= backwards.back())
-            backwards.push_back(LastCodePointLength(c.text, end));
-        EXPECT_EQ(backwards, c.backwards) << ::testing::PrintToString(c.text);
+        std::vector<char32_t> codePoints;
+        for (std::size_t i = 0; i < c.text.size();) codePoints.push_back(NextCodePoint(c.text, i));
+        EXPECT_EQ(codePoints, c.codePoints) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(CodePointCount(c.text), c.codePoints.size()) << ::testing::PrintToString(c.text);
     }
 }
 

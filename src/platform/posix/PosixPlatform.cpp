@@ -433,6 +433,20 @@ public:
         return ::stat(Os(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
+    EntryKind LookUpEntry(const std::u16string& path) override {
+        const std::string p = Os(path);
+        if (p.empty()) return EntryKind::Missing;
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return EntryKind::Missing;
+            Fail("cannot look up", p, errno);
+        }
+        if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+        // As FirstMatchName: a name with a leading point is a hidden file.
+        const std::string name = NameOf(p);
+        return S_ISREG(st.st_mode) && !name.empty() && name[0] != '.' ? EntryKind::OrdinaryFile : EntryKind::OtherFile;
+    }
+
     std::u16string ExecutableFolder() override {
         const std::string exe = ExecutablePath();
         return FromUtf8(FolderOf(exe));

@@ -461,6 +461,19 @@ public:
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
+    EntryKind LookUpEntry(const std::u16string& path) override {
+        if (path.empty()) return EntryKind::Missing;
+        const DWORD attributes = Attributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (IsNotFound(error) || error == ERROR_INVALID_NAME) return EntryKind::Missing;
+            Fail("cannot look up", path, error);
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Folder;
+        return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) ? EntryKind::OtherFile
+                                                                            : EntryKind::OrdinaryFile;
+    }
+
     // --- process --------------------------------------------------------------------
     std::u16string ExecutableFolder() override {
         const auto exe = ExecutablePath();
