@@ -290,6 +290,25 @@ void CodePageModel::DecodeImpl(std::string_view line, std::u16string& out) const
 }
 
 void CodePageModel::Decode(std::string_view line, std::u16string& out) const { DecodeImpl<false>(line, out); }
+
+std::size_t CodePageModel::DecodeRun(std::string_view bytes, bool last, bool lower, std::u16string& out) const {
+    std::size_t used = bytes.size();
+    if (!last && used > 0) {
+        // Is the last byte a lead byte at a character start? Count the lead
+        // bytes before it back to the first byte that decodes alone.
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::size_t i = 0;
+        while (i + 1 < used) i += lead_[p[i]] ? pairLength_[static_cast<std::size_t>(p[i] << 8 | p[i + 1])] : 1;
+        if (i == used - 1 && lead_[p[i]]) --used;
+    }
+    const std::size_t start = out.size();
+    std::u16string piece;
+    if (lower) DecodeImpl<true>(bytes.substr(0, used), piece);
+    else DecodeImpl<false>(bytes.substr(0, used), piece);
+    out.resize(start + piece.size());
+    std::copy(piece.begin(), piece.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+    return used;
+}
 void CodePageModel::DecodeLower(std::string_view line, std::u16string& out) const { DecodeImpl<true>(line, out); }
 
 std::vector<std::string> CodePageModel::Encodings(char16_t unit, bool lower) const {

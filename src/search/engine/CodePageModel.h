@@ -29,6 +29,10 @@ public:
     void Decode(std::string_view line, std::u16string& out) const;
     // Decodes and lower-cases, as ToLower(FromAnsi(line)).
     void DecodeLower(std::string_view line, std::u16string& out) const;
+    // Decodes a run of a line that starts at a character start and appends
+    // it to out (lower-cased when lower); unless last, a lead byte at the
+    // very end is left for the next run. Returns the bytes used.
+    std::size_t DecodeRun(std::string_view bytes, bool last, bool lower, std::u16string& out) const;
     // Lower-cases a decoded line, as ToLower.
     void Lower(std::u16string_view text, std::u16string& out) const {
         out.resize(text.size());
