@@ -2,9 +2,9 @@
 #include <QApplication>
 
 #include "core/AppState.h"
-#include "core/Startup.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SystemPlatform.h"
+#include "startup/Main.h"
 #include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtDialogs.h"
