@@ -106,6 +106,22 @@ void BM_ScanWithLimits(benchmark::State& state) {
     }
 }
 
+// The fixed cost of one search: a one-line index, as the window searches
+// it again and again (tables, threads, files).
+void BM_ScanOneLine(benchmark::State& state) {
+    const std::filesystem::path index = CacheFolder() / "k738_bench_one_line.txt";
+    if (std::FILE* f = std::fopen(index.c_str(), "wb")) {
+        std::fputs("\\\\S\\report.txt\r\n", f);
+        std::fclose(f);
+    }
+    const engine::ScanRequest request{index.u16string(), u"report", engine::CaseMode::IgnoreCase,
+                                      static_cast<unsigned>(state.range(0))};
+    for (auto _ : state) {
+        CountingSink sink;
+        if (engine::SearchIndex(Text(), request, sink).hitCount != 1) state.SkipWithError("no hit");
+    }
+}
+
 void KeywordArgs(benchmark::internal::Benchmark* b) {
     for (int k = 0; k < 5; ++k) b->Args({k, 0});
 }
@@ -122,5 +138,6 @@ BENCHMARK(BM_ScanReference)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithLimits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOneLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

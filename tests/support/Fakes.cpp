@@ -142,6 +142,12 @@ void TestPlatform::ReplaceFile(const std::u16string& from, const std::u16string&
     real_->ReplaceFile(from, to);
 }
 
+void TestPlatform::RemoveLeftoverOf(const std::u16string& target) { real_->RemoveLeftoverOf(target); }
+std::unique_ptr<FolderLock> TestPlatform::LockFolder(const std::u16string& folder, int waitMilliseconds) {
+    return real_->LockFolder(folder, waitMilliseconds);
+}
+void TestPlatform::MakeWritable(const std::u16string& path) { real_->MakeWritable(path); }
+
 bool TestPlatform::FolderExists(const std::u16string& path) { return real_->FolderExists(path); }
 EntryKind TestPlatform::LookUpEntry(const std::u16string& path) {
     if (failFirstMatch && failFirstMatch(path)) throw PlatformError("lookup failed: " + Utf8(path));

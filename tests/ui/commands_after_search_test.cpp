@@ -8,6 +8,7 @@
 
 #include "actions/OpenResult.h"
 #include "core/AfterSearch.h"
+#include "core/Folders.h"
 #include "core/Startup.h"
 #include "history/History.h"
 #include "index/DbCommands.h"
@@ -76,6 +77,9 @@ TEST(CommandsDuringASearch, RunWhenTheSearchHasEnded) {
          [](DeferApp&, Context& c) { Command17_Click(c); }, [](DeferApp& a) { return a.dir.Read("K738file/K738DIR.txt") == "S:\\older.txt\r\n"; }},
         {"Update",
          [](DeferApp& a) {
+             // "更新" reads both dates: a server copy as old as the local one.
+             a.state.ServerIndexPath = a.Path("srv/K738DIR.txt");
+             a.platform.CopyFileOver(LocalIndexPath(a.state), a.state.ServerIndexPath);
              a.state.DbIsCurrent = true;
              a.host.view.captions[Control::L1] = u"Server : 2024/01/05";
              a.host.view.captions[Control::L2] = u"Local  : 2024/01/05";

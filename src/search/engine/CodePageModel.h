@@ -21,8 +21,9 @@ class CodePageModel {
 public:
     // Null when the text services do not fit the model (a byte that gives no
     // or several units, a case mapping that depends on the neighbours...).
-    // The tables are asked for afresh each time; when the answers are the
-    // same as for the last tables made, those are returned again.
+    // The last tables made are kept: the same text services answering a
+    // short sample as before get them at once; any other whose whole probe
+    // gives the same answers gets them too; else they are made anew.
     static std::shared_ptr<const CodePageModel> Build(const TextServices& text);
 
     // Decodes one line (no CR in it), as TextServices::FromAnsi does.

@@ -36,6 +36,8 @@ namespace k738::engine::detail {
 namespace {
 
 constexpr std::size_t kMaxNeedle = 32;
+constexpr std::size_t kChunksPerThread = 16;
+constexpr std::size_t kWindowBytes = std::size_t{32} << 20;
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 }  // namespace
@@ -225,16 +227,8 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
         if (p < end && d[p] == '\n') ++p;
         return p;
     };
-    // test() leaves the decoded line in original for addHit().
-    auto addHit = [&](std::size_t ls, std::size_t le) {
-        LineHit h;
-        h.start = ls;
-        h.length = le - ls;
-        h.textStart = out.texts.size();
-        h.textLength = original.size();
-        out.texts += original;
-        out.hits.push_back(h);
-    };
+    // The text of a hit is decoded again when the sink asks for it.
+    auto addHit = [&](std::size_t ls, std::size_t le) { out.hits.push_back(LineHit{ls, le - ls}); };
     auto decode = [&](std::size_t ls, std::size_t le) {
         ctx.model->Decode(std::string_view(reinterpret_cast<const char*>(d + ls), le - ls), original);
     };
@@ -256,7 +250,6 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
         for (std::size_t p = begin; p < end;) {
             const std::size_t le = lineEnd(p);
             if (ctx.plan->kind == ScanPlan::EveryLine) {
-                decode(p, le);
                 addHit(p, le);
             } else if (test(p, le)) {
                 addHit(p, le);
@@ -396,7 +389,6 @@ struct Scratch {
 
 void ProcessChunk(const ScanContext& ctx, std::size_t chunk, Slot& slot, Scratch& scratch) {
     slot.result.hits.clear();
-    slot.result.texts.clear();
     slot.result.longStart = -1;
     slot.failed = false;
     try {
@@ -437,12 +429,24 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
     const PieceDecoder decodeLong = [&model](std::string_view bytes, bool last, std::u16string& out) {
         return model.DecodeRun(bytes, last, false, out);
     };
+    // A hit of a chunk: its bytes are in the chunk, its text is decoded
+    // when the sink asks for it.
+    struct ChunkLine : HitSource {
+        const CodePageModel* model = nullptr;
+        std::string_view raw;
+        mutable std::u16string text;
+        std::string_view LoadRaw() const override { return raw; }
+        std::u16string_view LoadText() const override {
+            model->Decode(raw, text);
+            return text;
+        }
+    } line;
+    line.model = &model;
     auto deliver = [&](Slot& slot) {
         if (slot.failed) throw ScanAbort{slot.failure};
         for (const LineHit& h : slot.result.hits) {
-            const Hit hit(std::string_view(slot.buffer.data() + h.start, h.length),
-                          std::u16string_view(slot.result.texts.data() + h.textStart, h.textLength));
-            if (Deliver(sink, hit, count) == HitStep::Stop) return HitStep::Stop;
+            line.raw = std::string_view(slot.buffer.data() + h.start, h.length);
+            if (Deliver(sink, Hit(line), count) == HitStep::Stop) return HitStep::Stop;
         }
         if (slot.result.longStart >= 0) {
             const LongLineHit source(*ctx.file, slot.result.longStart, slot.result.longLength, decodeLong);
@@ -461,9 +465,11 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
         return HitStep::Continue;
     }
 
-    // Chunks in flight: enough that a worker held up by the scheduler does
-    // not stall the others for long.
-    const std::size_t window = std::max<std::size_t>(8, 4 * std::size_t{threads});
+    // Chunks in flight: hits go out in index order, so a worker held up by
+    // the scheduler holds up the hand-over; the others go on until the
+    // window is full. Many chunks per thread, within the memory bound.
+    const std::size_t window = std::min(std::max<std::size_t>(8, kChunksPerThread * std::size_t{threads}),
+                                        std::max<std::size_t>(8, kWindowBytes / (ctx.chunkSize + ctx.slack)));
     // threads scanners: this thread and threads - 1 workers.
     std::vector<Slot> slots(window);
     // One lock for the hand-over; each side is woken only when it waits.

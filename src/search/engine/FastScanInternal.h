@@ -62,13 +62,11 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                            std::size_t chunkSize, std::size_t slack = kSlack);
 
 struct LineHit {
-    std::size_t start = 0, length = 0;          // raw bytes in the chunk
-    std::size_t textStart = 0, textLength = 0;  // decoded line in ChunkResult::texts
+    std::size_t start = 0, length = 0;  // raw bytes in the chunk
 };
 
 struct ChunkResult {
     std::vector<LineHit> hits;
-    std::u16string texts;
     // The chunk's last line when it runs on past the chunk's bytes and
     // matches: where it starts and how long it is (-1: none).
     long long longStart = -1, longLength = 0;
