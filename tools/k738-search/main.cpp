@@ -24,11 +24,6 @@ namespace tools = k738::tools;
 
 constexpr std::string_view kProgram = "k738-search";
 
-// The reader of standard output has gone away: the scan stops, quietly.
-struct ReaderGone : std::exception {
-    const char* what() const noexcept override { return "standard output closed"; }
-};
-
 // Hits to standard output through one large buffer.
 class PrintSink : public k738::engine::ScanSink {
 public:
@@ -44,7 +39,8 @@ public:
             buffer_ += '\n';
         }
         if (buffer_.size() >= kFlushAt && !Flush()) {
-            if (readerGone_) throw ReaderGone();
+            // The reader of standard output has gone away: the scan stops, quietly.
+            if (readerGone_) return k738::engine::HitStep::Stop;
             throw std::runtime_error(std::string("standard output: ") + std::strerror(error_));
         }
         return k738::engine::HitStep::Continue;
