@@ -336,37 +336,63 @@ void ReadChunk(const IndexFile& file, std::size_t chunk, std::size_t chunkSize, 
     longStart = offset + static_cast<long long>(ls);
 }
 
-// Tests a long line from start on, piece by piece, without holding it.
-// Returns its length; matched tells whether it matches.
-long long StreamLongLine(const ScanContext& ctx, long long start, bool& matched, std::string& block,
-                         std::u16string& piece) {
-    const ScanPlan::Kind kind = ctx.plan->kind;
-    KeywordStream stream(*ctx.keywords);
-    bool decode = kind == ScanPlan::Literal || kind == ScanPlan::TestEveryLine;
+// Finds where a long line from start ends; candidate tells whether the
+// plan's literal piece occurs in its bytes (a line without it cannot match).
+long long FindLongLineEnd(const ScanContext& ctx, long long start, bool& candidate, std::string& block) {
+    const bool literal = ctx.plan->kind == ScanPlan::Literal;
+    const std::size_t overlap = literal ? ctx.plan->needle.size() - 1 : 0;
+    candidate = false;
     std::size_t keep = 0, step = kFirstStreamBlock;
-    long long pos = start;
-    long long length = -1;
-    for (; length < 0; step = NextStreamBlock(step)) {
+    long long pos = start;  // file offset of block[keep]
+    for (;; step = NextStreamBlock(step)) {
         block.resize(keep + step);
         const std::size_t got = ctx.file->ReadAt(pos, block.data() + keep, step);
         const void* cr = std::memchr(block.data() + keep, '\r', got);
         const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - block.data()) : keep + got;
-        const bool last = cr != nullptr || got == 0;
-        if (last) length = pos - start + static_cast<long long>(n - keep);
+        if (literal && !candidate)
+            candidate = FindCandidate(reinterpret_cast<const unsigned char*>(block.data()), 0, n, *ctx.plan) !=
+                        static_cast<std::size_t>(-1);
+        if (cr || got == 0) return pos - start + static_cast<long long>(n - keep);
         pos += static_cast<long long>(got);
-        if (decode && stream.AllFound()) decode = false;
-        if (!decode) {
-            keep = 0;
-            continue;
-        }
+        keep = std::min(overlap, n);
+        std::memmove(block.data(), block.data() + n - keep, keep);
+    }
+}
+
+// Tests a long line of known length piece by piece, without holding it.
+bool LongLineMatches(const ScanContext& ctx, long long start, long long length, std::string& block,
+                     std::u16string& piece) {
+    KeywordStream stream(*ctx.keywords);
+    std::size_t keep = 0, step = kFirstStreamBlock;
+    long long pos = start;
+    const long long end = start + length;
+    for (; !stream.AllFound(); step = NextStreamBlock(step)) {
+        const auto want = static_cast<std::size_t>(std::min<long long>(step, end - pos));
+        block.resize(keep + want);
+        if (ctx.file->ReadAt(pos, block.data() + keep, want) != want) throw ScanAbort{ScanFailure::ReadError};
+        pos += static_cast<long long>(want);
+        const bool last = pos == end;
         piece.clear();
-        const std::size_t used = ctx.model->DecodeRun(std::string_view(block.data(), n), last, ctx.ignoreCase, piece);
+        const std::size_t used = ctx.model->DecodeRun(block, last, ctx.ignoreCase, piece);
         stream.Feed(piece);
-        keep = n - used;
+        if (last) break;
+        keep = block.size() - used;
         std::memmove(block.data(), block.data() + used, keep);
     }
-    matched = kind == ScanPlan::EveryLine || ((kind == ScanPlan::Literal || kind == ScanPlan::TestEveryLine) &&
-                                              stream.AllFound());
+    return stream.AllFound();
+}
+
+// Tests a long line from start on; returns its length.
+long long StreamLongLine(const ScanContext& ctx, long long start, bool& matched, std::string& block,
+                         std::u16string& piece) {
+    bool candidate = false;
+    const long long length = FindLongLineEnd(ctx, start, candidate, block);
+    switch (ctx.plan->kind) {
+        case ScanPlan::EveryLine: matched = true; break;
+        case ScanPlan::Never: matched = false; break;
+        case ScanPlan::Literal: matched = candidate && LongLineMatches(ctx, start, length, block, piece); break;
+        case ScanPlan::TestEveryLine: matched = LongLineMatches(ctx, start, length, block, piece); break;
+    }
     return length;
 }
 
