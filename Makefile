@@ -5,12 +5,13 @@
 # make fuzz   - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make test-install - install into a temporary prefix and check what it gives
 # make screenshot   - the README's picture of the main window after a search (Xvfb)
+# make screenshot-windows - the README's picture of K738.exe, taken under Wine (Xvfb)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 export JOBS
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test test-native test-wine test-sanitize test-install run screenshot bench fuzz clean
+.PHONY: deps configure build test test-native test-wine test-sanitize test-install run screenshot screenshot-windows bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -47,6 +48,9 @@ run: configure
 screenshot: configure
 	cmake --build $(BUILD) -j $(JOBS) --target K738 k738-gen
 	scripts/screenshot $(BUILD) docs/k738-linux.png
+
+screenshot-windows: deps
+	scripts/screenshot-windows docs/k738-windows.png
 
 bench: deps
 	$(MAKE) --no-print-directory build BUILD=build-release CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"

@@ -13,6 +13,8 @@
 #include "FuzzSupport.h"
 #include "core/Folders.h"
 #include "core/Startup.h"
+#include "startup/Main.h"
+#include "index/Form3Logic.h"
 #include "index/Sync.h"
 
 using namespace k738;
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 struct NullUpdateView : UpdateView {
     void SetWindowTop() override {}
-    void StopTimer1() override {}
+    void StopFetchTimer() override {}
     void SetProgress(std::uint64_t, std::uint64_t) override {}
 };
 

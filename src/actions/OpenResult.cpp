@@ -1,6 +1,7 @@
 #include "actions/OpenResult.h"
 
 #include "actions/TempFolder.h"
+#include "core/AfterSearch.h"
 #include "core/Folders.h"
 
 namespace k738 {
@@ -21,23 +22,57 @@ std::u16string FileMissingText() {
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
+// Characters of text; a surrogate pair is one character.
+std::size_t CharacterCount(std::u16string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++count) {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
+    }
+    return count;
+}
+
+// How a click treats a hit, and whether the file system could be asked.
+struct Hit {
+    bool isFile = false;
+    bool reached = false;
+    EntryKind kind = EntryKind::Missing;
+};
+
+// Where the hit exists, the file system decides; where it does not exist or
+// cannot be reached, its name does.
+Hit Examine(Context& ctx, const std::u16string& path) {
+    Hit hit;
+    try {
+        hit.kind = ctx.platform.LookUpEntry(path);
+        hit.reached = true;
+    } catch (...) {
+        hit.isFile = LooksLikeFile(path);
+        return hit;
+    }
+    hit.isFile = hit.kind == EntryKind::Missing ? LooksLikeFile(path) : hit.kind != EntryKind::Folder;
+    return hit;
+}
+
+// A file's folder keeps its trailing separator; a name without one gives the empty text.
+void StartFolderWindow(Context& ctx, const std::u16string& path, bool isFile) {
+    const auto folder = isFile ? path.substr(0, path.size() - LastComponent(path).size()) : path;
+    ctx.platform.RunCommandLine(FolderWindowCommand(folder));
+}
+
 }  // namespace
 
 bool LooksLikeFile(std::u16string_view path) {
     const auto name = LastComponent(path);
-    // The last four characters; a surrogate pair is one character.
-    std::size_t start = name.size();
-    for (int count = 0; count < 4 && start > 0; ++count) {
-        --start;
-        if (start > 0 && IsLowSurrogate(name[start]) && IsHighSurrogate(name[start - 1])) --start;
-    }
-    return start < name.size() && name[start] == u'.';
+    const auto dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos) return false;
+    // An extension of two to four characters (plan.gz, plan.doc, plan.docx),
+    // or a short name that starts with the point (".", ".a").
+    const std::size_t extension = CharacterCount(name.substr(dot + 1));
+    return (extension >= 2 && extension <= 4) || (dot == 0 && CharacterCount(name) < 4);
 }
 
-// A file's folder keeps its trailing separator; a name without one gives the empty text.
 void OpenResultFolder(Context& ctx, const std::u16string& path) {
-    const auto folder = LooksLikeFile(path) ? path.substr(0, path.size() - LastComponent(path).size()) : path;
-    ctx.platform.RunCommandLine(FolderWindowCommand(folder));
+    StartFolderWindow(ctx, path, Examine(ctx, path).isFile);
 }
 
 void OpenResult(Context& ctx, const std::u16string& path) {
@@ -47,8 +82,12 @@ void OpenResult(Context& ctx, const std::u16string& path) {
             return;
         }
         ctx.state.ForceFileOpen = false;
-        if (LooksLikeFile(path)) {
-            if (ctx.platform.FirstMatchName(path, MatchKinds::OrdinaryFiles).empty()) {
+        const Hit hit = Examine(ctx, path);
+        if (hit.isFile) {
+            // The existence test could not be made (an unreachable server).
+            if (!hit.reached) throw PlatformError("cannot look up the hit");
+            // Missing, or a hidden or system file.
+            if (hit.kind != EntryKind::OrdinaryFile) {
                 ctx.dialogs.Inform(FileMissingText());
                 return;
             }
@@ -56,7 +95,7 @@ void OpenResult(Context& ctx, const std::u16string& path) {
             ctx.platform.ShellOpen(path, ctx.platform.EnvironmentValue(u"windir"));
         } else {
             const Message question{kFolderQuestion, Buttons::OKCancel, Icon::Question, 1, kFolderQuestionTitle};
-            if (ctx.dialogs.Show(question) == Answer::OK) OpenResultFolder(ctx, path);
+            if (ctx.dialogs.Show(question) == Answer::OK) StartFolderWindow(ctx, path, false);
         }
     } catch (...) {
         ctx.dialogs.Inform(kCannotOpen);
@@ -69,11 +108,35 @@ void OpenFileItself(Context& ctx, const std::u16string& path) {
 }
 
 void List1_Click(Context& ctx, const std::u16string& item) {
+    if (DeferWhileSearching(ctx, [&ctx, item] { List1_Click(ctx, item); })) return;
     IgnoreErrors([&] {
         if (ctx.MainWindow().IsChecked(Control::Option3)) {
             CopyResultToTemp(ctx, item);
         } else {
             OpenResult(ctx, item);
+        }
+    });
+}
+
+void List1_Command(Context& ctx, const std::u16string& item, List1Command command) {
+    if (DeferWhileSearching(ctx, [&ctx, item, command] { List1_Command(ctx, item, command); })) return;
+    IgnoreErrors([&] {
+        switch (command) {
+            case List1Command::OpenFile:
+            case List1Command::OpenFolder: {
+                AppState& s = ctx.state;
+                const bool mode = s.FolderOpenMode;
+                s.FolderOpenMode = command == List1Command::OpenFolder;
+                OpenResult(ctx, item);
+                s.FolderOpenMode = mode;
+                break;
+            }
+            case List1Command::CopyToTemp:
+                CopyResultToTemp(ctx, item);
+                break;
+            case List1Command::CopyPath:
+                ctx.clipboard.SetClipboardText(item);
+                break;
         }
     });
 }

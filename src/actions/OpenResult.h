@@ -18,4 +18,22 @@ void Option1_Click(Context& ctx);  // "File Open" option selected
 void Option2_Click(Context& ctx);  // "Folder Open" option selected
 void Command2_Click(Context& ctx);  // "検索結果" button: open the result file
 
+// List1's context menu: the command chosen for the item under it.
+enum class List1Command { OpenFile, OpenFolder, CopyToTemp, CopyPath };
+struct List1MenuEntry {
+    List1Command command;
+    const char16_t* caption;
+};
+// The menu's entries, in the order shown.
+inline constexpr List1MenuEntry kList1Menu[] = {
+    {List1Command::OpenFile, u"ファイルを開く"},
+    {List1Command::OpenFolder, u"フォルダを開く"},
+    {List1Command::CopyToTemp, u"一時フォルダにコピー"},
+    {List1Command::CopyPath, u"パスをコピー"},
+};
+// Runs what a click does in the chosen mode (the open procedure with the
+// folder flag set for this call alone, or the copy), without touching the
+// option buttons; CopyPath puts the item's text on the clipboard.
+void List1_Command(Context& ctx, const std::u16string& item, List1Command command);
+
 }  // namespace k738

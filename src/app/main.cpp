@@ -2,8 +2,9 @@
 #include <QApplication>
 
 #include "core/AppState.h"
-#include "core/Startup.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SystemPlatform.h"
+#include "startup/Main.h"
 #include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtDialogs.h"
@@ -11,6 +12,8 @@
 #include "ui/qt/Wiring.h"
 
 int main(int argc, char** argv) {
+    // Before Qt starts: without a runtime folder it warns on every start.
+    k738::EnsureRuntimeFolder();
     QApplication app(argc, argv);
     // The program ends when its last window is unloaded (the window host
     // decides), not when the last visible window closes.

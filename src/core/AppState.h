@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,8 @@ struct AppState {
 
     // Run-time guards that are not settings.
     bool SearchRunning = false;      // a search command arriving now is refused
-    bool UnloadAfterSearch = false;  // "閉じる" during a search: unload when it ends
+    // Commands that came during a search, run once it ends (core/AfterSearch.h).
+    std::deque<std::function<void()>> AfterSearch;
     bool AutoFetchFailed = false;    // no further automatic fetch in this run
     bool FetchRequested = false;     // the pending fetch was asked for with "更新"
     bool FetchRunning = false;       // the update window's fetch is under way

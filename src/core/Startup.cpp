@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "core/AfterSearch.h"
 #include "core/Folders.h"
 #include "core/TextFile.h"
 
@@ -39,6 +40,7 @@ void EditServerPath(Context& ctx) {
 
 // From the button the program stays when the editor cannot be started.
 void Command7_Click(Context& ctx) {
+    if (DeferWhileSearching(ctx, [&ctx] { Command7_Click(ctx); })) return;
     try {
         EditServerPath(ctx);
     } catch (...) {

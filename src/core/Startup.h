@@ -1,4 +1,4 @@
-// Start-up and the server-path file K738_spath.ini.
+// The server-path file K738_spath.ini and the "Path" command.
 #pragma once
 
 #include <string>
@@ -11,7 +11,6 @@ namespace k738 {
 std::u16string DefaultServerIndexPath();
 std::u16string ExampleServerHost();
 
-void Main(Context& ctx);
 void LoadServerPath(Context& ctx);
 void SaveServerPath(Context& ctx);
 // Explains, opens the editor on the server-path file, ends the program.

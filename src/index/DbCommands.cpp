@@ -1,6 +1,8 @@
 #include "index/DbCommands.h"
 
+#include "core/AfterSearch.h"
 #include "core/Folders.h"
+#include "index/IndexFiles.h"
 #include "index/Sync.h"
 
 namespace k738 {
@@ -49,8 +51,13 @@ void db_inicopy(Context& ctx) {
     if (!ctx.windows.IsLoaded(WindowId::Form3)) ctx.state.AutoFetchFailed = true;
 }
 
+// The status shown may be hours old: both dates are read again, and shown,
+// before the command decides.
 void db_copy(Context& ctx) {
     try {
+        ReadServerDate(ctx);
+        ReadLocalDate(ctx);
+        ShowDbStatus(ctx);
         if (ctx.state.DbIsCurrent) {
             MainView& v = ctx.MainWindow();
             if (!Unavailable(v.Caption(Control::L1)) && !Unavailable(v.Caption(Control::L2))) {
@@ -68,11 +75,13 @@ void db_copy(Context& ctx) {
 }
 
 void Command15_Click(Context& ctx) {
+    if (DeferWhileSearching(ctx, [&ctx] { Command15_Click(ctx); })) return;
     db_copy(ctx);
     if (ctx.windows.IsLoaded(WindowId::Form3)) ctx.state.FetchRequested = true;
 }
 
 void Command16_Click(Context& ctx) {
+    if (DeferWhileSearching(ctx, [&ctx] { Command16_Click(ctx); })) return;
     try {
         ctx.platform.RunCommandLine(FolderWindowCommand(ctx.state.DbFolder));
     } catch (...) {
@@ -81,6 +90,7 @@ void Command16_Click(Context& ctx) {
 }
 
 void Command17_Click(Context& ctx) {
+    if (DeferWhileSearching(ctx, [&ctx] { Command17_Click(ctx); })) return;
     AppState& s = ctx.state;
     const std::u16string local = LocalIndexPath(s);
     const std::u16string backup = BackupIndexPath(s);
@@ -94,32 +104,35 @@ void Command17_Click(Context& ctx) {
         return;
     }
 
+    // The swap copy first, as it stays afterwards; then the two exchanged
+    // contents are prepared beside the files and renamed into place
+    // (IndexFiles.h), so that a failure, a kill or a power cut never leaves
+    // one content only in the swap copy.
+    Platform& p = ctx.platform;
+    IndexChange change = IndexChange::NothingChanged;
+    try {
+        const auto lock = LockIndexFiles(ctx);
+        for (const auto& path : {local, backup, swap}) IgnoreErrors([&] { p.MakeWritable(path); });
+        try {
+            p.CopyFileOver(local, swap);
+            p.CopyFileOver(backup, NewLocalIndexPath(s));
+            p.CopyFileOver(swap, NewBackupIndexPath(s));
+        } catch (...) {
+            DiscardIndexChange(ctx);
+            throw;
+        }
+        change = CommitIndexChange(ctx, true);
+    } catch (...) {
+        change = IndexChange::NothingChanged;
+    }
     // Each failure names where the two index contents are now.
     const std::u16string head = u"検索用ファイルの入れ替えに失敗しました。" + kCrLf + kCrLf;
-    int step = 0;
-    try {
-        ctx.platform.CopyFileOver(local, swap);
-        step = 1;
-        ctx.platform.CopyFileOver(backup, local);
-        step = 2;
-        ctx.platform.CopyFileOver(swap, backup);
-    } catch (...) {
-        std::u16string text = head;
-        switch (step) {
-            case 0:
-                text += u"ファイルは入れ替えていません。" + kCrLf + u"検索用データ: " + local + kCrLf +
-                        u"一つ前の検索用データ: " + backup;
-                break;
-            case 1:
-                text += u"入れ替え前の検索用データ: " + swap + kCrLf + u"一つ前の検索用データ: " + backup +
-                        kCrLf + kCrLf + local + u" は壊れている可能性があります。";
-                break;
-            default:
-                text += u"入れ替え前の検索用データ: " + swap + kCrLf + u"一つ前の検索用データ: " + local +
-                        u" (検索に使われます)" + kCrLf + kCrLf + backup + u" は壊れている可能性があります。";
-                break;
-        }
-        ctx.dialogs.Inform(text);
+    if (change == IndexChange::NothingChanged) {
+        ctx.dialogs.Inform(head + u"ファイルは入れ替えていません。" + kCrLf + u"検索用データ: " + local + kCrLf +
+                           u"一つ前の検索用データ: " + backup);
+    } else if (change == IndexChange::OldIndexWaits) {
+        ctx.dialogs.Inform(head + u"入れ替え前の検索用データ: " + swap + kCrLf + u"一つ前の検索用データ: " + local +
+                           u" (検索に使われます)");
     }
     // The files may have changed even after a failure: show what is on disk.
     ReadServerDate(ctx);

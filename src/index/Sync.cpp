@@ -1,7 +1,7 @@
 #include "index/Sync.h"
 
 #include "core/Folders.h"
-#include "index/DbCommands.h"
+#include "index/IndexFiles.h"
 
 namespace k738 {
 
@@ -9,10 +9,6 @@ namespace {
 
 const std::u16string kDateUnavailable = u"取得不可";
 const std::u16string kFetchFailed = u"検索用ファイル更新異常です。";
-
-// Temporaries of the fetch, in DbFolder; removed or renamed before it ends.
-const std::u16string kFetchTempName = u"K738DIR.txt.new";
-const std::u16string kBackupTempName = u"K738DIR.bak.new";
 
 bool Found(Platform& platform, const std::u16string& path) {
     return !platform.FirstMatchName(path, MatchKinds::OrdinaryFiles).empty();
@@ -36,10 +32,16 @@ void ReadDate(Platform& platform, const std::u16string& path, std::u16string& da
     }
 }
 
-void RemoveQuietly(Platform& platform, const std::u16string& path) {
-    IgnoreErrors([&] {
-        if (platform.FileExists(path)) platform.RemoveFile(path);
-    });
+// Another instance in the same folder may have fetched the server copy
+// meanwhile: fetching it again would put that copy in the backup's place too.
+bool AlreadyCurrent(Context& ctx) {
+    try {
+        Platform& p = ctx.platform;
+        const std::u16string local = LocalIndexPath(ctx.state);
+        return Found(p, local) && p.DateLastModifiedText(local) == p.DateLastModifiedText(ctx.state.ServerIndexPath);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -50,8 +52,17 @@ void ReadServerDate(Context& ctx) { ReadDate(ctx.platform, ctx.state.ServerIndex
 
 void ReadLocalDate(Context& ctx) { ReadDate(ctx.platform, LocalIndexPath(ctx.state), ctx.state.LocalDate); }
 
+// A server that cannot be tested (an unreachable or unmounted share, no
+// access) is a missing server: the user is told, and the dates read again
+// show that an update is needed.
 void CheckServerAndUpdate(Context& ctx) {
-    if (ServerIndexExists(ctx)) {
+    bool found = false;
+    try {
+        found = ServerIndexExists(ctx);
+    } catch (...) {
+        found = false;
+    }
+    if (found) {
         CompareAndUpdate(ctx);
         return;
     }
@@ -88,72 +99,39 @@ void CompareAndUpdate(Context& ctx) {
     }
 }
 
-// The server file is first copied beside the local index; the local index is
-// replaced only by a rename, so a copy that breaks off leaves it untouched.
+// The server file is copied whole beside the local index, the local index
+// beside the backup; two renames then put them in place (IndexFiles.h), so
+// that no kill, power cut or failure loses a version of the index.
 bool FetchServerIndex(Context& ctx, const Platform::CopyProgress& progress) {
     AppState& s = ctx.state;
     Platform& p = ctx.platform;
     const std::u16string local = LocalIndexPath(s);
-    const std::u16string backup = BackupIndexPath(s);
-    const std::u16string fetched = s.DbFolder + kFetchTempName;
-    const std::u16string previous = s.DbFolder + kBackupTempName;
-    bool haveBackupCopy = false;
-    bool localReplaced = false;
+    std::unique_ptr<FolderLock> lock;
+    bool withBackup = false;
     try {
-        p.CopyFileOver(s.ServerIndexPath, fetched, progress);
-        if (Found(p, local)) {
-            p.CopyFileOver(local, previous);
-            haveBackupCopy = true;
+        lock = LockIndexFiles(ctx);
+        if (AlreadyCurrent(ctx)) {
+            ReadLocalDate(ctx);
+            return true;
         }
-        p.ReplaceFile(fetched, local);
-        localReplaced = true;
-        if (haveBackupCopy) p.ReplaceFile(previous, backup);
+        IgnoreErrors([&] { p.MakeWritable(local); });
+        IgnoreErrors([&] { p.MakeWritable(BackupIndexPath(s)); });
+        p.CopyFileOver(s.ServerIndexPath, NewLocalIndexPath(s), progress);
+        withBackup = Found(p, local);
+        if (withBackup) p.CopyFileOver(local, NewBackupIndexPath(s));
     } catch (...) {
-        // The old local index is still in its copy: put it back.
-        if (localReplaced) IgnoreErrors([&] { p.ReplaceFile(previous, local); });
-        RemoveQuietly(p, fetched);
-        RemoveQuietly(p, previous);
+        if (lock) DiscardIndexChange(ctx);
+        lock.reset();
         ctx.dialogs.Inform(kFetchFailed);
         return false;
     }
-    ReadLocalDate(ctx);
-    return true;
-}
-
-void Form3_Paint(Context&, UpdateView& view) {
-    IgnoreErrors([&] { view.SetWindowTop(); });
-}
-
-void Form3_Timer1(Context& ctx, UpdateView& view) {
-    AppState& s = ctx.state;
-    IgnoreErrors([&] { view.StopFetchTimer(); });
-    if (s.FetchRunning) return;
-    s.FetchRunning = true;
-    const bool automatic = !s.FetchRequested;
-    s.FetchRequested = false;
-
-    const bool mainLoaded = ctx.windows.IsLoaded(WindowId::Form1);
-    if (mainLoaded) IgnoreErrors([&] { ctx.MainWindow().SetInputEnabled(false); });
-    bool ok = false;
-    try {
-        ok = FetchServerIndex(ctx, [&](std::uint64_t done, std::uint64_t total) {
-            IgnoreErrors([&] { view.SetProgress(done, total); });
-        });
-    } catch (...) {
-        ok = false;
-    }
-    if (mainLoaded && ctx.windows.IsLoaded(WindowId::Form1)) {
-        IgnoreErrors([&] { ctx.MainWindow().SetInputEnabled(true); });
-    }
-    if (!ok && automatic) s.AutoFetchFailed = true;
-    s.FetchRunning = false;
-
-    // The window goes away here; view must not be used after this.
-    IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form3); });
-    IgnoreErrors([&] { ctx.windows.Show(WindowId::Form1); });
-    // A main window that stayed open beside this one is not activated by
-    // the show: give it the new dates and status here.
-    if (mainLoaded) IgnoreErrors([&] { ShowDbStatus(ctx); });
+    const IndexChange change = CommitIndexChange(ctx, withBackup);
+    lock.reset();
+    // What is on disk now, whenever the local index changed.
+    if (change != IndexChange::NothingChanged) ReadLocalDate(ctx);
+    if (change == IndexChange::Done) return true;
+    ctx.dialogs.Inform(kFetchFailed);
+    return false;
 }
 
 }  // namespace k738

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,20 @@ enum class MatchKinds {
     FilesAndFolders,  // folders too; a path ending in the separator looks up the folder itself
 };
 
+// What a path names, as one look-up of the file system finds it.
+enum class EntryKind {
+    Missing,       // nothing of that name (or a parent is no folder)
+    OrdinaryFile,  // a file that is neither hidden nor a system file
+    OtherFile,     // a hidden or system file
+    Folder,
+};
+
+// Held while a multi-step change of a folder's files runs; released when destroyed.
+class FolderLock {
+public:
+    virtual ~FolderLock() = default;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -25,8 +40,12 @@ public:
     // malformed or unreachable path.
     virtual std::u16string FirstMatchName(const std::u16string& path, MatchKinds kinds) = 0;
     // Copies source over target, keeping the source's last-modified time to
-    // the precision of the file system. progress (may be empty) receives
-    // (bytes copied, total bytes). Throws on failure.
+    // the precision of the file system. The copy is an ordinary writable file
+    // of the user whatever the source's permissions, and a read-only target
+    // is replaced too. It is written beside the target under one fixed
+    // temporary name, flushed to disk, then renamed over the target, so the
+    // target is at every instant the old file or the whole copy. progress
+    // (may be empty) receives (bytes copied, total bytes). Throws on failure.
     using CopyProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
     virtual void CopyFileOver(const std::u16string& source, const std::u16string& target,
                               const CopyProgress& progress) = 0;
@@ -50,16 +69,28 @@ public:
     // --- whole files (the program's own small text files and its index copy) --
     // Throws when the file cannot be read.
     virtual std::string ReadFileBytes(const std::u16string& path) = 0;
-    // Replaces the file in one step (temporary file in the same folder, then
-    // rename): a crash never leaves it empty or half written. Throws, leaving
-    // the old file as it was, when it cannot be written, also when the
-    // existing file is read-only.
+    // Replaces the file in one step (the fixed temporary beside it, flushed,
+    // then renamed): a crash never leaves it empty or half written. In a
+    // folder that allows writing the existing file but no new one, the file
+    // is written in place instead. Throws, leaving the old file as it was,
+    // when it cannot be written, also when the existing file is read-only.
     virtual void WriteFileReplacing(const std::u16string& path, std::string_view bytes) = 0;
+    // Removes the temporary that a killed copy or write to target left
+    // beside it; one that another process is writing now stays.
+    virtual void RemoveLeftoverOf(const std::u16string& target) = 0;
+    // Takes the lock of a folder's multi-step changes, waiting at most
+    // waitMilliseconds for another process to release it; null when it
+    // still holds it. Throws when the folder cannot be locked at all.
+    virtual std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) = 0;
+    // Gives an existing file the user's write permission (no error when missing).
+    virtual void MakeWritable(const std::u16string& path) = 0;
     // Removes one file; throws on failure (a missing file included).
     virtual void RemoveFile(const std::u16string& path) = 0;
     // Renames a file over another in one step; throws on failure.
     virtual void ReplaceFile(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool FolderExists(const std::u16string& path) = 0;
+    // One look-up of path; throws when it cannot be made (an unreachable server).
+    virtual EntryKind LookUpEntry(const std::u16string& path) = 0;
 
     // Maps a path of the index (a UNC path on POSIX) to one the OS can open.
     virtual std::u16string LocalPath(const std::u16string& path) = 0;

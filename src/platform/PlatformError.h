@@ -2,12 +2,30 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace k738 {
 
+// Why a file operation failed, as far as the callers tell the cases apart.
+enum class FileFault {
+    Other,
+    NotFound,      // no such file or folder
+    AccessDenied,  // no permission (a folder that allows no new file, for one)
+    ReadOnly,      // a read-only file, or a read-only file system
+    InUse,         // another program holds the file
+    Unreachable,   // the server or share cannot be reached (or is not mounted)
+    DiskFull,
+    Changed,       // the source changed while it was copied
+};
+
 class PlatformError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PlatformError(const std::string& what, FileFault fault = FileFault::Other)
+        : std::runtime_error(what), fault_(fault) {}
+    FileFault fault() const { return fault_; }
+
+private:
+    FileFault fault_;
 };
 
 }  // namespace k738

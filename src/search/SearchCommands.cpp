@@ -1,6 +1,7 @@
 #include "search/SearchCommands.h"
 
 #include "actions/OpenResult.h"
+#include "core/AfterSearch.h"
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "history/History.h"
@@ -144,10 +145,7 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
 void RunSearch(Context& ctx) {
     if (ctx.state.SearchRunning) return;
     RunSearchSteps(ctx);
-    if (ctx.state.UnloadAfterSearch) {
-        ctx.state.UnloadAfterSearch = false;
-        IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
-    }
+    RunCommandsAfterSearch(ctx);
 }
 
 void Combo1_KeyDown(Context& ctx, int keyCode) {
@@ -159,7 +157,7 @@ void Command1_Click(Context& ctx) {
 }
 
 void ConversionCommand_Click(Context& ctx, Control button) {
-    if (ctx.state.SearchRunning) return;
+    if (DeferWhileSearching(ctx, [&ctx, button] { ConversionCommand_Click(ctx, button); })) return;
     const bool half = button == Control::Command10 || button == Control::Command11;
     const bool upper = button == Control::Command11 || button == Control::Command9;
     if (!half && button != Control::Command12 && button != Control::Command9) return;

@@ -1,5 +1,6 @@
 #include "ui/Form1Logic.h"
 
+#include "core/AfterSearch.h"
 #include "core/Settings.h"
 #include "index/DbCommands.h"
 
@@ -56,8 +57,14 @@ void Check_frsh_Click(Context& ctx) {
     IgnoreErrors([&] { SaveSettings(ctx); });
 }
 
+// Ends the top-most state of an activation, unless the box asks to keep it;
+// while the not-found or help window hides the main window the tick leaves
+// it hidden (ending top-most shows the window), and showing it again
+// activates it anew.
 void Form1_Timer1(Context& ctx) {
-    IgnoreErrors([&] { ctx.MainWindow().CancelWindowTop(); });
+    const bool keepTop = ctx.state.TopMost;
+    const bool hiddenByOther = ctx.windows.IsLoaded(WindowId::Form_em) || ctx.windows.IsLoaded(WindowId::Form_help);
+    if (!keepTop && !hiddenByOther) IgnoreErrors([&] { ctx.MainWindow().CancelWindowTop(); });
     IgnoreErrors([&] { ctx.MainWindow().SetTopMostTimerEnabled(false); });
 }
 
@@ -67,10 +74,7 @@ void Command20_Click(Context& ctx) {
 
 void Command3_Click(Context& ctx) {
     // A search still refers to the window; it is unloaded once the search ends.
-    if (ctx.state.SearchRunning) {
-        ctx.state.UnloadAfterSearch = true;
-        return;
-    }
+    if (DeferWhileSearching(ctx, [&ctx] { Command3_Click(ctx); })) return;
     IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
 }
 

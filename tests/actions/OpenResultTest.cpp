@@ -26,8 +26,15 @@ TEST(LooksLikeFile, DecidesFromTheShapeOfTheLastComponent) {
         {u"S:\\doc\\plan.doc", true},
         {u"\\\\srv\\share\\資料.doc", true},
         {u"S:\\db\\K738DIR_tmp.txt", true},
-        {u"S:\\doc\\plan.docx", false},
-        {u"S:\\doc\\data.gz", false},
+        {u"S:\\doc\\plan.docx", true},  // extensions of two to four characters
+        {u"S:\\doc\\data.gz", true},
+        {u"S:\\doc\\report.xlsx", true},
+        {u"S:\\web\\index.html", true},
+        {u"S:\\doc\\archive.tar.gz", true},
+        {u"S:\\doc\\v1.2", false},       // one character
+        {u"S:\\doc\\name.abcde", false},  // five
+        {u"S:\\x\\.a", true},
+        {u"S:\\x\\.abcd", true},
         {u"S:\\doc\\README", false},
         {u"S:\\doc", false},
         {u"S:\\doc\\", false},           // trailing separator: empty name
@@ -44,7 +51,8 @@ TEST(LooksLikeFile, DecidesFromTheShapeOfTheLastComponent) {
         {u"/srv/doc/plan.doc", true},     // '/' separates as well
         {u"/srv/doc.d/", false},
         {u"S:\\x\\x.a\U0001F600b", true},  // a surrogate pair is one character
-        {u"S:\\x\\a.b\U0001F600", false},
+        {u"S:\\x\\a.b\U0001F600", true},
+        {u"S:\\x\\a.b\U0001F600\U0001F600\U0001F600\U0001F600", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LooksLikeFile(c.path), c.file) << test::Utf8(c.path);
@@ -132,9 +140,8 @@ TEST_F(OpenResultTest, HiddenFileCountsAsMissing) {
 }
 
 TEST_F(OpenResultTest, FolderLookingHitAsksFirstWithCancelAsDefault) {
-    // plan.docx exists as a file, but its shape makes it a folder: no existence test.
-    app.dir.Write("srv/doc/plan.docx", "x");
-    const std::u16string hits[] = {app.Path("srv/doc/plan.docx"), app.Path("srv/doc"), app.Path("srv/doc") + u"/"};
+    // Two folders, and a missing name without an extension.
+    const std::u16string hits[] = {app.Path("srv/doc/archive"), app.Path("srv/doc"), app.Path("srv/doc") + u"/"};
     for (const auto& hit : hits) {
         app.dialogs.shown.clear();
         app.platform.commands.clear();
@@ -157,14 +164,15 @@ TEST_F(OpenResultTest, FolderLookingHitAsksFirstWithCancelAsDefault) {
     }
 }
 
-TEST_F(OpenResultTest, FolderOpenModeBuildsTheCommandLineWithoutLookingAtDisk) {
+TEST_F(OpenResultTest, FolderOpenModeJudgesAnUnreachableHitByItsNameWithoutAMessage) {
     app.state.FolderOpenMode = true;
     app.platform.failFirstMatch = [](const std::u16string&) { return true; };
     const std::pair<std::u16string, std::u16string> cases[] = {
         {u"S:\\doc\\plan.doc", u"S:\\doc\\"},
         {u"S:\\doc\\", u"S:\\doc\\"},
         {u"S:\\doc", u"S:\\doc"},
-        {u"S:\\doc\\plan.docx", u"S:\\doc\\plan.docx"},
+        {u"S:\\doc\\plan.docx", u"S:\\doc\\"},
+        {u"S:\\doc\\README", u"S:\\doc\\README"},
         {u"S:\\My Documents\\a b.txt", u"S:\\My Documents\\"},
         {u"plan.doc", u""},  // no separator: the prefix alone
         {u"/srv/doc/plan.doc", u"/srv/doc/"},
@@ -177,6 +185,72 @@ TEST_F(OpenResultTest, FolderOpenModeBuildsTheCommandLineWithoutLookingAtDisk) {
     }
     EXPECT_TRUE(app.dialogs.shown.empty());
     EXPECT_TRUE(app.platform.shellOpens.empty());
+}
+
+// Where the hit exists, the file system says file or folder; the name rule
+// only judges a hit that is not there.
+TEST_F(OpenResultTest, TheFileSystemDecidesWhereTheHitExists) {
+    enum class On { File, Folder, Nothing };
+    enum class Does { OpensFile, Asks, FileMissing, OpensFolderOf, OpensItself };
+    struct Case {
+        const char* relative;
+        On on;
+        bool folderMode;
+        Does does;
+    };
+    const Case cases[] = {
+        {"srv/doc/report.xlsx", On::File, false, Does::OpensFile},
+        {"srv/doc/report.xlsx", On::File, true, Does::OpensFolderOf},
+        {"srv/web/index.html", On::File, false, Does::OpensFile},
+        {"srv/doc/README", On::File, false, Does::OpensFile},
+        {"srv/doc/README", On::File, true, Does::OpensFolderOf},
+        {"srv/doc/v1.docx", On::Folder, false, Does::Asks},
+        {"srv/doc/v1.docx", On::Folder, true, Does::OpensItself},
+        {"srv/doc/gone.xlsx", On::Nothing, false, Does::FileMissing},
+        {"srv/doc/gone.xlsx", On::Nothing, true, Does::OpensFolderOf},
+        {"srv/doc/gone", On::Nothing, false, Does::Asks},
+        {"srv/doc/gone", On::Nothing, true, Does::OpensItself},
+        {"srv/doc/.hidden.pptx", On::File, false, Does::FileMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.relative << " folder mode " << c.folderMode);
+        app.dialogs.shown.clear();
+        app.platform.shellOpens.clear();
+        app.platform.commands.clear();
+        if (c.on == On::File) app.dir.Write(c.relative, "x");
+        if (c.on == On::Folder) std::filesystem::create_directories(app.dir.path() / c.relative);
+        const std::u16string hit = app.Path(c.relative);
+        app.state.FolderOpenMode = c.folderMode;
+        app.dialogs.answers = {Answer::Cancel};
+        OpenResult(app.ctx, hit);
+        EXPECT_EQ(app.state.FolderOpenMode, c.folderMode);
+        switch (c.does) {
+            case Does::OpensFile:
+                EXPECT_TRUE(app.dialogs.shown.empty());
+                ASSERT_EQ(app.platform.shellOpens.size(), 1u);
+                EXPECT_EQ(app.platform.shellOpens[0].file, hit);
+                EXPECT_TRUE(app.platform.commands.empty());
+                break;
+            case Does::Asks:
+                EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{u"この項目はフォルダです。フォルダを開きますか？"});
+                EXPECT_TRUE(app.platform.shellOpens.empty());
+                EXPECT_TRUE(app.platform.commands.empty());
+                break;
+            case Does::FileMissing:
+                EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kFileMissing});
+                EXPECT_TRUE(app.platform.shellOpens.empty());
+                EXPECT_TRUE(app.platform.commands.empty());
+                break;
+            case Does::OpensFolderOf:
+            case Does::OpensItself:
+                EXPECT_TRUE(app.dialogs.shown.empty());
+                EXPECT_TRUE(app.platform.shellOpens.empty());
+                ASSERT_EQ(app.platform.commands.size(), 1u);
+                EXPECT_EQ(app.platform.commands[0].Text(), u"RunDll32.exe url.dll, FileProtocolHandler " +
+                                                              (c.does == Does::OpensItself ? hit : FolderOf(hit)));
+                break;
+        }
+    }
 }
 
 TEST_F(OpenResultTest, AnyFailureEndsWithTheCannotOpenMessage) {
@@ -220,6 +294,53 @@ TEST_F(OpenResultTest, ResultButtonIgnoresItsOwnErrors) {
     EXPECT_NO_THROW(Command2_Click(app.ctx));
     EXPECT_TRUE(app.dialogs.shown.empty());
     EXPECT_FALSE(app.state.ForceFileOpen);
+}
+
+// The context menu of List1 runs a click's procedure in the chosen mode and
+// leaves the option buttons and the folder flag as they were.
+TEST_F(OpenResultTest, ListMenuCommandsActInTheirOwnModeOnly) {
+    auto& view = app.windows.view;
+    const auto copy = app.dir.path() / "K738file/file/plan.doc";
+    struct Case {
+        List1Command command;
+        bool folderMode, copyMode;  // the options as selected
+    };
+    const Case cases[] = {
+        {List1Command::OpenFile, true, false},   {List1Command::OpenFile, false, true},
+        {List1Command::OpenFolder, false, false}, {List1Command::OpenFolder, false, true},
+        {List1Command::CopyToTemp, true, false},  {List1Command::CopyPath, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.command) << c.folderMode << c.copyMode);
+        app.platform.shellOpens.clear();
+        app.platform.commands.clear();
+        app.platform.clipboard.clear();
+        std::filesystem::remove(copy);
+        app.state.FolderOpenMode = c.folderMode;
+        view.checked[Control::Option3] = c.copyMode;
+        List1_Command(app.ctx, file, c.command);
+        EXPECT_EQ(app.state.FolderOpenMode, c.folderMode);
+        EXPECT_EQ(view.checked[Control::Option3], c.copyMode);
+        EXPECT_FALSE(app.state.ForceFileOpen);
+        EXPECT_TRUE(app.dialogs.shown.empty());
+        const bool opens = c.command == List1Command::OpenFile;
+        ASSERT_EQ(app.platform.shellOpens.size(), opens ? 1u : 0u);
+        if (opens) {
+            EXPECT_EQ(app.platform.shellOpens[0].file, file);
+        }
+        const bool folder = c.command == List1Command::OpenFolder;
+        ASSERT_EQ(app.platform.commands.size(), folder ? 1u : 0u);
+        if (folder) {
+            EXPECT_EQ(app.platform.commands[0].argument, FolderOf(file));
+        }
+        EXPECT_EQ(std::filesystem::exists(copy), c.command == List1Command::CopyToTemp);
+        EXPECT_EQ(app.platform.clipboard,
+                  c.command == List1Command::CopyPath ? std::vector<std::u16string>{file} : std::vector<std::u16string>{});
+    }
+    // The menu's entries and their order.
+    std::vector<std::u16string> captions;
+    for (const auto& entry : kList1Menu) captions.emplace_back(entry.caption);
+    EXPECT_EQ(captions, (std::vector<std::u16string>{u"ファイルを開く", u"フォルダを開く", u"一時フォルダにコピー", u"パスをコピー"}));
 }
 
 TEST_F(OpenResultTest, OptionsAndListClick) {

@@ -5,6 +5,7 @@
 
 #include "core/Folders.h"
 #include "core/Startup.h"
+#include "startup/Main.h"
 #include "support/Fakes.h"
 
 namespace k738 {

@@ -5,6 +5,7 @@
 
 #include "core/Folders.h"
 #include "core/Startup.h"
+#include "startup/Main.h"
 #include "support/Fakes.h"
 
 namespace k738 {
@@ -64,14 +65,9 @@ struct StartApp {
 };
 
 TEST(Startup, NoPathAndDefaultFoundSavesTheDefault) {
-    // A failing lookup counts as finding the default.
-    for (const bool lookupFails : {false, true}) {
-        SCOPED_TRACE(lookupFails ? "lookup fails" : "default found");
+    {
         StartApp app;
-        if (lookupFails)
-            app.platform.failFirstMatch = [](const std::u16string& path) { return path == DefaultServerIndexPath(); };
-        else
-            app.platform.present.insert(DefaultServerIndexPath());
+        app.platform.present.insert(DefaultServerIndexPath());
         app.Write("K738_spath.ini", u"\r\nlater line of the user\r\n");  // empty first line: no path
         app.Write("K738file/K738.txt", u"b\r\na\r\n");
 
@@ -93,21 +89,27 @@ TEST(Startup, NoPathAndDefaultFoundSavesTheDefault) {
     }
 }
 
+// A default that cannot even be tested (unreachable, no access) is missing too.
 TEST(Startup, NoPathAndDefaultMissingOpensTheEditorAndEnds) {
-    StartApp app;
-    app.Write("K738file/K738.txt", u"a\r\n");
-    Main(app.ctx);
+    for (const bool lookupFails : {false, true}) {
+        SCOPED_TRACE(lookupFails ? "lookup fails" : "default missing");
+        StartApp app;
+        if (lookupFails)
+            app.platform.failFirstMatch = [](const std::u16string& path) { return path == DefaultServerIndexPath(); };
+        app.Write("K738file/K738.txt", u"a\r\n");
+        Main(app.ctx);
 
-    EXPECT_EQ(app.dialogs.Texts(), (std::vector<std::u16string>{kNoLocation, kEditMessage}));
-    ASSERT_EQ(app.platform.commands.size(), 1u);
-    EXPECT_EQ(app.platform.commands[0].kind, CommandLine::Kind::Notepad);
-    EXPECT_EQ(app.platform.commands[0].argument, ServerPathFilePath(app.state));
-    EXPECT_EQ(app.platform.commands[0].argument, app.platform.exeFolder + Platform::kSeparator + u"K738_spath.ini");
-    EXPECT_TRUE(app.windows.ended);
-    // Nothing after the end: the file is not written, no history, no window.
-    EXPECT_FALSE(app.Exists("K738_spath.ini"));
-    EXPECT_EQ(app.state.HistoryItems[0], u"");
-    EXPECT_TRUE(app.windows.log.empty());
+        EXPECT_EQ(app.dialogs.Texts(), (std::vector<std::u16string>{kNoLocation, kEditMessage}));
+        ASSERT_EQ(app.platform.commands.size(), 1u);
+        EXPECT_EQ(app.platform.commands[0].kind, CommandLine::Kind::Notepad);
+        EXPECT_EQ(app.platform.commands[0].argument, ServerPathFilePath(app.state));
+        EXPECT_EQ(app.platform.commands[0].argument, app.platform.exeFolder + Platform::kSeparator + u"K738_spath.ini");
+        EXPECT_TRUE(app.windows.ended);
+        // Nothing after the end: the file is not written, no history, no window.
+        EXPECT_FALSE(app.Exists("K738_spath.ini"));
+        EXPECT_EQ(app.state.HistoryItems[0], u"");
+        EXPECT_TRUE(app.windows.log.empty());
+    }
 }
 
 TEST(Startup, EditorThatCannotStartLetsStartUpGoOn) {
@@ -185,15 +187,17 @@ TEST(Startup, PathGivenWithAutomaticUpdateSynchronises) {
         EXPECT_EQ(app.Shows(WindowId::Form3), 0);
         EXPECT_EQ(app.Shows(WindowId::Form1), 1);
     }
-    // The server lookup fails: the synchronisation is abandoned, the window still shown.
+    // The server lookup fails: a missing server (never a current database).
     {
         StartApp app;
         const auto server = app.GiveServer();
         app.platform.failFirstMatch = [server](const std::u16string& path) { return path == server; };
         app.Write("K738.ini", u"False\r\nTrue\r\n\r\nFalse\r\n");
         Main(app.ctx);
-        EXPECT_TRUE(app.dialogs.shown.empty());
-        EXPECT_EQ(app.state.ServerDate, u"");
+        ASSERT_EQ(app.dialogs.shown.size(), 1u);
+        EXPECT_TRUE(app.dialogs.shown[0].text.starts_with(u"サーバーが見つかりません。"));
+        EXPECT_EQ(app.state.ServerDate, u"取得不可");
+        EXPECT_EQ(app.state.LocalDate, u"取得不可");
         EXPECT_EQ(app.Shows(WindowId::Form3), 0);
         EXPECT_EQ(app.Shows(WindowId::Form1), 1);
     }

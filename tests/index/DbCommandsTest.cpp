@@ -75,25 +75,56 @@ INSTANTIATE_TEST_SUITE_P(Texts, DbNewoTest,
 // ----------------------------------------------------------------- db_copy
 
 TEST_F(DbCommandsTest, CurrentStateWithReadableDatesOnlySaysSo) {
+    Put(serverFile, "server", kT1);
+    Put(localFile, "local", kT1);
     OpenMainWindow();
     app.state.DbIsCurrent = true;
-    view.SetCaption(Control::L1, u"Server : 2024/01/05");
-    view.SetCaption(Control::L2, u"Local  : 2024/01/05");
-    Put(serverFile, "server", kT2);  // would differ if it were looked at
     db_copy(app.ctx);
     EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kUpToDate});
     EXPECT_TRUE(app.windows.log.empty());
-    EXPECT_EQ(view.Caption(Control::L1), u"Server : 2024/01/05");
+    EXPECT_EQ(view.Caption(Control::L1), u"Server : " + DateText(serverFile));
+    EXPECT_EQ(view.Caption(Control::Check1), kCurrentCaption);
 }
 
-TEST_F(DbCommandsTest, CurrentStateWithUnavailableDateDoesNothing) {
-    OpenMainWindow();
+TEST_F(DbCommandsTest, CurrentStateWithUnavailableDatesDoesNothing) {
+    OpenMainWindow();  // neither the server nor the local index exists
     app.state.DbIsCurrent = true;
-    view.SetCaption(Control::L1, u"Server : 取得不可");
-    view.SetCaption(Control::L2, u"Local  : 2024/01/05");
     db_copy(app.ctx);
     EXPECT_TRUE(app.dialogs.shown.empty());
     EXPECT_TRUE(app.windows.log.empty());
+    EXPECT_EQ(view.Caption(Control::L1), u"Server : 取得不可");
+    EXPECT_EQ(view.Caption(Control::L2), u"Local  : 取得不可");
+}
+
+// The window stayed open while the server copy was replaced: the status
+// shown says current, but "更新" looks at the files and fetches.
+TEST_F(DbCommandsTest, ServerReplacedWhileTheWindowIsOpenIsFetched) {
+    Put(serverFile, "old", kT1);
+    Put(localFile, "old", kT1);
+    ActivateLikeTheMainWindow();
+    ReadServerDate(app.ctx);
+    ReadLocalDate(app.ctx);
+    app.windows.Show(WindowId::Form1);
+    ASSERT_TRUE(app.state.DbIsCurrent);
+    // The server copy is replaced twice, each time by a read-only file.
+    const std::string versions[] = {"new", "newer"};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(versions[round]);
+        namespace fs = std::filesystem;
+        const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        fs::permissions(serverFile, write, fs::perm_options::add);
+        Put(serverFile, versions[round], kT2 + 10 * round);
+        fs::permissions(serverFile, write, fs::perm_options::remove);
+        app.dialogs.shown.clear();
+        Command15_Click(app.ctx);
+        EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kTakesTime});
+        ASSERT_TRUE(app.windows.IsLoaded(WindowId::Form3));
+        TickForm3();
+        EXPECT_EQ(Read(localFile), versions[round]);
+        EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kTakesTime});
+        EXPECT_EQ(view.Caption(Control::Check1), kCurrentCaption);
+    }
+    EXPECT_EQ(Read(backupFile), "new");
 }
 
 TEST_F(DbCommandsTest, StaleStateOpensTheUpdateWindowAndClosesTheMainWindow) {
@@ -110,13 +141,15 @@ TEST_F(DbCommandsTest, StaleStateOpensTheUpdateWindowAndClosesTheMainWindow) {
     EXPECT_EQ(app.windows.log, expected);
 }
 
+// A status that says stale while the files are now equal: the dates read
+// again decide, so the command says current and fetches nothing.
 TEST_F(DbCommandsTest, StaleStateWithDatesNowEqualKeepsTheMainWindow) {
     Put(serverFile, "server", kT1);
     Put(localFile, "local", kT1);
     OpenMainWindow();
     app.state.ServerDate = u"old";
     db_copy(app.ctx);
-    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kTakesTime});
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kUpToDate});
     EXPECT_EQ(view.Caption(Control::Check1), kCurrentCaption);
     EXPECT_TRUE(app.state.DbIsCurrent);
     EXPECT_TRUE(app.windows.IsLoaded(WindowId::Form1));
@@ -138,16 +171,29 @@ TEST_F(DbCommandsTest, StaleStateWithServerMissingKeepsTheMainWindowForSearching
     EXPECT_TRUE(app.windows.log.empty());
 }
 
-TEST_F(DbCommandsTest, LookupErrorShowsUpdateFailureAndLeavesLabelsAndStatus) {
+// A server test that fails is a missing server: the message, 取得不可 and
+// the needs-update state, so that the next "更新" tries again.
+TEST_F(DbCommandsTest, ServerTestErrorReadsAsAMissingServerAndUpdateStaysPossible) {
+    Put(serverFile, "server", kT2);
+    Put(localFile, "local", kT1);
     OpenMainWindow();
-    view.SetCaption(Control::L1, u"Server : x");
-    view.SetCaption(Control::Check1, kStaleCaption);
-    app.platform.failFirstMatch = [](const std::u16string&) { return true; };
+    app.platform.failFirstMatch = [this](const std::u16string& p) { return p == app.state.ServerIndexPath; };
+    for (int press = 0; press < 2; ++press) {
+        app.dialogs.shown.clear();
+        db_copy(app.ctx);
+        const auto texts = app.dialogs.Texts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0], kTakesTime);
+        EXPECT_EQ(texts[1].rfind(kServerMissingStart, 0), 0u);
+        EXPECT_EQ(view.Caption(Control::L1), u"Server : 取得不可");
+        EXPECT_EQ(view.Caption(Control::Check1), kStaleCaption);
+        EXPECT_TRUE(app.windows.log.empty());
+    }
+    app.platform.failFirstMatch = nullptr;  // the share is back
+    app.dialogs.shown.clear();
     db_copy(app.ctx);
-    EXPECT_EQ(app.dialogs.Texts(), (std::vector<std::u16string>{kTakesTime, u"更新異常"}));
-    EXPECT_EQ(view.Caption(Control::L1), u"Server : x");
-    EXPECT_EQ(view.Caption(Control::Check1), kStaleCaption);
-    EXPECT_TRUE(app.windows.log.empty());
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kTakesTime});
+    EXPECT_TRUE(app.windows.IsLoaded(WindowId::Form3));
 }
 
 // ------------------------------------------------- db_inicopy and repetition
@@ -202,16 +248,21 @@ TEST_F(DbCommandsTest, FailingAutomaticFetchIsNotRepeatedButUpdateButtonStillTri
     EXPECT_EQ(Read(localFile), "server");
 }
 
-TEST_F(DbCommandsTest, AutomaticUpdateEndingInUpdateFailureIsNotRepeated) {
+// Server unreachable and no local index: both dates read 取得不可, so the
+// automatic update does nothing, and nothing repeats at the next activation.
+TEST_F(DbCommandsTest, AutomaticUpdateWithAnUnreachableServerIsNotRepeated) {
     ActivateLikeTheMainWindow();
     app.platform.failFirstMatch = [this](const std::u16string& p) { return p == app.state.ServerIndexPath; };
     app.state.ServerDate = u"2024/01/05";
     app.state.LocalDate = kUnavailable;
     app.windows.Show(WindowId::Form1);
-    EXPECT_EQ(app.dialogs.Texts(), (std::vector<std::u16string>{kTakesTime, u"更新異常"}));
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    EXPECT_EQ(view.Caption(Control::L1), u"Server : 取得不可");
+    EXPECT_TRUE(app.state.AutoFetchFailed);
     app.windows.Hide(WindowId::Form1);
     app.windows.Show(WindowId::Form1);
-    EXPECT_EQ(app.dialogs.shown.size(), 2u);
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form3));
 }
 
 TEST_F(DbCommandsTest, FailedRequestedFetchDoesNotStopAutomaticUpdates) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Folders.h"
+#include "index/Form3Logic.h"
 #include "index/Sync.h"
 #include "support/Fakes.h"
 

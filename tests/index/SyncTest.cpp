@@ -122,16 +122,27 @@ TEST_F(SyncTest, MissingServerIsReportedAndBothDatesAreRead) {
     EXPECT_TRUE(app.windows.log.empty());
 }
 
-TEST_F(SyncTest, PresentServerIsComparedAndLookupErrorsGoToTheCaller) {
+TEST_F(SyncTest, PresentServerIsCompared) {
     Put(serverFile, "server", kT1);
     CheckServerAndUpdate(app.ctx);
     EXPECT_TRUE(app.dialogs.shown.empty());
     ASSERT_EQ(app.windows.log.size(), 1u);
     EXPECT_EQ(app.windows.log[0].second, WindowId::Form3);
+}
 
-    app.platform.failFirstMatch = [](const std::u16string&) { return true; };
-    EXPECT_THROW(CheckServerAndUpdate(app.ctx), PlatformError);
+// A server test that fails (no access, an unreachable share) is a missing
+// server, never a current database: the message, then 取得不可.
+TEST_F(SyncTest, ServerTestThatFailsCountsAsMissingServer) {
+    Put(serverFile, "server", kT1);
+    Put(localFile, "local", kT1);
+    app.platform.failFirstMatch = [this](const std::u16string& p) { return p == app.state.ServerIndexPath; };
     EXPECT_THROW(ServerIndexExists(app.ctx), PlatformError);
+    EXPECT_NO_THROW(CheckServerAndUpdate(app.ctx));
+    ASSERT_EQ(app.dialogs.shown.size(), 1u);
+    EXPECT_EQ(app.dialogs.shown[0].text.rfind(u"サーバーが見つかりません。", 0), 0u);
+    EXPECT_EQ(app.state.ServerDate, kUnavailable);
+    EXPECT_EQ(app.state.LocalDate, DateText(localFile));
+    EXPECT_TRUE(app.windows.log.empty());
 }
 
 // ------------------------------------------------------- FetchServerIndex

@@ -69,10 +69,18 @@ TEST(UncPathTest, UsesGvfsMountsAndElseAPathThatNeverExists) {
     }
 }
 
-TEST(UncPathTest, UnmountedSharesAreSimplyNotFound) {
+// A share that is not mounted cannot be reached: an error of the lookup (as
+// on Windows), not a missing file.
+TEST(UncPathTest, UnmountedSharesAreUnreachable) {
     auto platform = CreateSystemPlatform();
     const std::u16string unc = u"\\\\K738-NO-SUCH-HOST\\share\\K738DIR.txt";
-    EXPECT_EQ(platform->FirstMatchName(unc, MatchKinds::OrdinaryFiles), u"");
+    try {
+        platform->FirstMatchName(unc, MatchKinds::OrdinaryFiles);
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.fault(), FileFault::Unreachable);
+    }
+    EXPECT_THROW(platform->CopyFileOver(unc, unc + u"2"), PlatformError);
     EXPECT_FALSE(platform->FileExists(unc));
     EXPECT_THROW(platform->DateLastModifiedText(unc), PlatformError);
     EXPECT_NE(platform->CreateDirectoryTree(u"\\\\K738-NO-SUCH-HOST\\share\\dir\\"), 0);
@@ -94,15 +102,22 @@ protected:
     }
 };
 
-TEST_F(PosixFileTest, CopyKeepsTheTimeToTheNanosecondAndTheMode) {
+// A read-only source (a common server set-up) gives a copy the user can
+// replace: the copy is an ordinary file of the user, the time kept.
+TEST_F(PosixFileTest, CopyKeepsTheTimeToTheNanosecondAndIsWritable) {
     const auto src = dir.Write("s.bin", "data");
-    ::chmod(src.c_str(), 0640);
+    ::chmod(src.c_str(), 0440);
     SetTime(src, 1700000000, 123456789);
     platform->CopyFileOver(P("s.bin"), P("t.bin"));
     const auto st = Stat(dir.path() / "t.bin");
     EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0200, 0200u);
+    // A read-only copy made earlier is replaced as well.
+    ::chmod((dir.path() / "t.bin").c_str(), 0444);
+    dir.Write("s2.bin", "data 2");
+    platform->CopyFileOver(P("s2.bin"), P("t.bin"));
+    EXPECT_EQ(dir.Read("t.bin"), "data 2");
 }
 
 TEST_F(PosixFileTest, DotFilesAreHidden) {

@@ -11,9 +11,12 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "index/IndexFixture.h"
+#include "index/Form3Logic.h"
 #include "index/Sync.h"
 
 namespace k738::test {
@@ -64,5 +67,26 @@ private:
     void (*oldHandler_)(int) = SIG_DFL;
 #endif
 };
+
+#ifndef _WIN32
+// Runs check in a child process as a user who is not root (root may create
+// files in any folder); true when check returned true there.
+inline bool AsOrdinaryUser(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        bool ok = false;
+        try {
+            ok = check();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
 
 }  // namespace k738::test

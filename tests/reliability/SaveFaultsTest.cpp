@@ -82,6 +82,38 @@ TEST_F(SaveFaults, DiskFullDuringASingleCopy) {
     EXPECT_EQ(Snapshot(temp), (std::map<std::string, std::string>{{"big.doc", "old"}}));
 }
 
+#ifndef _WIN32
+// An office installation: the user may write the program's files but not
+// create new ones in its folder. Every save writes the file in place; only a
+// file that does not exist yet cannot be saved.
+TEST_F(SaveFaults, FolderThatAllowsNoNewFileStillSaves) {
+    app.dir.Write("K738.ini", "True\r\nFalse\r\nold text\r\nFalse\r\n");
+    app.dir.Write("K738_spath.ini", "\\\\FS01\\share\\K738DIR.txt\r\n");
+    fs::permissions(exe / "K738.ini", fs::perms(0666));
+    fs::permissions(exe / "K738_spath.ini", fs::perms(0666));
+    fs::permissions(exe, fs::perms(0555));
+    const bool saved = AsOrdinaryUser([this] {
+        app.state.LastSearchText = u"新しい,検索";
+        app.windows.view.checked[Control::Check1] = true;
+        Check1_Click(app.ctx);  // writes the settings, says nothing when it could
+        return app.dialogs.shown.empty();
+    });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(app.platform.FromAnsi(app.dir.Read("K738.ini")), u"False\r\nTrue\r\n新しい,検索\r\nFalse\r\n");
+    const bool newFileRefused = AsOrdinaryUser([this] {
+        try {
+            app.platform.WriteFileReplacing((exe / "new.ini").u16string(), "x");
+            return false;
+        } catch (const PlatformError&) {
+            return true;
+        }
+    });
+    EXPECT_TRUE(newFileRefused);
+    fs::permissions(exe, fs::perms(0755));
+    EXPECT_EQ(Snapshot(exe).size(), 2u);  // nothing beside them
+}
+#endif
+
 // A folder where the settings file belongs fails for real, root or not.
 TEST_F(SaveFaults, SettingsFileThatIsAFolder) {
     fs::create_directories(exe / "K738.ini" / "inside");

@@ -7,6 +7,7 @@
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "startup/Main.h"
 #include "history/History.h"
 #include "reliability/Reliability.h"
 

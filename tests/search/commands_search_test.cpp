@@ -159,7 +159,6 @@ struct ReentrantHost : FakeWindowHost {
     void ProcessPendingEvents() override {
         FakeWindowHost::ProcessPendingEvents();
         Command1_Click(*ctx);
-        ConversionCommand_Click(*ctx, Control::Command9);
         Combo1_KeyDown(*ctx, 13);
     }
 };
@@ -212,7 +211,7 @@ TEST(RunSearch, CloseDuringASearchUnloadsTheWindowWhenTheSearchEnds) {
     ASSERT_FALSE(host.log.empty());
     EXPECT_EQ(host.log.back(), (std::pair<std::string, WindowId>{"unload", WindowId::Form1}));
     EXPECT_FALSE(host.loaded.count(WindowId::Form1));
-    EXPECT_FALSE(app.state.UnloadAfterSearch);
+    EXPECT_TRUE(app.state.AfterSearch.empty());
 }
 
 TEST(Combo1KeyDown, OnlyEnterSearches) {

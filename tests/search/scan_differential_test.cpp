@@ -52,6 +52,7 @@ const std::vector<std::string>& ByteFragments() {
         "\xFB\xFC", "\xEE\xE0",              // 髙
         "\xB1", "\xDF",                      // half-width katakana
         "\x85\x40", "\x81", "\xFF", "\xA0", "\x80", "\xFD", "\x81\x20", "\xEF\x7F",  // invalid or odd
+        "\x82\xFC", "\x1A", "\x1C", "\x7F", "\xFE",  // an undefined pair; bytes ICU's own table moves
         std::string(1, '\0'), "\n", "\r", "\r\n", "\r\n", "\r\r\n", "\n\r",
     };
     return f;
@@ -62,7 +63,7 @@ const std::vector<std::string>& KeywordFragments() {
     static const std::vector<std::string> f = {
         "a", "A", "ab", "\\", "@", "[", "`", "表", "ソ", "ヂ", "ア", "ａ", "Ａ", "α", "Α", "а", "А", "≒", "∵",
         "Ⅰ", "¬", "髙", "ｱ", "ﾟ", "\xEF\xBF\xBD", "\n", "a\\", "表\\", "ヂa", "0", "~", "€", "\xF0\x9F\x98\x80",
-        "aA", "Aａ", "\r",
+        "aA", "Aａ", "\r", "B", "\x1A", "\x7F", "\xC2\x80", "\xEF\xA3\xB0",
     };
     return f;
 }

@@ -142,7 +142,17 @@ void TestPlatform::ReplaceFile(const std::u16string& from, const std::u16string&
     real_->ReplaceFile(from, to);
 }
 
+void TestPlatform::RemoveLeftoverOf(const std::u16string& target) { real_->RemoveLeftoverOf(target); }
+std::unique_ptr<FolderLock> TestPlatform::LockFolder(const std::u16string& folder, int waitMilliseconds) {
+    return real_->LockFolder(folder, waitMilliseconds);
+}
+void TestPlatform::MakeWritable(const std::u16string& path) { real_->MakeWritable(path); }
+
 bool TestPlatform::FolderExists(const std::u16string& path) { return real_->FolderExists(path); }
+EntryKind TestPlatform::LookUpEntry(const std::u16string& path) {
+    if (failFirstMatch && failFirstMatch(path)) throw PlatformError("lookup failed: " + Utf8(path));
+    return real_->LookUpEntry(path);
+}
 std::u16string TestPlatform::ExecutableFolder() { return exeFolder; }
 std::u16string TestPlatform::ExecutableName() { return exeName; }
 LocalClock TestPlatform::Now() { return clock; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/Folders.h"
 #include "support/Fakes.h"
 #include "ui/Form1Logic.h"
@@ -95,6 +97,39 @@ TEST(Form1Timer1, EndsTopMostOnce) {
     Form1_Timer1(app.ctx);
     EXPECT_EQ(app.windows.view.cancelTopCalls, 1);
     EXPECT_FALSE(app.windows.view.timer1);
+}
+
+// The tick ends top-most only while the box is clear, and shows no main
+// window that the not-found or help window hides.
+TEST(Form1Timer1, KeepsTopMostWhenTickedAndAHiddenWindowHidden) {
+    struct Case {
+        bool topMost;
+        std::optional<WindowId> open;  // the other window of the program that is open
+        bool cancels;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, true},
+        {true, std::nullopt, false},
+        {false, WindowId::Form_em, false},
+        {false, WindowId::Form_help, false},
+        {true, WindowId::Form_help, false},
+        {false, WindowId::Form3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.topMost << (c.open ? static_cast<int>(*c.open) : -1));
+        Form1App app;
+        app.windows.Show(WindowId::Form1);
+        if (c.open) {
+            app.windows.Show(*c.open);
+            if (*c.open != WindowId::Form3) app.windows.Hide(WindowId::Form1);
+        }
+        app.state.TopMost = c.topMost;
+        app.windows.view.timer1 = true;
+        Form1_Timer1(app.ctx);
+        EXPECT_EQ(app.windows.view.cancelTopCalls, c.cancels ? 1 : 0);
+        EXPECT_FALSE(app.windows.view.timer1);
+        EXPECT_EQ(app.windows.visible.count(WindowId::Form1), c.open && *c.open != WindowId::Form3 ? 0u : 1u);
+    }
 }
 
 TEST(Form1Commands, HintCloseAndHelp) {

@@ -16,6 +16,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's notes about the session (no runtime folder and the like) are no
+    // concern of a build step; failures are reported below.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "k738-icon: %s\n", qPrintable(text));
+    });
     QGuiApplication app(argc, argv);
     const QIcon icon = k738::qt::ProgramIcon();
     const QString root = QString::fromLocal8Bit(argv[1]);

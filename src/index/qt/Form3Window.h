@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "core/Context.h"
-#include "index/Sync.h"
+#include "index/Form3Logic.h"
 
 class QLabel;
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -15,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/SystemPlatform.h"
@@ -27,9 +28,41 @@ namespace k738 {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-    throw PlatformError(what + " " + path + ": " + std::strerror(error));
+FileFault FaultOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return FileFault::NotFound;
+        case EACCES:
+        case EPERM: return FileFault::AccessDenied;
+        case EROFS: return FileFault::ReadOnly;
+        case EBUSY:
+        case ETXTBSY:
+        case EWOULDBLOCK: return FileFault::InUse;
+        case EHOSTUNREACH:
+        case EHOSTDOWN:
+        case ENETUNREACH:
+        case ENETDOWN:
+        case ENOTCONN:
+        case ETIMEDOUT:
+        case ESTALE: return FileFault::Unreachable;
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT: return FileFault::DiskFull;
+        default: return FileFault::Other;
+    }
 }
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+    throw PlatformError(what + " " + path + ": " + std::strerror(error), FaultOf(error));
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, FileFault fault) {
+    throw PlatformError(what + " " + path, fault);
+}
+
+// How long a writer waits for another process that writes the same file.
+constexpr auto kBusyWait = std::chrono::seconds(30);
+constexpr auto kBusyPoll = std::chrono::milliseconds(20);
 
 class Fd {
 public:
@@ -39,6 +72,12 @@ public:
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset();
+        fd_ = other.release();
+        return *this;
+    }
     int get() const { return fd_; }
     void reset() {
         if (fd_ >= 0) ::close(fd_);
@@ -87,29 +126,78 @@ void RefuseReadOnly(const std::string& path) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return;
     if (S_ISDIR(st.st_mode)) Fail("is a folder:", path, EISDIR);
-    if ((st.st_mode & 0222) == 0) Fail("read-only file", path, EACCES);
+    if ((st.st_mode & 0222) == 0) Fail("read-only file", path, FileFault::ReadOnly);
 }
 
-// Opens a new file in folder, next to name, that nobody else uses.
-Fd OpenTemporaryBeside(const std::string& path, mode_t mode, std::string& tempPath) {
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::string base = FolderOf(path) + "/." + NameOf(path) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "%d-%08llx.tmp", static_cast<int>(::getpid()),
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
-        tempPath = base + suffix;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) return Fd(fd);
-        if (errno != EEXIST) Fail("cannot create a file beside", path, errno);
+void RefuseFolder(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail("is a folder:", path, EISDIR);
+}
+
+// The one temporary a copy or write to path uses: a fixed name beside it,
+// so that whatever a killed run left is found again by that name.
+std::string TemporaryOf(const std::string& path) { return FolderOf(path) + "/." + NameOf(path) + ".tmp"; }
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat a{}, b{};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the temporary of path, empty and locked against every other writer
+// of it (this process or another): the lock goes with the descriptor.
+Fd OpenLockedTemporary(const std::string& path, std::string& temp) {
+    temp = TemporaryOf(path);
+    const auto deadline = std::chrono::steady_clock::now() + kBusyWait;
+    for (;;) {
+        Fd fd(::open(temp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (fd.get() < 0) Fail("cannot create a file beside", path, errno);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            // The writer before us may have renamed it away meanwhile.
+            if (!SameFile(fd.get(), temp)) continue;
+            if (::ftruncate(fd.get(), 0) != 0) Fail("cannot write", temp, errno);
+            return Fd(fd.release());
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) Fail("cannot lock", temp, errno);
+        if (std::chrono::steady_clock::now() > deadline) Fail("in use by another program:", temp, FileFault::InUse);
+        std::this_thread::sleep_for(kBusyPoll);
     }
-    Fail("cannot create a file beside", path, EEXIST);
 }
 
 void SyncFolder(const std::string& path) {
     Fd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
 }
+
+// Flushes the locked temporary and renames it over path; the temporary is
+// removed when this fails.
+void CommitTemporary(Fd& out, const std::string& temp, const std::string& path) {
+    auto fail = [&](const std::string& what, int error) {
+        ::unlink(temp.c_str());
+        out.reset();
+        Fail(what, path, error);
+    };
+    if (::fsync(out.get()) != 0) fail("cannot write", errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot replace", errno);
+    SyncFolder(path);
+    if (::close(out.release()) != 0) Fail("cannot write", path, errno);
+}
+
+// Truncates and writes an existing file where no file may be created beside it.
+void WriteInPlace(const std::string& path, std::string_view bytes) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) Fail("cannot write", path, errno);
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size())) Fail("cannot write", path, errno);
+    if (::fsync(fd.get()) != 0) Fail("cannot write", path, errno);
+    if (::close(fd.release()) != 0) Fail("cannot write", path, errno);
+}
+
+class PosixFolderLock final : public FolderLock {
+public:
+    explicit PosixFolderLock(int fd) : fd_(fd) {}
+
+private:
+    Fd fd_;
+};
 
 // Path of a program found on PATH, empty when there is none.
 std::string FindProgram(const std::string& name) {
@@ -223,7 +311,7 @@ public:
     }
 
     std::u16string FirstMatchName(const std::u16string& path, MatchKinds kinds) override {
-        const std::string p = Os(path);
+        const std::string p = Reachable(path);
         if (p.empty()) return {};
         const bool folders = kinds == MatchKinds::FilesAndFolders;
         struct stat st{};
@@ -255,17 +343,18 @@ public:
 
     void CopyFileOver(const std::u16string& source, const std::u16string& target,
                       const CopyProgress& progress) override {
-        const std::string from = Os(source), to = Os(target);
+        const std::string from = Reachable(source), to = Reachable(target);
         Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
         if (in.get() < 0) Fail("cannot open", from, errno);
         struct stat st{};
         if (::fstat(in.get(), &st) != 0) Fail("cannot read", from, errno);
         if (!S_ISREG(st.st_mode)) Fail("not a file:", from, EISDIR);
-        RefuseReadOnly(to);
+        RefuseFolder(to);
 
         std::string temp;
-        Fd out = OpenTemporaryBeside(to, st.st_mode & 0777, temp);
-        // Whatever ends the copy early, the temporary goes with it.
+        Fd out = OpenLockedTemporary(to, temp);
+        // Whatever ends the copy early, the temporary goes with it (while
+        // it is still locked: the guard goes before the descriptor).
         struct RemoveUnlessRenamed {
             const std::string& path;
             bool renamed = false;
@@ -293,13 +382,11 @@ public:
         struct stat after{};
         if (::fstat(in.get(), &after) != 0 || done != total || after.st_size != st.st_size ||
             after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
-            Fail("changed while copied:", from, EAGAIN);
-        ::fchmod(out.get(), st.st_mode & 0777);
+            Fail("changed while copied:", from, FileFault::Changed);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out.get(), times) != 0) Fail("cannot set the time of", to, errno);
-        if (::close(out.release()) != 0) Fail("cannot write", to, errno);
-        if (::rename(temp.c_str(), to.c_str()) != 0) Fail("cannot replace", to, errno);
-        cleanup.renamed = true;
+        cleanup.renamed = true;  // from here on the commit removes it on failure
+        CommitTemporary(out, temp, to);
     }
 
     void DeleteFilesMatching(const std::u16string& path) override { RemoveFile(path); }
@@ -341,7 +428,7 @@ public:
     }
 
     std::u16string DateLastModifiedText(const std::u16string& path) override {
-        const std::string p = Os(path);
+        const std::string p = Reachable(path);
         struct stat st{};
         if (::stat(p.c_str(), &st) != 0) Fail("cannot read the time of", p, errno);
         if (S_ISDIR(st.st_mode)) Fail("not a file:", p, EISDIR);
@@ -359,7 +446,7 @@ public:
     }
 
     void DeleteAllFilesIn(const std::u16string& folder) override {
-        std::string p = Os(folder);
+        std::string p = Reachable(folder);
         if (!EndsWithSeparator(p)) p += '/';
         DIR* dir = ::opendir(p.c_str());
         if (!dir) Fail("cannot read folder", p, errno);
@@ -386,35 +473,68 @@ public:
         if (firstError != 0) Fail("cannot delete", failed, firstError);
     }
 
-    std::string ReadFileBytes(const std::u16string& path) override { return ReadWholeFile(Os(path)); }
+    std::string ReadFileBytes(const std::u16string& path) override { return ReadWholeFile(Reachable(path)); }
 
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override {
-        const std::string p = Os(path);
+        const std::string p = Reachable(path);
         RefuseReadOnly(p);
         struct stat old{};
         const bool existed = ::stat(p.c_str(), &old) == 0;
         std::string temp;
-        Fd out = OpenTemporaryBeside(p, existed ? (old.st_mode & 0777) : 0666, temp);
-        auto fail = [&](const std::string& what, int error) {
-            out.reset();
-            ::unlink(temp.c_str());
-            Fail(what, p, error);
-        };
+        Fd out;
+        try {
+            out = OpenLockedTemporary(p, temp);
+        } catch (const PlatformError& e) {
+            // A folder where files may be written but not created.
+            if (existed && e.fault() == FileFault::AccessDenied) return WriteInPlace(p, bytes);
+            throw;
+        }
         if (existed) {
             ::fchmod(out.get(), old.st_mode & 0777);
             if (::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
                 // Another owner's file becomes ours; the content is what matters.
             }
         }
-        if (!WriteAll(out.get(), bytes.data(), bytes.size())) fail("cannot write", errno);
-        if (::fsync(out.get()) != 0) fail("cannot write", errno);
-        if (::close(out.release()) != 0) fail("cannot write", errno);
-        if (::rename(temp.c_str(), p.c_str()) != 0) fail("cannot replace", errno);
-        SyncFolder(p);
+        if (!WriteAll(out.get(), bytes.data(), bytes.size())) {
+            const int error = errno;
+            ::unlink(temp.c_str());
+            Fail("cannot write", p, error);
+        }
+        CommitTemporary(out, temp, p);
+    }
+
+    void RemoveLeftoverOf(const std::u16string& target) override {
+        const std::string temp = TemporaryOf(Reachable(target));
+        Fd fd(::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.get() < 0) return;
+        // A writer holds the lock while the temporary is in use.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+        if (SameFile(fd.get(), temp)) ::unlink(temp.c_str());
+    }
+
+    std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override {
+        std::string p = Reachable(folder);
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        Fd fd(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.get() < 0) Fail("cannot lock the folder", p, errno);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+        for (;;) {
+            if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return std::make_unique<PosixFolderLock>(fd.release());
+            if (errno != EWOULDBLOCK && errno != EINTR) Fail("cannot lock the folder", p, errno);
+            if (std::chrono::steady_clock::now() >= deadline) return nullptr;
+            std::this_thread::sleep_for(kBusyPoll);
+        }
+    }
+
+    void MakeWritable(const std::u16string& path) override {
+        const std::string p = Reachable(path);
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0200) != 0) return;
+        if (::chmod(p.c_str(), (st.st_mode & 07777) | 0200) != 0) Fail("cannot make writable", p, errno);
     }
 
     void RemoveFile(const std::u16string& path) override {
-        const std::string p = Os(path);
+        const std::string p = Reachable(path);
         struct stat st{};
         if (::lstat(p.c_str(), &st) != 0) Fail("cannot delete", p, errno);
         if (S_ISDIR(st.st_mode)) Fail("cannot delete", p, EISDIR);
@@ -423,7 +543,7 @@ public:
     }
 
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override {
-        const std::string a = Os(from), b = Os(to);
+        const std::string a = Reachable(from), b = Reachable(to);
         RefuseReadOnly(b);
         if (::rename(a.c_str(), b.c_str()) != 0) Fail("cannot rename " + a + " to", b, errno);
     }
@@ -431,6 +551,20 @@ public:
     bool FolderExists(const std::u16string& path) override {
         struct stat st{};
         return ::stat(Os(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    EntryKind LookUpEntry(const std::u16string& path) override {
+        const std::string p = Reachable(path);
+        if (p.empty()) return EntryKind::Missing;
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return EntryKind::Missing;
+            Fail("cannot look up", p, errno);
+        }
+        if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+        // As FirstMatchName: a name with a leading point is a hidden file.
+        const std::string name = NameOf(p);
+        return S_ISREG(st.st_mode) && !name.empty() && name[0] != '.' ? EntryKind::OrdinaryFile : EntryKind::OtherFile;
     }
 
     std::u16string ExecutableFolder() override {
@@ -481,6 +615,16 @@ private:
     posix::IcuText text_;
 
     std::string Os(const std::u16string& path) { return ToUtf8(LocalPath(path)); }
+
+    // The local path of a file operation's path; a share that is not
+    // mounted is an error of the operation (as an unreachable server is on
+    // Windows), not a missing file.
+    std::string Reachable(const std::u16string& path) {
+        const std::u16string local = LocalPath(path);
+        if (local.rfind(posix::kUnmountedRoot, 0) == 0)
+            Fail("share not mounted:", ToUtf8(path), FileFault::Unreachable);
+        return ToUtf8(local);
+    }
 
     static std::u16string NotFoundOrThrow(const std::string& path) {
         if (errno == ENOENT || errno == ENOTDIR) return {};

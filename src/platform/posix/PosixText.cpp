@@ -1,16 +1,18 @@
-// Text services on ICU: the windows-31j converter (CP932 with 0x5C as the
-// backslash) and simple case mapping; width mapping by table.
+// Text services on ICU: code page 932 as the Windows converter has it (ICU's
+// windows-31j table for the pairs, 0x5C the backslash), and simple case
+// mapping; width mapping by table.
 #include "platform/posix/PosixText.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/utf16.h>
 
-#include <memory>
-#include <mutex>
+#include <array>
+#include <cstdint>
+#include <vector>
 
+#include "platform/Cp932.h"
 #include "platform/WidthMap.h"
 
 namespace k738::posix {
@@ -22,25 +24,74 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// Every byte sequence that does not decode becomes U+FFFD (ICU's own
-// substitution gives U+001A for some single bytes).
-void ReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                          UConverterCallbackReason reason, UErrorCode* status) {
-    if (reason > UCNV_IRREGULAR) return;
-    static const UChar kReplacement = 0xFFFD;
-    *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr std::uint16_t kUnmapped = 0xFFFF;
+
+// Code page 932 as the Windows converter has it. The double-byte pairs come
+// from ICU's windows-31j table; the single bytes are the Windows ones, where
+// ICU's table (IBM's) departs: 0x1A, 0x1C and 0x7F are themselves (ICU
+// rotates them), and 0x80, 0xA0 and 0xFD-0xFF map to U+0080 and U+F8F0-U+F8F3
+// (ICU has none of them).
+struct Cp932Tables {
+    std::array<char16_t, 256> single{};
+    std::vector<char16_t> pair = std::vector<char16_t>(65536, 0);  // [lead << 8 | trail]; 0: undefined
+    std::vector<std::uint16_t> encode = std::vector<std::uint16_t>(65536, kUnmapped);  // [unit]: byte or pair
+};
+
+char16_t WindowsSingleByte(unsigned b) {
+    if (b < 0x80) return static_cast<char16_t>(b);
+    if (b == 0x80) return 0x0080;
+    if (b == 0xA0) return 0xF8F0;
+    if (b >= 0xA1 && b <= 0xDF) return static_cast<char16_t>(0xFF61 + (b - 0xA1));
+    if (b >= 0xFD) return static_cast<char16_t>(0xF8F1 + (b - 0xFD));
+    return kReplacement;  // a lead byte on its own
 }
 
-Converter OpenCp932() {
+Cp932Tables BuildCp932Tables() {
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open("windows-31j", &status));
     if (U_FAILURE(status) || !c) throw PlatformError("windows-31j converter not available");
-    status = U_ZERO_ERROR;
-    ucnv_setSubstChars(c.get(), "?", 1, &status);
-    ucnv_setToUCallBack(c.get(), ReplacementCharacter, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) throw PlatformError("windows-31j converter: substitution");
-    return c;
+    ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) throw PlatformError("windows-31j converter: callbacks");
+
+    Cp932Tables t;
+    for (unsigned b = 0; b < 256; ++b) {
+        t.single[b] = WindowsSingleByte(b);
+        if (!IsCp932LeadByte(static_cast<unsigned char>(b))) t.encode[t.single[b]] = static_cast<std::uint16_t>(b);
+    }
+    for (unsigned lead = 0x81; lead < 0x100; ++lead) {
+        if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+        for (unsigned trail = 0x40; trail < 0x100; ++trail) {
+            if (!IsCp932TrailByte(static_cast<unsigned char>(trail))) continue;
+            const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            UChar unit[2];
+            status = U_ZERO_ERROR;
+            ucnv_resetToUnicode(c.get());
+            if (ucnv_toUChars(c.get(), unit, 2, bytes, 2, &status) == 1 && U_SUCCESS(status))
+                t.pair[lead << 8 | trail] = unit[0];
+        }
+    }
+    // The encoding of each character a pair decodes to: the one the
+    // converter prefers (of several pairs for one character), kept only when
+    // it decodes back to that character.
+    for (unsigned code = 0; code < t.pair.size(); ++code) {
+        const char16_t unit = t.pair[code];
+        if (unit == 0 || t.encode[unit] != kUnmapped) continue;
+        char bytes[4];
+        status = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(c.get());
+        const UChar source = unit;
+        if (ucnv_fromUChars(c.get(), bytes, 4, &source, 1, &status) != 2 || U_FAILURE(status)) continue;
+        const unsigned preferred = static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]);
+        if (t.pair[preferred] == unit) t.encode[unit] = static_cast<std::uint16_t>(preferred);
+    }
+    return t;
+}
+
+const Cp932Tables& Tables() {
+    static const Cp932Tables tables = BuildCp932Tables();
+    return tables;
 }
 
 template <class Map>
@@ -65,49 +116,49 @@ std::u16string MapCodePoints(std::u16string_view text, Map map) {
 
 }  // namespace
 
-struct IcuText::Impl {
-    std::mutex mutex;  // a converter keeps state between calls
-    Converter cp932 = OpenCp932();
-};
-
-IcuText::IcuText() : impl_(std::make_unique<Impl>()) {}
-IcuText::~IcuText() = default;
+IcuText::IcuText() { Tables(); }
 
 std::u16string IcuText::FromAnsi(std::string_view bytes) const {
-    if (bytes.empty()) return {};
-    std::lock_guard lock(impl_->mutex);
-    UConverter* cnv = impl_->cp932.get();
-    ucnv_resetToUnicode(cnv);
-    std::u16string out(bytes.size() + 1, u'\0');
-    UChar* target = out.data();
-    const char* source = bytes.data();
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(cnv, &target, out.data() + out.size(), &source, bytes.data() + bytes.size(), nullptr,
-                   true, &status);
-    if (U_FAILURE(status)) throw PlatformError("cannot decode ANSI text");
-    out.resize(static_cast<std::size_t>(target - out.data()));
+    const Cp932Tables& t = Tables();
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (!IsCp932LeadByte(b)) {
+            out += t.single[b];
+            ++i;
+        } else if (i + 1 < bytes.size() && IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+            const char16_t unit = t.pair[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
+            out += unit ? unit : kReplacement;
+            i += 2;
+        } else {
+            out += kReplacement;
+            ++i;
+        }
+    }
     return out;
 }
 
+// One '?' for each unit without an encoding (a surrogate pair gives two).
 std::string IcuText::ToAnsi(std::u16string_view text) const {
-    if (text.empty()) return {};
-    std::lock_guard lock(impl_->mutex);
-    UConverter* cnv = impl_->cp932.get();
-    ucnv_resetFromUnicode(cnv);
-    std::string out(text.size() * 2 + 2, '\0');
-    char* target = out.data();
-    const UChar* source = text.data();
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_fromUnicode(cnv, &target, out.data() + out.size(), &source, text.data() + text.size(), nullptr,
-                     true, &status);
-    if (U_FAILURE(status)) throw PlatformError("cannot encode ANSI text");
-    out.resize(static_cast<std::size_t>(target - out.data()));
+    const Cp932Tables& t = Tables();
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+        const std::uint16_t code = t.encode[unit];
+        if (code == kUnmapped) {
+            out += '?';
+        } else if (code > 0xFF) {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        } else {
+            out += static_cast<char>(code);
+        }
+    }
     return out;
 }
 
-bool IcuText::IsAnsiLeadByte(unsigned char byte) const {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
+bool IcuText::IsAnsiLeadByte(unsigned char byte) const { return IsCp932LeadByte(byte); }
 
 std::u16string IcuText::ToLower(std::u16string_view text) const {
     return MapCodePoints(text, [](UChar32 c) { return u_tolower(c); });

@@ -6,12 +6,14 @@
 #undef ReplaceFile  // Platform::ReplaceFile, not the Win32 macro
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Cp932.h"
 #include "platform/SystemPlatform.h"
 
 namespace k738 {
@@ -30,9 +32,41 @@ std::string Narrow(const std::u16string& text) {
     return out;
 }
 
-[[noreturn]] void Fail(const std::string& what, const std::u16string& path, DWORD error = GetLastError()) {
-    throw PlatformError(what + " " + Narrow(path) + ": error " + std::to_string(error));
+FileFault FaultOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME: return FileFault::NotFound;
+        case ERROR_ACCESS_DENIED: return FileFault::AccessDenied;
+        case ERROR_WRITE_PROTECT: return FileFault::ReadOnly;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE: return FileFault::InUse;
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_NETNAME_DELETED:
+        case ERROR_NETWORK_UNREACHABLE:
+        case ERROR_HOST_UNREACHABLE:
+        case ERROR_UNEXP_NET_ERR:
+        case ERROR_LOGON_FAILURE:
+        case ERROR_SEM_TIMEOUT: return FileFault::Unreachable;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return FileFault::DiskFull;
+        default: return FileFault::Other;
+    }
 }
+
+[[noreturn]] void Fail(const std::string& what, const std::u16string& path, DWORD error = GetLastError()) {
+    throw PlatformError(what + " " + Narrow(path) + ": error " + std::to_string(error), FaultOf(error));
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::u16string& path, FileFault fault) {
+    throw PlatformError(what + " " + Narrow(path), fault);
+}
+
+// How long a writer waits for another process that writes the same file.
+constexpr DWORD kBusyWaitMs = 30000;
+constexpr DWORD kBusyPollMs = 20;
 
 bool EndsWithSeparator(const std::u16string& path) {
     return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
@@ -86,20 +120,88 @@ bool IsNotFound(DWORD error) {
 
 DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(path)); }
 
-std::uint64_t FileSize(const WIN32_FILE_ATTRIBUTE_DATA& info) {
-    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-}
-
-// A name beside path that no other writer of this or another process uses.
-std::u16string TemporaryNameBeside(const std::u16string& path) {
-    static LONG counter = 0;
+// The one temporary a copy or write to path uses: a fixed name beside it,
+// so that whatever a killed run left is found again by that name.
+std::u16string TemporaryOf(const std::u16string& path) {
     const auto cut = path.find_last_of(u"\\/");
     const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
     const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
-    const auto suffix =
-        std::to_string(GetCurrentProcessId()) + "-" + std::to_string(InterlockedIncrement(&counter)) + ".tmp";
-    return folder + u"." + name + u"." + std::u16string(suffix.begin(), suffix.end());
+    return folder + u"." + name + u".tmp";
 }
+
+// Opens the temporary of path, empty and shared with nobody: another writer
+// of the same file (this process or another) waits until it is done.
+HANDLE OpenLockedTemporary(const std::u16string& path, std::u16string& temp) {
+    temp = TemporaryOf(path);
+    const ULONGLONG deadline = GetTickCount64() + kBusyWaitMs;
+    for (;;) {
+        HANDLE h = CreateFileW(W(temp), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            if (!SetEndOfFile(h)) {
+                const DWORD error = GetLastError();
+                CloseHandle(h);
+                Fail("cannot write", temp, error);
+            }
+            return h;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION) Fail("cannot create a file beside", path, error);
+        if (GetTickCount64() > deadline) Fail("in use by another program:", temp, FileFault::InUse);
+        Sleep(kBusyPollMs);
+    }
+}
+
+// Deletes the open temporary when it is closed.
+void DiscardTemporary(HANDLE h) {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+}
+
+// Flushes the open temporary and renames it over path by its handle (so no
+// other writer can slip in between); the temporary is removed on failure.
+void CommitTemporary(Handle& file, const std::u16string& path) {
+    auto fail = [&](DWORD error) {
+        DiscardTemporary(file.get());
+        file.close();
+        Fail("cannot replace", path, error);
+    };
+    if (!FlushFileBuffers(file.get())) fail(GetLastError());
+    const std::size_t nameBytes = path.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t), 0);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, path.c_str(), nameBytes);
+    if (!SetFileInformationByHandle(file.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+        fail(GetLastError());
+    if (!file.close()) Fail("cannot write", path);
+}
+
+bool WriteWhole(HANDLE h, const char* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+        DWORD n = 0;
+        if (!WriteFile(h, data, chunk, &n, nullptr)) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+class Win32FolderLock final : public FolderLock {
+public:
+    explicit Win32FolderLock(HANDLE mutex) : mutex_(mutex) {}
+    ~Win32FolderLock() override {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+
+private:
+    HANDLE mutex_;
+};
 
 void RefuseReadOnly(const std::u16string& path) {
     const DWORD attributes = Attributes(path);
@@ -170,51 +272,33 @@ std::u16string CaseMapped(std::u16string_view text, DWORD flags) {
     return out.size() == text.size() ? out : std::u16string(text);
 }
 
-struct CopyContext {
-    const Platform::CopyProgress* progress;
-    std::uint64_t lastDone = 0;
-    bool called = false;
-    std::exception_ptr error;
-};
-
-DWORD CALLBACK CopyProgressRoutine(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                                   DWORD, HANDLE, HANDLE, LPVOID data) {
-    auto* context = static_cast<CopyContext*>(data);
-    try {
-        context->lastDone = static_cast<std::uint64_t>(done.QuadPart);
-        context->called = true;
-        (*context->progress)(static_cast<std::uint64_t>(done.QuadPart), static_cast<std::uint64_t>(total.QuadPart));
-        return PROGRESS_CONTINUE;
-    } catch (...) {
-        context->error = std::current_exception();
-        return PROGRESS_CANCEL;
-    }
-}
-
 class Win32Platform final : public Platform {
 public:
     // --- TextServices -------------------------------------------------------
     std::u16string FromAnsi(std::string_view bytes) const override {
         if (bytes.empty()) return {};
-        if (auto whole = Decode(bytes)) return *whole;
-        // Decode piece by piece so that each invalid byte becomes U+FFFD.
+        if (auto whole = Decode(bytes, MB_ERR_INVALID_CHARS)) return *whole;
+        // Piece by piece: a lead byte takes the byte after it when that byte
+        // can trail (an undefined pair is one U+FFFD), else it alone is
+        // U+FFFD and the next byte is read on its own, so that a CR or LF
+        // after it stays. Single bytes are read without the strict check,
+        // which some converters (Wine's) apply to 0xA0 and 0xFD-0xFF.
         std::u16string out;
         for (std::size_t i = 0; i < bytes.size();) {
             const auto b = static_cast<unsigned char>(bytes[i]);
-            if (IsDBCSLeadByteEx(CP_ACP, b) && i + 1 < bytes.size()) {
-                if (auto pair = Decode(bytes.substr(i, 2))) {
-                    out += *pair;
+            if (IsDBCSLeadByteEx(CP_ACP, b)) {
+                if (i + 1 < bytes.size() && IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+                    const auto pair = Decode(bytes.substr(i, 2), MB_ERR_INVALID_CHARS);
+                    out += pair && pair->size() == 1 ? *pair : u"\uFFFD";
                     i += 2;
-                    continue;
-                }
-            } else if (!IsDBCSLeadByteEx(CP_ACP, b)) {
-                if (auto single = Decode(bytes.substr(i, 1))) {
-                    out += *single;
+                } else {
+                    out += u'\uFFFD';
                     ++i;
-                    continue;
                 }
+                continue;
             }
-            out += u'\uFFFD';
+            const auto single = Decode(bytes.substr(i, 1), 0);
+            out += single && single->size() == 1 ? *single : u"\uFFFD";
             ++i;
         }
         return out;
@@ -279,39 +363,52 @@ public:
 
     void CopyFileOver(const std::u16string& source, const std::u16string& target,
                       const CopyProgress& progress) override {
-        WIN32_FILE_ATTRIBUTE_DATA before{};
-        if (!GetFileAttributesExW(W(source), GetFileExInfoStandard, &before)) Fail("cannot open", source);
+        Handle in(CreateFileW(W(source), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!in.valid()) Fail("cannot open", source);
+        BY_HANDLE_FILE_INFORMATION before{};
+        if (!GetFileInformationByHandle(in.get(), &before)) Fail("cannot read", source);
         if (before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", source, ERROR_ACCESS_DENIED);
-        RefuseReadOnly(target);
-        const std::uint64_t size = FileSize(before);
-        // Copied beside the target and renamed over it, so that a failed copy
-        // leaves the target as it was.
-        const std::u16string temp = TemporaryNameBeside(target);
+        const DWORD targetAttributes = Attributes(target);
+        if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            Fail("is a folder:", target, ERROR_ACCESS_DENIED);
+        const std::uint64_t size = (static_cast<std::uint64_t>(before.nFileSizeHigh) << 32) | before.nFileSizeLow;
+
+        std::u16string temp;
+        Handle out(OpenLockedTemporary(target, temp));
         // Whatever ends the copy early, the temporary goes with it.
-        struct RemoveUnlessMoved {
-            const std::u16string& path;
-            bool moved = false;
-            ~RemoveUnlessMoved() {
-                if (!moved) DeleteFileW(W(path));
+        struct DiscardUnlessCommitted {
+            Handle& file;
+            bool committed = false;
+            ~DiscardUnlessCommitted() {
+                if (!committed && file.valid()) DiscardTemporary(file.get());
             }
-        } cleanup{temp};
-        CopyContext context{&progress, 0, false, nullptr};
-        const BOOL copied = CopyFileExW(W(source), W(temp), progress ? CopyProgressRoutine : nullptr,
-                                        progress ? &context : nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS);
-        const DWORD copyError = copied ? ERROR_SUCCESS : GetLastError();
-        if (context.error) std::rethrow_exception(context.error);
-        if (!copied) Fail("cannot copy to", target, copyError);
+        } cleanup{out};
+        std::uint64_t done = 0;
+        if (progress) progress(0, size);
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr))
+                Fail("cannot read", source);
+            if (n == 0) break;
+            if (!WriteWhole(out.get(), buffer.data(), n)) Fail("cannot write", target);
+            done += n;
+            if (progress) progress(done, size);
+        }
         // A source rewritten meanwhile gives a mixed or cut copy that would
         // carry the source's old time and so pass for current: refuse it.
-        WIN32_FILE_ATTRIBUTE_DATA after{}, copy{};
-        if (!GetFileAttributesExW(W(source), GetFileExInfoStandard, &after) || FileSize(after) != size ||
-            CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime) != 0 ||
-            !GetFileAttributesExW(W(temp), GetFileExInfoStandard, &copy) || FileSize(copy) != size)
-            Fail("changed while copied:", source, ERROR_LOCK_VIOLATION);
-        if (progress && (!context.called || context.lastDone != size)) progress(size, size);
-        if (!MoveFileExW(W(temp), W(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            Fail("cannot replace", target);
-        cleanup.moved = true;
+        BY_HANDLE_FILE_INFORMATION after{};
+        if (!GetFileInformationByHandle(in.get(), &after) || done != size ||
+            after.nFileSizeHigh != before.nFileSizeHigh || after.nFileSizeLow != before.nFileSizeLow ||
+            CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime) != 0)
+            Fail("changed while copied:", source, FileFault::Changed);
+        if (!SetFileTime(out.get(), nullptr, nullptr, &before.ftLastWriteTime)) Fail("cannot set the time of", target);
+        // A read-only copy made earlier is the program's own: it is replaced.
+        if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_READONLY))
+            SetFileAttributesW(W(target), targetAttributes & ~FILE_ATTRIBUTE_READONLY);
+        cleanup.committed = true;
+        CommitTemporary(out, target);
     }
 
     void DeleteFilesMatching(const std::u16string& path) override {
@@ -416,30 +513,62 @@ public:
 
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override {
         RefuseReadOnly(path);
+        const bool existed = Attributes(path) != INVALID_FILE_ATTRIBUTES;
         std::u16string temp;
         HANDLE h = INVALID_HANDLE_VALUE;
-        for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-            temp = TemporaryNameBeside(path);
-            h = CreateFileW(W(temp), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) Fail("cannot write", path);
+        try {
+            h = OpenLockedTemporary(path, temp);
+        } catch (const PlatformError& e) {
+            // A folder where files may be written but not created.
+            if (existed && e.fault() == FileFault::AccessDenied) return WriteInPlace(path, bytes);
+            throw;
         }
         Handle file(h);
-        if (!file.valid()) Fail("cannot write", path);
-        auto fail = [&](DWORD error) {
-            if (file.valid()) file.close();
-            DeleteFileW(W(temp));
+        if (!WriteWhole(file.get(), bytes.data(), bytes.size())) {
+            const DWORD error = GetLastError();
+            DiscardTemporary(file.get());
+            file.close();
             Fail("cannot write", path, error);
-        };
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1 << 20));
-            DWORD n = 0;
-            if (!WriteFile(file.get(), bytes.data() + written, chunk, &n, nullptr)) fail(GetLastError());
-            written += n;
         }
-        if (!FlushFileBuffers(file.get())) fail(GetLastError());
-        if (!file.close()) fail(GetLastError());
-        if (!MoveFileExW(W(temp), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) fail(GetLastError());
+        CommitTemporary(file, path);
+    }
+
+    void RemoveLeftoverOf(const std::u16string& target) override {
+        // One that another process is writing is open without sharing: it stays.
+        DeleteFileW(W(TemporaryOf(target)));
+    }
+
+    std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override {
+        wchar_t full[32768];
+        const DWORD n = GetFullPathNameW(W(folder), 32768, full, nullptr);
+        if (n == 0 || n >= 32768) Fail("cannot lock the folder", folder);
+        std::u16string key = U(full, n);
+        while (EndsWithSeparator(key)) key.pop_back();
+        key = MapString(key, LCMAP_UPPERCASE);
+        std::uint64_t hash = 1469598103934665603ull;  // FNV-1a of the folder's name
+        for (const char16_t c : key) {
+            hash = (hash ^ static_cast<std::uint64_t>(c & 0xFF)) * 1099511628211ull;
+            hash = (hash ^ static_cast<std::uint64_t>(c >> 8)) * 1099511628211ull;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "Local\\K738-folder-%016llx", static_cast<unsigned long long>(hash));
+        const std::string ascii(name);
+        const std::u16string wide(ascii.begin(), ascii.end());
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, W(wide));
+        if (!mutex) Fail("cannot lock the folder", folder);
+        const DWORD wait = WaitForSingleObject(mutex, static_cast<DWORD>(waitMilliseconds < 0 ? 0 : waitMilliseconds));
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) return std::make_unique<Win32FolderLock>(mutex);
+        CloseHandle(mutex);
+        if (wait == WAIT_TIMEOUT) return nullptr;
+        Fail("cannot lock the folder", folder);
+    }
+
+    void MakeWritable(const std::u16string& path) override {
+        const DWORD attributes = Attributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        if ((attributes & FILE_ATTRIBUTE_READONLY) &&
+            !SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY))
+            Fail("cannot make writable", path);
     }
 
     void RemoveFile(const std::u16string& path) override {
@@ -455,6 +584,19 @@ public:
     bool FolderExists(const std::u16string& path) override {
         const DWORD attributes = Attributes(path);
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    EntryKind LookUpEntry(const std::u16string& path) override {
+        if (path.empty()) return EntryKind::Missing;
+        const DWORD attributes = Attributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (IsNotFound(error) || error == ERROR_INVALID_NAME) return EntryKind::Missing;
+            Fail("cannot look up", path, error);
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Folder;
+        return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) ? EntryKind::OtherFile
+                                                                            : EntryKind::OrdinaryFile;
     }
 
     // --- process --------------------------------------------------------------------
@@ -486,12 +628,23 @@ public:
     std::u16string LocalPath(const std::u16string& path) override { return path; }
 
 private:
-    static std::optional<std::u16string> Decode(std::string_view bytes) {
+    // Truncates and writes an existing file where no file may be created beside it.
+    static void WriteInPlace(const std::u16string& path, std::string_view bytes) {
+        Handle file(CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) Fail("cannot write", path);
+        if (!SetEndOfFile(file.get()) || !WriteWhole(file.get(), bytes.data(), bytes.size()) ||
+            !FlushFileBuffers(file.get()))
+            Fail("cannot write", path);
+        if (!file.close()) Fail("cannot write", path);
+    }
+
+    static std::optional<std::u16string> Decode(std::string_view bytes, DWORD flags) {
         const int size = static_cast<int>(bytes.size());
-        const int needed = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+        const int needed = MultiByteToWideChar(CP_ACP, flags, bytes.data(), size, nullptr, 0);
         if (needed <= 0) return std::nullopt;
         std::wstring out(static_cast<std::size_t>(needed), L'\0');
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, out.data(), needed);
+        MultiByteToWideChar(CP_ACP, flags, bytes.data(), size, out.data(), needed);
         return U(out.data(), out.size());
     }
 

@@ -4,12 +4,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
@@ -179,6 +181,22 @@ void ExtentListWidget::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
+void ExtentListWidget::contextMenuEvent(QContextMenuEvent* event) {
+    flushPending();
+    QListWidgetItem* item = nullptr;
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        item = currentItem();
+        if (item) at = visualItemRect(item).center();
+    } else {
+        item = itemAt(event->pos());
+        if (item) setCurrentItem(item);
+    }
+    if (!item) return;
+    event->accept();
+    emit itemMenuRequested(item, viewport()->mapToGlobal(at));
+}
+
 // ------------------------------------------------------------------ Form1
 
 const char* Form1Window::Caption1() { return "KibrelRuduza(K738.EXE Ver. 1.2.1"; }
@@ -299,9 +317,21 @@ void Form1Window::Connect() {
     };
     connect(list1_, &QListWidget::itemClicked, this, list1Click);
     connect(list1_, &ExtentListWidget::itemActivatedByKey, this, list1Click);
+    connect(list1_, &ExtentListWidget::itemMenuRequested, this, &Form1Window::ShowList1Menu);
     connect(&timer1_, &QTimer::timeout, this, [this] {
         if (handlers_.timer1) handlers_.timer1();
     });
+}
+
+void Form1Window::ShowList1Menu(QListWidgetItem* item, const QPoint& pos) {
+    const std::u16string text = U(item->text());
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("List1Menu"));
+    std::map<QAction*, List1Command> commands;
+    for (const List1MenuEntry& entry : kList1Menu) commands[menu.addAction(Q(entry.caption))] = entry.command;
+    // The command runs once the menu is closed.
+    const auto chosen = commands.find(menu.exec(pos));
+    if (chosen != commands.end() && handlers_.list1Command) handlers_.list1Command(text, chosen->second);
 }
 
 bool Form1Window::eventFilter(QObject* watched, QEvent* event) {

@@ -35,9 +35,13 @@ public:
 
 signals:
     void itemActivatedByKey(QListWidgetItem* item);
+    // The context menu (right button or the menu key) asked for item; pos is
+    // where it opens, in global coordinates.
+    void itemMenuRequested(QListWidgetItem* item, const QPoint& pos);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int extent_ = 0;
@@ -101,6 +105,7 @@ private:
     void Build();
     void Connect();
     void Fire(Control control);
+    void ShowList1Menu(QListWidgetItem* item, const QPoint& pos);
 
     Form1Handlers handlers_;
     std::map<Control, QWidget*> controls_;

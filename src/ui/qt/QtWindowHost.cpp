@@ -1,5 +1,6 @@
 #include "ui/qt/QtWindowHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -144,7 +145,15 @@ void QtWindowHost::QuitWhenNothingLoaded() {
     // Checked once the current event is done: a handler may unload one window
     // and show another right after.
     QTimer::singleShot(0, this, [this] {
-        if (!AnyLoaded()) QCoreApplication::quit();
+        if (AnyLoaded()) return;
+        // A message box that is still open (the history "Edit" shows one
+        // after unloading the main window) is answered first: ending the
+        // event loops now would close it unanswered.
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            connect(box, &QObject::destroyed, this, [this] { QuitWhenNothingLoaded(); });
+            return;
+        }
+        QCoreApplication::quit();
     });
 }
 

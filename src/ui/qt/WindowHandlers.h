@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "actions/OpenResult.h"
 #include "core/MainView.h"
 
 namespace k738::qt {
@@ -18,6 +19,8 @@ struct Form1Handlers {
     std::map<Control, std::function<void()>> click;
     std::function<void(int keyCode)> combo1KeyDown;
     std::function<void(const std::u16string& item)> list1Click;
+    // An entry of List1's context menu chosen for the item under it.
+    std::function<void(const std::u16string& item, List1Command command)> list1Command;
     std::function<void()> timer1;
     // The window manager asks the window to close (no close button, but a
     // keyboard shortcut of the window manager can still ask).

@@ -1,4 +1,5 @@
 #include "index/qt/Form3Window.h"
+#include "index/Sync.h"
 
 #include <gtest/gtest.h>
 

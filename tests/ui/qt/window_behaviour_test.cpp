@@ -45,16 +45,12 @@ TEST(MainWindowTopMost, ActivationRaisesAndTimer1ReleasesAfter2000ms) {
     EXPECT_TRUE(form.timer1()->isActive());
     EXPECT_FALSE(w.Button(Control::Check_frsh)->isChecked());
 
-    // The help window hides the main window; the tick shows it again.
-    w.Button(Control::Command4)->click();
-    EXPECT_FALSE(form.isVisible());
     QEventLoop loop;
     QTimer::singleShot(2300, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(qt::IsTopMost(&form));
     EXPECT_FALSE(form.timer1()->isActive());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(w.windows.formHelp()->isVisible());
 }
 
 TEST(MainWindowTopMost, OptionOnKeepsTopMostAndTheSwitchRunsOnStateChange) {

@@ -1,7 +1,10 @@
+#include "startup/Main.h"
+
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "history/History.h"
+#include "index/IndexFiles.h"
 #include "index/Sync.h"
 
 namespace k738 {
@@ -11,6 +14,10 @@ void Main(Context& ctx) {
     auto& s = ctx.state;
     IgnoreErrors([&] { SetFolders(s, FilesFolder(ctx.platform), ctx.platform.ExecutableName()); });
     IgnoreErrors([&] { CreateFolder(ctx.platform, s.TempFolder, true); });
+    // What a run killed in the middle of a fetch, a swap or a save left.
+    IgnoreErrors([&] { RecoverIndexFiles(ctx); });
+    for (const auto& saved : {SettingsFilePath(s), ServerPathFilePath(s), HistoryFilePath(s)})
+        IgnoreErrors([&] { ctx.platform.RemoveLeftoverOf(saved); });
     IgnoreErrors([&] { LoadSettings(ctx); });
     IgnoreErrors([&] { LoadServerPath(ctx); });
 
@@ -19,7 +26,9 @@ void Main(Context& ctx) {
         if (!s.ServerIndexPath.empty()) return;
         ctx.dialogs.Inform(u"データベースの場所が指定されていません。");
         s.ServerIndexPath = DefaultServerIndexPath();
-        bool found = true;  // a failing lookup counts as found
+        // A default that cannot be tested (unreachable, no access) is not
+        // found: the user sets the path rather than being told it is set.
+        bool found = false;
         IgnoreErrors([&] {
             found = !ctx.platform.FirstMatchName(s.ServerIndexPath, MatchKinds::OrdinaryFiles).empty();
         });

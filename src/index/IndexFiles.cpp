@@ -1,0 +1,76 @@
+#include "index/IndexFiles.h"
+
+#include "core/Folders.h"
+
+namespace k738 {
+
+namespace {
+
+// How long a change waits for another instance's fetch or swap.
+constexpr int kLockWaitMs = 60000;
+
+void RemoveQuietly(Platform& platform, const std::u16string& path) {
+    IgnoreErrors([&] {
+        if (platform.FileExists(path)) platform.RemoveFile(path);
+    });
+}
+
+}  // namespace
+
+std::u16string NewLocalIndexPath(const AppState& state) { return state.DbFolder + u"K738DIR.txt.new"; }
+std::u16string NewBackupIndexPath(const AppState& state) { return state.DbFolder + u"K738DIR.bak.new"; }
+
+std::unique_ptr<FolderLock> LockIndexFiles(Context& ctx) {
+    auto lock = ctx.platform.LockFolder(ctx.state.DbFolder, kLockWaitMs);
+    if (!lock) throw PlatformError("the index files are being changed by another program", FileFault::InUse);
+    return lock;
+}
+
+IndexChange CommitIndexChange(Context& ctx, bool withBackup) {
+    const AppState& s = ctx.state;
+    Platform& p = ctx.platform;
+    try {
+        p.ReplaceFile(NewLocalIndexPath(s), LocalIndexPath(s));
+    } catch (...) {
+        DiscardIndexChange(ctx);
+        return IndexChange::NothingChanged;
+    }
+    if (!withBackup) return IndexChange::Done;
+    try {
+        p.ReplaceFile(NewBackupIndexPath(s), BackupIndexPath(s));
+        return IndexChange::Done;
+    } catch (...) {
+    }
+    // The backup cannot be replaced: the old local index goes back.
+    try {
+        p.ReplaceFile(NewBackupIndexPath(s), LocalIndexPath(s));
+        return IndexChange::NothingChanged;
+    } catch (...) {
+        return IndexChange::OldIndexWaits;
+    }
+}
+
+void DiscardIndexChange(Context& ctx) {
+    RemoveQuietly(ctx.platform, NewLocalIndexPath(ctx.state));
+    RemoveQuietly(ctx.platform, NewBackupIndexPath(ctx.state));
+}
+
+void RecoverIndexFiles(Context& ctx) {
+    const AppState& s = ctx.state;
+    Platform& p = ctx.platform;
+    // Another instance that holds the lock is changing the files right now.
+    const auto lock = p.LockFolder(s.DbFolder, 0);
+    if (!lock) return;
+    const std::u16string own[] = {LocalIndexPath(s), BackupIndexPath(s), SwapIndexPath(s)};
+    for (const auto& path : own) IgnoreErrors([&] { p.RemoveLeftoverOf(path); });
+    for (const auto& path : {NewLocalIndexPath(s), NewBackupIndexPath(s)})
+        IgnoreErrors([&] { p.RemoveLeftoverOf(path); });
+    for (const auto& path : own) IgnoreErrors([&] { p.MakeWritable(path); });
+    if (p.FileExists(NewLocalIndexPath(s))) {
+        DiscardIndexChange(ctx);
+    } else if (p.FileExists(NewBackupIndexPath(s))) {
+        p.ReplaceFile(NewBackupIndexPath(s), BackupIndexPath(s));
+    }
+}
+
+}  // namespace k738

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# A user's first day with K738, end to end, in a real window manager
+# (openbox on Xvfb), driven with xdotool as a user would:
+#   first-day.sh native K738     K738-GEN     OUT   (the Linux Qt program)
+#   first-day.sh wine   K738.exe K738-GEN.exe OUT   (the Windows program under Wine)
+# The program's folder holds only the program and the server-path file: no
+# settings, no local copy. The first activation fetches the server's index
+# after its message; then a search typed into the combo box and Enter. The
+# result file, K738.ini and the history are checked on disk, and a
+# screenshot is left in OUT.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+mode=$1 exe=$(realpath "$2") gen=$(realpath "$3") out=$(realpath -m "$4")
+case "$mode" in
+    native) e2e_need Xvfb openbox xprop xdotool import iconv ;;
+    wine)
+        e2e_need Xvfb openbox xprop xdotool import iconv
+        wine=$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine) ||
+            { echo "SKIP: Wine is not installed (scripts/install-deps installs it)"; exit "$E2E_SKIP"; }
+        wineserver=$(command -v /usr/lib/wine/wineserver || command -v wineserver) ;;
+    *) echo "usage: first-day.sh native|wine PROGRAM GENERATOR OUT" >&2; exit 2 ;;
+esac
+
+work="$out/first-day-$mode"
+rm -rf "$work"
+mkdir -p "$work/server" "$work/app"
+program="$work/app/$(basename "$exe")"
+cp "$exe" "$program"
+
+if [ "$mode" = wine ]; then
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
+    export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8                # code page 932
+    export WINEPREFIX="${K738_E2E_WINEPREFIX:-$out/wineprefix}"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "setting up the Wine prefix $WINEPREFIX"
+        DISPLAY= "$wine" wineboot -i >/dev/null 2>&1
+        "$wineserver" -w
+    fi
+    run() { "$wine" "$@"; }
+    start=("$wine" "./$(basename "$program")")
+    # The server-path file holds a Windows path: drive Z: is the root.
+    windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+else
+    export QT_QPA_PLATFORM=xcb
+    run() { "$@"; }
+    start=("./$(basename "$program")")
+    windows_path() { printf '%s' "$1"; }
+fi
+
+run "$gen" --lines 3000 --seed 738 --out "$(windows_path "$work/server/K738DIR.txt")" >/dev/null 2>&1 ||
+    { e2e_fail "the generator made no index"; e2e_finish; }
+printf '%s\r\n' "$(windows_path "$work/server/K738DIR.txt")" | iconv -f UTF-8 -t CP932 >"$work/app/K738_spath.ini"
+
+# Two keywords; the search text starts with an ASCII character (Wine's input
+# may drop a first non-ASCII one).
+words=(2024 議事録)
+text="${words[*]}"
+expected=$(e2e_cp932 "$work/server/K738DIR.txt" | grep -F -- "${words[0]}" | grep -F -- "${words[1]}")
+hits=$(grep -c . <<<"$expected")
+[ "$hits" -gt 1 ] && [ "$hits" -lt 1000 ] || { e2e_fail "the index gives $hits hits for [$text]"; e2e_finish; }
+
+e2e_start_display
+(cd "$work/app" && exec "${start[@]}") >"$work/program.log" 2>&1 &
+pid=$!
+E2E_PIDS+=("$pid")
+
+form1='^KibrelRuduza\(K738\.EXE Ver\. 1\.2\.1$'
+form3='^KibrelRuduza\(K738\.EXE\)$'
+message='^K738$'
+db="$work/app/K738file"
+
+# The main window opens; its activation finds no local copy and tells that
+# the update takes a while; the update window fetches the index a second
+# later, closes, and the main window comes back. The start-up's second show
+# of the main window may run the update command once more before the fetch
+# (a second message). Messages are answered with Enter until the main window
+# stands alone for two seconds.
+e2e_wait_window "$form1" 60 >/dev/null || e2e_finish
+answered=0 quiet=0
+for ((i = 0; i < 600 && quiet < 40; i++)); do
+    msg=$(e2e_find "$message")
+    if [ -n "$msg" ]; then
+        [ "$answered" -gt 0 ] || e2e_screenshot "$out/first-day-$mode-message.png"
+        e2e_keys "$msg" Return
+        answered=$((answered + 1))
+        quiet=0
+        sleep 0.3
+    elif e2e_shown "$form3" || e2e_not_shown "$form1"; then
+        quiet=0
+    else
+        quiet=$((quiet + 1))
+    fi
+    sleep 0.05
+done
+e2e_check "the first fetch was announced" yes "$([ "$answered" -ge 1 ] && echo yes || echo no)"
+echo "note: $answered message(s) answered before the main window stood alone"
+id1=$(e2e_wait_window "$form1") || e2e_finish
+# A caption only: move; border and title (no system menu, no buttons).
+e2e_check "main window asks for a caption only" "0x3, 0x4, 0xa, 0x0, 0x0" "$(e2e_motif_hints "$id1")"
+
+e2e_check "local copy equals the server's" same \
+    "$(cmp -s "$work/server/K738DIR.txt" "$db/K738DIR.txt" && echo same || echo different)"
+e2e_check "local copy keeps the server copy's time" "$(stat -c %Y "$work/server/K738DIR.txt")" \
+    "$(stat -c %Y "$db/K738DIR.txt" 2>/dev/null)"
+e2e_check "a first fetch makes no backup" no "$([ -e "$db/K738DIR.bak" ] && echo yes || echo no)"
+# The activation set the setting boxes from the missing settings and so wrote them.
+e2e_check "K738.ini after the first activation" "$(printf 'False\r\nFalse\r\n\r\nFalse\r\n' | od -c)" \
+    "$(od -c <"$work/app/K738.ini" 2>/dev/null)"
+
+# The search: typed into the combo box (it has the focus), then Enter.
+e2e_activate "$id1"
+xdotool type --delay 80 "$text"
+sleep 0.3
+xdotool key Return
+e2e_until 20 test -s "$db/K738.txt"
+sleep 0.5
+e2e_screenshot "$out/first-day-$mode.png"
+import -frame -window "$id1" "$out/first-day-$mode-window.png" 2>/dev/null || e2e_fail "no screenshot of the window"
+
+e2e_check "result file holds the hits in index order" "$expected" "$(e2e_cp932 "$db/K738DIR_tmp.txt" 2>/dev/null)"
+e2e_check "result file lines end in CR LF" "$hits" "$(grep -c $'\r$' "$db/K738DIR_tmp.txt" 2>/dev/null)"
+e2e_check "K738.ini keeps the search text" "$(printf 'False\r\nFalse\r\n%s\r\nFalse\r\n' "$text" | od -c)" \
+    "$(iconv -f CP932 -t UTF-8 "$work/app/K738.ini" 2>/dev/null | od -c)"
+e2e_check "the history holds the search text" "$(printf '%s\r\n' "$text" | od -c)" \
+    "$(iconv -f CP932 -t UTF-8 "$db/K738.txt" 2>/dev/null | od -c)"
+
+# "閉じる" (Command3) ends the program.
+e2e_click_twips "$id1" 10200 0 975 375
+e2e_wait_exit "$pid"
+e2e_finish

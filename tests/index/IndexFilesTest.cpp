@@ -1,0 +1,149 @@
+// The local index and its backup as one change: a failure of either rename
+// never loses a version, and the next start rolls back or finishes what a
+// killed fetch or swap left, by the program's own file names only.
+#include "index/IndexFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "IndexFixture.h"
+#include "index/DbCommands.h"
+#include "startup/Main.h"
+
+namespace k738::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::u16string kFetchFailed = u"検索用ファイル更新異常です。";
+
+class IndexFilesTest : public ::testing::Test, public IndexFixture {
+protected:
+    fs::path newLocal = dbFolder / "K738DIR.txt.new";
+    fs::path newBackup = dbFolder / "K738DIR.bak.new";
+    // Every file below the executable's folder with its content.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(app.dir.path()))
+            if (e.is_regular_file()) files[fs::relative(e.path(), app.dir.path()).generic_string()] = Read(e.path());
+        return files;
+    }
+};
+
+// The new index is in place and neither the backup nor the old local index
+// can take their names: the old index stays on disk (never deleted), the
+// date shown is the one on disk, and the next start makes it the backup.
+TEST_F(IndexFilesTest, FetchWhoseTwoRenamesFailKeepsTheOldIndex) {
+    Put(serverFile, "server", kT2);
+    Put(localFile, "local", kT1);
+    Put(backupFile, "backup", kT1 - 100);
+    int localWrites = 0;
+    const std::u16string local = localFile.u16string(), backup = backupFile.u16string();
+    app.platform.failWrite = [&](const std::u16string& to) {
+        return to == backup || (to == local && ++localWrites > 1);
+    };
+    app.state.LocalDate = u"before";
+
+    EXPECT_FALSE(FetchServerIndex(app.ctx));
+
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kFetchFailed});
+    EXPECT_EQ(Read(localFile), "server");
+    EXPECT_EQ(Read(newBackup), "local");
+    EXPECT_EQ(Read(backupFile), "backup");
+    EXPECT_EQ(app.state.LocalDate, DateText(localFile));
+
+    app.platform.failWrite = nullptr;
+    RecoverIndexFiles(app.ctx);
+    EXPECT_EQ(DbFiles(), (std::set<std::string>{"K738DIR.txt", "K738DIR.bak"}));
+    EXPECT_EQ(Read(localFile), "server");
+    EXPECT_EQ(Read(backupFile), "local");
+}
+
+// What a killed fetch or swap leaves, and what the next start makes of it.
+struct Leftover {
+    const char* name;
+    const char *newLocal, *newBackup;  // nullptr: no such file
+    const char *local, *backup;        // after the start
+};
+
+class RecoveryTest : public IndexFilesTest, public ::testing::WithParamInterface<Leftover> {};
+
+TEST_P(RecoveryTest, StartUpRollsBackOrFinishesBeforeTheDatesAreRead) {
+    const Leftover& c = GetParam();
+    Put(localFile, "L", kT1);
+    Put(backupFile, "B", kT1 - 100);
+    Put(swapFile, "L", kT1);
+    if (c.newLocal) Put(newLocal, c.newLocal, kT2);
+    if (c.newBackup) Put(newBackup, c.newBackup, kT1);
+    Put(app.dir.path() / "K738.ini", "False\r\nFalse\r\n\r\nFalse\r\n", kT1);
+    Put(app.dir.path() / "K738_spath.ini", serverFile.string() + "\r\n", kT1);
+    // Broken-off copies and saves under the program's own temporary names,
+    // and a file of the user that only looks like one.
+    Put(dbFolder / ".K738DIR.txt.new.tmp", "half", kT1);
+    Put(dbFolder / ".K738DIR.bak.new.tmp", "half", kT1);
+    Put(dbFolder / ".K738DIR.txttmp.tmp", "half", kT1);
+    Put(dbFolder / ".K738.txt.tmp", "half", kT1);
+    Put(app.dir.path() / ".K738.ini.tmp", "half", kT1);
+    Put(app.dir.path() / ".K738_spath.ini.tmp", "half", kT1);
+    Put(dbFolder / "K738DIR.txt.old", "user's", kT1);
+
+    Main(app.ctx);
+
+    const std::map<std::string, std::string> expected{
+        {"K738.ini", "False\r\nFalse\r\n\r\nFalse\r\n"},
+        {"K738_spath.ini", serverFile.string() + "\r\n"},
+        {"K738file/K738DIR.txt", c.local},
+        {"K738file/K738DIR.bak", c.backup},
+        {"K738file/K738DIR.txttmp", "L"},
+        {"K738file/K738DIR.txt.old", "user's"}};
+    EXPECT_EQ(Files(), expected);
+    EXPECT_EQ(app.state.LocalDate, DateText(localFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KilledChanges, RecoveryTest,
+    ::testing::Values(Leftover{"Nothing", nullptr, nullptr, "L", "B"},
+                      Leftover{"KilledWhileCopying", "S", nullptr, "L", "B"},
+                      Leftover{"KilledBeforeTheFirstRename", "S", "L", "L", "B"},
+                      Leftover{"KilledBetweenTheRenames", nullptr, "L0", "L", "L0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A copy made read-only by an earlier run is writable again after the start,
+// and a fetch and a swap replace it.
+TEST_F(IndexFilesTest, ReadOnlyCopiesOfAnEarlierRunAreReplaced) {
+    Put(serverFile, "server", kT2);
+    Put(localFile, "local", kT1);
+    Put(backupFile, "backup", kT1 - 100);
+    const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const auto& f : {serverFile, localFile, backupFile}) fs::permissions(f, write, fs::perm_options::remove);
+    RecoverIndexFiles(app.ctx);
+    for (const auto& f : {localFile, backupFile})
+        EXPECT_NE(fs::status(f).permissions() & fs::perms::owner_write, fs::perms::none) << f;
+    for (const auto& f : {localFile, backupFile}) fs::permissions(f, write, fs::perm_options::remove);
+
+    EXPECT_TRUE(FetchServerIndex(app.ctx));
+    Command17_Click(app.ctx);
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    EXPECT_EQ(Read(localFile), "local");
+    EXPECT_EQ(Read(backupFile), "server");
+    EXPECT_EQ(DbFiles(), (std::set<std::string>{"K738DIR.txt", "K738DIR.bak", "K738DIR.txttmp"}));
+}
+
+// Another instance holds the index files (its fetch runs): the start leaves
+// its prepared files alone.
+TEST_F(IndexFilesTest, StartUpLeavesAChangeThatAnotherInstanceIsMaking) {
+    Put(localFile, "L", kT1);
+    Put(newLocal, "S", kT2);
+    const auto lock = app.platform.LockFolder(app.state.DbFolder, 0);
+    ASSERT_TRUE(lock);
+    std::unique_ptr<FolderLock> second;
+    std::thread([&] { second = app.platform.LockFolder(app.state.DbFolder, 0); }).join();
+    EXPECT_FALSE(second);
+    std::thread([&] { RecoverIndexFiles(app.ctx); }).join();
+    EXPECT_EQ(Read(newLocal), "S");
+}
+
+}  // namespace
+}  // namespace k738::test
