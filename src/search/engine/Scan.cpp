@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/PlatformError.h"
 #include "search/engine/CodePageModel.h"
 #include "search/engine/FastScanInternal.h"
 #include "search/engine/ScanInternal.h"
