@@ -37,7 +37,6 @@ namespace {
 
 constexpr std::size_t kMaxNeedle = 32;
 constexpr std::size_t kChunksPerThread = 16;
-constexpr std::size_t kWindowBytes = std::size_t{32} << 20;
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 }  // namespace
@@ -396,9 +395,9 @@ long long StreamLongLine(const ScanContext& ctx, long long start, bool& matched,
     return length;
 }
 
+// A chunk's outcome, waiting for its turn: the bytes of its hits only.
 struct Slot {
-    std::string buffer;
-    std::size_t begin = 0, end = 0;
+    std::string raws;  // the hits' bytes, one after the other
     ChunkResult result;
     bool ready = false;
     bool failed = false;
@@ -407,7 +406,10 @@ struct Slot {
     std::condition_variable freeCv;
 };
 
+// What one thread reuses from chunk to chunk: the chunk's bytes are read
+// into the same buffer each time, so the copy lands in warm cache.
 struct Scratch {
+    std::string buffer;
     ScanScratch scan;
     std::string block;
     std::u16string piece;
@@ -419,9 +421,16 @@ void ProcessChunk(const ScanContext& ctx, std::size_t chunk, Slot& slot, Scratch
     slot.failed = false;
     try {
         long long longStart = -1;
-        ReadChunk(*ctx.file, chunk, ctx.chunkSize, ctx.slack, slot.buffer, slot.begin, slot.end, longStart);
-        ScanRegion(ctx, reinterpret_cast<const unsigned char*>(slot.buffer.data()), slot.begin, slot.end,
-                   slot.result, scratch.scan);
+        std::size_t begin = 0, end = 0;
+        ReadChunk(*ctx.file, chunk, ctx.chunkSize, ctx.slack, scratch.buffer, begin, end, longStart);
+        ScanRegion(ctx, reinterpret_cast<const unsigned char*>(scratch.buffer.data()), begin, end, slot.result,
+                   scratch.scan);
+        slot.raws.clear();
+        for (LineHit& h : slot.result.hits) {
+            const std::size_t at = slot.raws.size();
+            slot.raws.append(scratch.buffer, h.start, h.length);
+            h.start = at;
+        }
         if (longStart >= 0) {
             bool matched = false;
             const long long length = StreamLongLine(ctx, longStart, matched, scratch.block, scratch.piece);
@@ -471,7 +480,7 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
     auto deliver = [&](Slot& slot) {
         if (slot.failed) throw ScanAbort{slot.failure};
         for (const LineHit& h : slot.result.hits) {
-            line.raw = std::string_view(slot.buffer.data() + h.start, h.length);
+            line.raw = std::string_view(slot.raws.data() + h.start, h.length);
             if (Deliver(sink, Hit(line), count) == HitStep::Stop) return HitStep::Stop;
         }
         if (slot.result.longStart >= 0) {
@@ -493,9 +502,9 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
 
     // Chunks in flight: hits go out in index order, so a worker held up by
     // the scheduler holds up the hand-over; the others go on until the
-    // window is full. Many chunks per thread, within the memory bound.
-    const std::size_t window = std::min(std::max<std::size_t>(8, kChunksPerThread * std::size_t{threads}),
-                                        std::max<std::size_t>(8, kWindowBytes / (ctx.chunkSize + ctx.slack)));
+    // window is full. A slot holds only its hits' bytes, so there can be
+    // many per thread.
+    const std::size_t window = std::max<std::size_t>(8, kChunksPerThread * std::size_t{threads});
     // threads scanners: this thread and threads - 1 workers.
     std::vector<Slot> slots(window);
     // One lock for the hand-over; each side is woken only when it waits.
