@@ -589,11 +589,12 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
     return HitStep::Continue;
 }
 
-// Measured on 15 cores, 1 GB index in the page cache: the scan gets faster
-// up to one thread per core (the reads copy from the page cache and the
-// scan runs on the copy while it is in the cache, so no core idles); past
-// that, threads only wait. A search uses no more threads than it has chunks.
-unsigned DefaultThreads(unsigned cores) { return std::clamp(cores, 1u, 32u); }
+// Measured on 15 cores, 250 MB and 1 GB indexes in the page cache: the
+// scan is fastest with 11 or 12 threads; with one per core it is 10 to 25 %
+// slower (the kernel's copies out of the page cache and the hand-over need
+// cores too). A quarter of the cores are left to them. A search uses no
+// more threads than it has chunks.
+unsigned DefaultThreads(unsigned cores) { return std::clamp(cores - cores / 4, 1u, 32u); }
 
 ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
                            std::size_t chunkSize, std::size_t slack) {
