@@ -65,7 +65,8 @@ measure() {  # index keyword -> sets ms[name] (medians)
       rgsjis) rg -c -F -i --encoding shift_jis -e "$kw" "$idx" ;;
     esac
   }
-  for n in "${names[@]}"; do run_one "$n" >/dev/null 2>&1 || true; done  # warm-up
+  # Warm-up (ripgrep's decoder is slow enough to need none).
+  for n in floor default t1 rgraw; do run_one "$n" >/dev/null 2>&1 || true; done
   for ((i = 0; i < runs; i++)); do
     for n in "${names[@]}"; do
       t0=$(now_us); run_one "$n" >/dev/null 2>&1 || true; t1=$(now_us)
@@ -88,7 +89,7 @@ for n in $sizes; do
     measure "$idx" "$kw"
     hk=$("$search" --index "$idx" --count -- "$kw" || true)
     href=$("$search" --reference --index "$idx" --count -- "$kw" || true)
-    hr=$(rg -c -F -i --encoding shift_jis -e "$kw" "$idx" || echo 0)
+    hr=$(rg_raw "$idx" "$kw" || echo 0)
     cell() { printf '%7s (%5sx)' "${ms[$1]}" "$(ratio "${ms[$1]}" "${ms[floor]}")"; }
     printf '%-9s %-6s %8s | %16s %16s | %16s %16s | %s/%s/%s\n' "$n" "$name" "${ms[floor]}" "$(cell default)" \
       "$(cell t1)" "$(cell rgraw)" "$(cell rgsjis)" "$hk" "$href" "$hr"
