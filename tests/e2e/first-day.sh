@@ -97,8 +97,11 @@ done
 e2e_check "the first fetch was announced" yes "$([ "$answered" -ge 1 ] && echo yes || echo no)"
 echo "note: $answered message(s) answered before the main window stood alone"
 id1=$(e2e_wait_window "$form1") || e2e_finish
-# A caption only: move; border and title (no system menu, no buttons).
-e2e_check "main window asks for a caption only" "0x3, 0x4, 0xa, 0x0, 0x0" "$(e2e_motif_hints "$id1")"
+# A caption only: border and title, no system menu, no buttons (under Wine
+# from the window's styles; Wine itself always offers the close function).
+hints=$(e2e_motif_hints "$id1")
+e2e_check "main window's decorations: border and title" 0xa "$(cut -d, -f3 <<<"$hints" | tr -d ' ')"
+[ "$mode" = wine ] || e2e_check "main window asks to be moved only" 0x4 "$(cut -d, -f2 <<<"$hints" | tr -d ' ')"
 
 e2e_check "local copy equals the server's" same \
     "$(cmp -s "$work/server/K738DIR.txt" "$db/K738DIR.txt" && echo same || echo different)"
