@@ -16,7 +16,7 @@
 #include "core/Folders.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtTestApp.h"
-#include "ui/qt/Wiring.h"
+#include "ui/Wiring.h"
 
 namespace k738::test {
 namespace {
@@ -90,7 +90,7 @@ struct Program : QtApp {
 
     explicit Program(bool realBoxes) {
         base.dir.Write("K738file/K738DIR.txt", "S:\\doc\\plan.doc\r\nS:\\doc\\report.xlsx\r\n");
-        windows.SetHandlers(qt::MakeWindowHandlers(realBoxes ? boxes : ctx));
+        windows.SetHandlers(MakeWindowHandlers(realBoxes ? boxes : ctx));
         windows.Show(WindowId::Form1);
         ProcessEvents();
         base.dialogs.shown.clear();
