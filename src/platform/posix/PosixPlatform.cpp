@@ -396,29 +396,29 @@ public:
         return value ? FromUtf8(value) : std::u16string();
     }
 
-    std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+    ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) override {
         try {
             StartDetached({"xdg-open", Os(file)}, directory.empty() ? std::string() : Os(directory));
-            return 42;
+            return ShellOpening::Started;
         } catch (const PlatformError&) {
-            return 2;  // as the shell's "file not found"
+            return ShellOpening::Failed;
         }
     }
 
-    int CreateDirectoryTree(const std::u16string& path) override {
+    FolderCreation CreateDirectoryTree(const std::u16string& path) override {
         std::string p = Os(path);
         while (p.size() > 1 && p.back() == '/') p.pop_back();
-        if (p.empty() || p[0] != '/') return 161;  // bad path name: not a full path
+        if (p.empty() || p[0] != '/') return FolderCreation::Failed;  // not a full path
         struct stat st{};
-        if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 183 : 80;
+        if (::stat(p.c_str(), &st) == 0) return FolderCreation::AlreadyThere;
         for (std::size_t pos = p.find('/', 1);; pos = p.find('/', pos + 1)) {
             const std::string part = pos == std::string::npos ? p : p.substr(0, pos);
-            if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return ErrorCode(errno);
+            if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return FolderCreation::Failed;
             if (errno == EEXIST && pos != std::string::npos && (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-                return 3;  // a file is in the way
+                return FolderCreation::Failed;  // a file is in the way
             if (pos == std::string::npos) break;
         }
-        return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : 3;
+        return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FolderCreation::Created : FolderCreation::Failed;
     }
 
     bool FileExists(const std::u16string& path) override {
@@ -631,18 +631,6 @@ private:
         Fail("cannot look up", path, errno);
     }
 
-    static int ErrorCode(int error) {
-        switch (error) {
-            case EACCES:
-            case EPERM: return 5;          // access denied
-            case ENOENT:
-            case ENOTDIR: return 3;        // path not found
-            case ENAMETOOLONG: return 206; // file name too long
-            case EROFS: return 19;         // write protected
-            case ENOSPC: return 112;       // disk full
-            default: return 31;            // general failure
-        }
-    }
 
     static std::string ExecutablePath() {
         std::string buffer(4096, '\0');
