@@ -157,7 +157,11 @@ Fd OpenLockedTemporary(const std::string& path, std::string& temp) {
             if (::ftruncate(fd.get(), 0) != 0) Fail("cannot write", temp, errno);
             return Fd(fd.release());
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) Fail("cannot lock", temp, errno);
+        // A file system without locks (some network shares): unlocked, as before.
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            if (::ftruncate(fd.get(), 0) != 0) Fail("cannot write", temp, errno);
+            return Fd(fd.release());
+        }
         if (std::chrono::steady_clock::now() > deadline) Fail("in use by another program:", temp, FileFault::InUse);
         std::this_thread::sleep_for(kBusyPoll);
     }
@@ -508,7 +512,7 @@ public:
         Fd fd(::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() < 0) return;
         // A writer holds the lock while the temporary is in use.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
         if (SameFile(fd.get(), temp)) ::unlink(temp.c_str());
     }
 
@@ -520,7 +524,9 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
         for (;;) {
             if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return std::make_unique<PosixFolderLock>(fd.release());
-            if (errno != EWOULDBLOCK && errno != EINTR) Fail("cannot lock the folder", p, errno);
+            // A file system without locks (some network shares): the change
+            // runs unlocked rather than not at all.
+            if (errno != EWOULDBLOCK && errno != EINTR) return std::make_unique<PosixFolderLock>(fd.release());
             if (std::chrono::steady_clock::now() >= deadline) return nullptr;
             std::this_thread::sleep_for(kBusyPoll);
         }
