@@ -15,6 +15,7 @@
 
 #include "../tools/k738-gen/Generator.h"
 #include "platform/SystemPlatform.h"
+#include "search/SearchSinks.h"
 #include "search/engine/Scan.h"
 
 namespace {
@@ -54,7 +55,10 @@ const std::u16string& IndexPath() {
 
 struct CountingSink : engine::ScanSink {
     std::int64_t hits = 0;
-    void OnHit(const std::u16string&) override { ++hits; }
+    engine::HitStep OnHit(const engine::Hit&) override {
+        ++hits;
+        return engine::HitStep::Continue;
+    }
 };
 
 const char16_t* const kKeywords[] = {
@@ -69,7 +73,6 @@ void Scan(benchmark::State& state, bool reference) {
     engine::ScanRequest request;
     request.indexPath = IndexPath();
     request.searchText = kKeywords[state.range(0)];
-    request.hitLimits = false;
     request.threads = static_cast<unsigned>(state.range(1));
     std::int64_t hits = 0;
     for (auto _ : state) {
@@ -90,15 +93,32 @@ void BM_Scan(benchmark::State& state) { Scan(state, false); }
 // The window's search: limits on, the result file written, Cancel at the
 // question, so it ends at the 5000-hit stop.
 void BM_ScanWithLimits(benchmark::State& state) {
-    struct Sink : CountingSink {
-        bool AskAbortSearch() override { return false; }
+    struct Sink : ListingSink {
+        using ListingSink::ListingSink;
+        void List(std::u16string_view, std::string_view) override {}
     };
     std::filesystem::path result = CacheFolder() / "k738_bench_result.txt";
-    engine::ScanRequest request{IndexPath(), result.u16string(), u"xls", engine::CaseMode::IgnoreCase, true, 0};
+    const engine::ScanRequest request{IndexPath(), u"xls", engine::CaseMode::IgnoreCase, 0};
     for (auto _ : state) {
-        Sink sink;
+        Sink sink(result.u16string());
         engine::ScanResult r = engine::SearchIndex(Text(), request, sink);
-        if (r.end != engine::ScanEnd::HitLimit) state.SkipWithError("no 5000-hit stop");
+        if (sink.End(r) != SearchEnd::HitLimit) state.SkipWithError("no 5000-hit stop");
+    }
+}
+
+// The fixed cost of one search: a one-line index, as the window searches
+// it again and again (tables, threads, files).
+void BM_ScanOneLine(benchmark::State& state) {
+    const std::filesystem::path index = CacheFolder() / "k738_bench_one_line.txt";
+    if (std::FILE* f = std::fopen(index.c_str(), "wb")) {
+        std::fputs("\\\\S\\report.txt\r\n", f);
+        std::fclose(f);
+    }
+    const engine::ScanRequest request{index.u16string(), u"report", engine::CaseMode::IgnoreCase,
+                                      static_cast<unsigned>(state.range(0))};
+    for (auto _ : state) {
+        CountingSink sink;
+        if (engine::SearchIndex(Text(), request, sink).hitCount != 1) state.SkipWithError("no hit");
     }
 }
 
@@ -118,5 +138,6 @@ BENCHMARK(BM_ScanReference)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithLimits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOneLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

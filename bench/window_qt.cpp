@@ -16,6 +16,7 @@
 #include "core/Folders.h"
 #include "platform/SystemPlatform.h"
 #include "search/SearchCommands.h"
+#include "search/SearchSinks.h"
 #include "search/engine/Scan.h"
 #include "ui/Form1Logic.h"
 #include "ui/qt/QtClipboard.h"
@@ -37,9 +38,10 @@ public:
     }
 };
 
-struct CountingSink : engine::ScanSink {
-    std::int64_t hits = 0;
-    void OnHit(const std::u16string&) override { ++hits; }
+// The window search's limits and result file, without a list.
+struct CountingSink : ListingSink {
+    using ListingSink::ListingSink;
+    void List(std::u16string_view, std::string_view) override {}
 };
 
 QApplication& App() {
@@ -109,23 +111,23 @@ void BM_EnterToCountText5001Hits(benchmark::State& state) {
         request.indexPath = platform.LocalPath(LocalIndexPath(app));
         request.searchText = u"週報";
         request.caseMode = engine::CaseMode::IgnoreCase;
-        CountingSink sink;
+        CountingSink sink(u"");
         const auto s0 = Clock::now();
         const engine::ScanResult scan = engine::SearchIndex(platform, request, sink);
         const auto s1 = Clock::now();
-        if (scan.hitCount != 5001) state.SkipWithError("scan did not find 5001 hits");
+        if (sink.Listed() != 5001) state.SkipWithError("scan did not find 5001 hits");
         // The scan writing the result file.
-        request.resultPath = ResultFilePath(app);
-        CountingSink fileSink;
+        CountingSink fileSink(ResultFilePath(app));
         const auto f0 = Clock::now();
         engine::SearchIndex(platform, request, fileSink);
         const auto f1 = Clock::now();
         // The scan filling the list through the window's view.
-        request.resultPath.clear();
-        struct ListSink : engine::ScanSink {
+        struct ListSink : ListingSink {
             MainView& view;
-            explicit ListSink(MainView& v) : view(v) {}
-            void OnHit(const std::u16string& line) override { AddListItemWithScroll(view, line); }
+            explicit ListSink(MainView& v) : ListingSink(u""), view(v) {}
+            void List(std::u16string_view line, std::string_view) override {
+                AddListItemWithScroll(view, std::u16string(line));
+            }
         } listSink(form);
         form.ClearHits();
         const auto l0 = Clock::now();

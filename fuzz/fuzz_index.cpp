@@ -1,9 +1,12 @@
 // The index scan: line reader, CP932 decoding, case mapping and the keyword
 // match, through both scanners, which must agree hit for hit and byte for
 // byte, and against a line-by-line model of the match.
-// The fast scanner runs twice: as the program runs it, and with chunks of a
-// few bytes so that every chunk border falls inside the input's lines.
-// Input: byte 0 = mode bits (1 ignore case, 2 hit limits, 4 stop at the
+// The fast scanner runs three times: as the program runs it, with chunks of a
+// few bytes so that every chunk border falls inside the input's lines, and
+// with every line tested as a long line, piece by piece; the reference
+// scanner too.
+// Input: byte 0 = mode bits (1 ignore case, 2 the window's sink with its
+// limits (else the command line's, every hit, no file), 4 stop at the
 // question, 8 write the result file, high four bits: the small chunk size);
 // byte 1 = length n (0 to 31) of the search text; then n bytes of CP932
 // search text; the rest is the index file.
@@ -12,51 +15,99 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "search/SearchSinks.h"
 #include "search/engine/FastScanInternal.h"
 #include "search/engine/Scan.h"
+#include "search/engine/ScanInternal.h"
 
 using namespace k738;
 using k738::fuzz::World;
+using k738::ListingSink;
+using k738::SearchEnd;
 
 namespace {
 
-struct Recorder : engine::ScanSink {
+// The window search's sink: the question, the stop, the result file.
+struct Recorder : ListingSink {
+    explicit Recorder(std::u16string path) : ListingSink(std::move(path)) {}
     bool stop = false;
     int questions = 0;
     std::vector<std::string> raw;
     std::vector<std::u16string> lines;
+
+protected:
     bool AskAbortSearch() override {
         ++questions;
         return stop;
     }
-    void OnHit(const std::u16string&) override {}
-    void OnHitBytes(std::string_view bytes, const std::u16string& line) override {
+    void List(std::u16string_view line, std::string_view bytes) override {
         raw.emplace_back(bytes);
-        lines.push_back(line);
+        lines.emplace_back(line);
+    }
+};
+
+// The command-line program's sink: every hit, no limits.
+struct Unlimited : engine::ScanSink {
+    std::vector<std::string> raw;
+    std::vector<std::u16string> lines;
+    engine::HitStep OnHit(const engine::Hit& hit) override {
+        raw.emplace_back(hit.Raw());
+        lines.emplace_back(hit.Text());
+        return engine::HitStep::Continue;
     }
 };
 
 struct Outcome {
     engine::ScanResult result;
-    Recorder sink;
+    SearchEnd end = SearchEnd::Failed;
+    std::int64_t listed = 0;
+    std::u16string lastHit;
+    int questions = 0;
+    std::vector<std::string> raw;
+    std::vector<std::u16string> lines;
     std::string resultFile;
 };
 
-enum class Scanner { Reference, Fast, SmallChunks };
+enum class Scanner { Reference, Fast, SmallChunks, LongLines, ReferenceLongLines };
 
-Outcome Scan(Scanner scanner, const engine::ScanRequest& request, bool stop, std::size_t chunk) {
+engine::ScanResult Run(Scanner scanner, const engine::ScanRequest& request, engine::ScanSink& sink,
+                       std::size_t chunk) {
+    World& world = World::Get();
+    switch (scanner) {
+        case Scanner::Reference: return engine::SearchIndexReference(world.platform, request, sink);
+        case Scanner::Fast: return engine::SearchIndex(world.platform, request, sink);
+        case Scanner::SmallChunks: return engine::detail::SearchIndexFast(world.platform, request, sink, chunk);
+        case Scanner::LongLines: return engine::detail::SearchIndexFast(world.platform, request, sink, chunk, 1);
+        case Scanner::ReferenceLongLines: return engine::detail::SearchIndexReference(world.platform, request, sink, 0);
+    }
+    return {};
+}
+
+Outcome Scan(Scanner scanner, const engine::ScanRequest& request, const std::u16string& resultPath, bool limits,
+             bool stop, std::size_t chunk) {
     World& world = World::Get();
     std::filesystem::remove(world.DbFolder() / "K738DIR_tmp.txt");
     Outcome out;
-    out.sink.stop = stop;
-    switch (scanner) {
-        case Scanner::Reference: out.result = engine::SearchIndexReference(world.platform, request, out.sink); break;
-        case Scanner::Fast: out.result = engine::SearchIndex(world.platform, request, out.sink); break;
-        case Scanner::SmallChunks:
-            out.result = engine::detail::SearchIndexFast(world.platform, request, out.sink, chunk);
-            break;
+    if (limits) {
+        Recorder sink(resultPath);
+        sink.stop = stop;
+        out.result = Run(scanner, request, sink, chunk);
+        out.end = sink.End(out.result);
+        out.listed = sink.Listed();
+        out.lastHit = sink.LastHit();
+        out.questions = sink.questions;
+        out.raw = std::move(sink.raw);
+        out.lines = std::move(sink.lines);
+    } else {
+        Unlimited sink;
+        out.result = Run(scanner, request, sink, chunk);
+        out.end = out.result.end == engine::ScanEnd::Normal ? SearchEnd::Normal : SearchEnd::Failed;
+        out.listed = out.result.hitCount;
+        if (!sink.lines.empty()) out.lastHit = sink.lines.back();
+        out.raw = std::move(sink.raw);
+        out.lines = std::move(sink.lines);
     }
-    if (!request.resultPath.empty()) out.resultFile = World::Get(world.DbFolder() / "K738DIR_tmp.txt");
+    if (!resultPath.empty()) out.resultFile = World::Get(world.DbFolder() / "K738DIR_tmp.txt");
     return out;
 }
 
@@ -90,30 +141,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     World::Put(world.DbFolder() / "K738DIR.txt", index);
     engine::ScanRequest request;
     request.indexPath = test::U16((world.DbFolder() / "K738DIR.txt").string());
-    if (mode & 8) request.resultPath = test::U16((world.DbFolder() / "K738DIR_tmp.txt").string());
+    std::u16string resultPath;
+    if (mode & 8) resultPath = test::U16((world.DbFolder() / "K738DIR_tmp.txt").string());
     request.searchText = world.platform.FromAnsi(bytes.substr(2, n));
     request.caseMode = (mode & 1) ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
-    request.hitLimits = (mode & 2) != 0;
     request.threads = 2;
+    const bool limits = (mode & 2) != 0;
     const bool stop = (mode & 4) != 0;
+    // The command-line program writes no result file.
+    if (!limits) resultPath.clear();
 
     const std::size_t chunk = 1 + (mode >> 4) * 5;
 
-    const Outcome ref = Scan(Scanner::Reference, request, stop, chunk);
-    for (const Scanner scanner : {Scanner::Fast, Scanner::SmallChunks}) {
-        const Outcome fast = Scan(scanner, request, stop, chunk);
+    const Outcome ref = Scan(Scanner::Reference, request, resultPath, limits, stop, chunk);
+    for (const Scanner scanner :
+         {Scanner::Fast, Scanner::SmallChunks, Scanner::LongLines, Scanner::ReferenceLongLines}) {
+        const Outcome fast = Scan(scanner, request, resultPath, limits, stop, chunk);
         // The scanners agree.
         FUZZ_CHECK(fast.result.end == ref.result.end);
-        FUZZ_CHECK(fast.result.hitCount == ref.result.hitCount);
-        FUZZ_CHECK(fast.result.lastHit == ref.result.lastHit);
-        FUZZ_CHECK(fast.sink.raw == ref.sink.raw);
-        FUZZ_CHECK(fast.sink.lines == ref.sink.lines);
-        FUZZ_CHECK(fast.sink.questions == ref.sink.questions);
+        FUZZ_CHECK(fast.result.failure == ref.result.failure);
+        FUZZ_CHECK(fast.end == ref.end);
+        FUZZ_CHECK(fast.listed == ref.listed);
+        FUZZ_CHECK(fast.lastHit == ref.lastHit);
+        FUZZ_CHECK(fast.raw == ref.raw);
+        FUZZ_CHECK(fast.lines == ref.lines);
+        FUZZ_CHECK(fast.questions == ref.questions);
         FUZZ_CHECK(fast.resultFile == ref.resultFile);
     }
 
     // An empty index is a failure; any other, with both files writable, is not.
-    FUZZ_CHECK((ref.result.end == engine::ScanEnd::Failed) == index.empty());
+    FUZZ_CHECK((ref.end == SearchEnd::Failed) == index.empty());
     if (index.empty()) return 0;
 
     // The hits are the model's matching lines in index order (all of them at
@@ -129,20 +186,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& k : keywords) all = all && text.find(k) != std::u16string::npos;
         if (all) expected.push_back(line);
     }
-    const auto& hits = ref.sink.raw;
+    const auto& hits = ref.raw;
     FUZZ_CHECK(hits.size() <= expected.size());
     for (std::size_t i = 0; i < hits.size(); ++i) FUZZ_CHECK(hits[i] == expected[i]);
-    FUZZ_CHECK(ref.result.hitCount == static_cast<std::int64_t>(hits.size()));
-    if (ref.result.end == engine::ScanEnd::Normal) FUZZ_CHECK(hits.size() == expected.size());
-    if (!request.hitLimits) FUZZ_CHECK(ref.result.end == engine::ScanEnd::Normal);
-    if (!hits.empty()) FUZZ_CHECK(ref.result.lastHit == world.platform.FromAnsi(hits.back()) ||
-                                  ref.result.end == engine::ScanEnd::UserStopped);
+    FUZZ_CHECK(ref.listed == static_cast<std::int64_t>(hits.size()));
+    if (ref.end == SearchEnd::Normal) FUZZ_CHECK(hits.size() == expected.size());
+    if (!limits) FUZZ_CHECK(ref.end == SearchEnd::Normal);
+    if (!hits.empty()) FUZZ_CHECK(ref.lastHit == world.platform.FromAnsi(hits.back()) ||
+                                  ref.end == SearchEnd::UserStopped);
 
     // The result file holds the hits written, each with CR LF; after a stop
     // at the question the hit that raised it is listed but not written.
-    if (!request.resultPath.empty()) {
+    if (!resultPath.empty()) {
         std::string file;
-        const std::size_t written = ref.result.end == engine::ScanEnd::UserStopped ? hits.size() - 1 : hits.size();
+        const std::size_t written = ref.end == SearchEnd::UserStopped ? hits.size() - 1 : hits.size();
         for (std::size_t i = 0; i < written; ++i) file.append(hits[i]).append("\r\n");
         FUZZ_CHECK(ref.resultFile == file);
     }

@@ -5,24 +5,18 @@
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "history/History.h"
+#include "search/SearchSinks.h"
 #include "search/engine/Scan.h"
 
 namespace k738 {
 namespace {
 
 const std::u16string kSearching = u"検索中";
-const std::u16string kAskAbort = u"検索結果が1000件を超えました。中断しますか？";
-const std::u16string kNormalOperation = u"現在表示されている検索結果はファイルを開く等の通常操作が出来ます。";
 
 std::u16string CountText(std::int64_t count) {
     std::u16string digits;
     for (const char c : std::to_string(count)) digits += static_cast<char16_t>(c);
     return u"検索結果： " + digits + u"件";
-}
-
-std::u16string HitLimitMessage() {
-    return u"検索結果が5000件を超えました。" + kCrLf + kCrLf + u"中断します。検索条件を変えて下さい。" + kCrLf +
-           kCrLf + kNormalOperation;
 }
 
 // Marks a search as running for the lifetime of the object.
@@ -37,11 +31,15 @@ private:
     AppState& state_;
 };
 
-class WindowSink : public engine::ScanSink {
+// The window's search: every hit listed in List1 and written to the result
+// file, the 1000-hit question and the 5000-hit stop through the dialogs.
+class WindowSink : public ListingSink {
 public:
-    WindowSink(Context& ctx, MainView& view, const std::u16string& searchText, bool ignoreCase)
-        : ctx_(ctx), view_(view), searchText_(searchText), ignoreCase_(ignoreCase) {}
+    WindowSink(Context& ctx, MainView& view, std::u16string resultPath, const std::u16string& searchText,
+               bool ignoreCase)
+        : ListingSink(std::move(resultPath)), ctx_(ctx), view_(view), searchText_(searchText), ignoreCase_(ignoreCase) {}
 
+protected:
     void OnFilesOpen() override {
         if (!ignoreCase_) return;
         view_.SetSearchText(ctx_.platform.ToUpper(ctx_.platform.ToLower(searchText_)));
@@ -51,16 +49,18 @@ public:
     bool AskAbortSearch() override {
         if (ctx_.state.NoAbortPrompt) return false;
         bool stop = false;
-        IgnoreErrors([&] { stop = ctx_.dialogs.Ask(kAskAbort); });
+        IgnoreErrors([&] { stop = ctx_.dialogs.Ask(std::u16string(kAskAbortText)); });
         if (!stop) ctx_.state.NoAbortPrompt = true;
         return stop;
     }
 
     void OnAbortConfirmed() override {
-        IgnoreErrors([&] { ctx_.dialogs.Inform(kNormalOperation); });
+        IgnoreErrors([&] { ctx_.dialogs.Inform(std::u16string(kNormalOperationText)); });
     }
 
-    void OnHit(const std::u16string& line) override { AddListItemWithScroll(view_, line); }
+    void List(std::u16string_view line, std::string_view) override {
+        AddListItemWithScroll(view_, std::u16string(line));
+    }
 
 private:
     Context& ctx_;
@@ -110,32 +110,30 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
         const bool ignoreCase = view->IsChecked(Control::Check2);
         engine::ScanRequest request;
         request.indexPath = ctx.platform.LocalPath(LocalIndexPath(state));
-        request.resultPath = ResultFilePath(state);
         request.searchText = searchText;
         request.caseMode = ignoreCase ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
-        request.hitLimits = true;
 
-        WindowSink sink(ctx, *view, searchText, ignoreCase);
-        const engine::ScanResult result = engine::SearchIndex(ctx.platform, request, sink);
+        WindowSink sink(ctx, *view, ResultFilePath(state), searchText, ignoreCase);
+        const engine::ScanResult scan = engine::SearchIndex(ctx.platform, request, sink);
 
-        switch (result.end) {
-            case engine::ScanEnd::Normal:
-                if (result.hitCount == 0) {
+        switch (sink.End(scan)) {
+            case SearchEnd::Normal:
+                if (sink.Listed() == 0) {
                     ctx.windows.Show(WindowId::Form_em);
                     ctx.windows.SetNotFoundText(NotFoundMessage());
                     view->SetStatusText(u"");
                 } else {
                     state.SearchHit = true;
-                    view->SetStatusText(CountText(result.hitCount));
-                    if (result.hitCount == 1 && state.SingleHitOpen) OpenResult(ctx, result.lastHit);
+                    view->SetStatusText(CountText(sink.Listed()));
+                    if (sink.Listed() == 1 && state.SingleHitOpen) OpenResult(ctx, sink.LastHit());
                 }
                 break;
-            case engine::ScanEnd::HitLimit:
+            case SearchEnd::HitLimit:
                 view->SetStatusText(u"");
                 IgnoreErrors([&] { ctx.dialogs.Inform(HitLimitMessage()); });
                 break;
-            case engine::ScanEnd::UserStopped:
-            case engine::ScanEnd::Failed:
+            case SearchEnd::UserStopped:
+            case SearchEnd::Failed:
                 view->SetStatusText(u"");
                 break;
         }

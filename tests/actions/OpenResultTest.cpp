@@ -325,10 +325,14 @@ TEST_F(OpenResultTest, ListMenuCommandsActInTheirOwnModeOnly) {
         EXPECT_TRUE(app.dialogs.shown.empty());
         const bool opens = c.command == List1Command::OpenFile;
         ASSERT_EQ(app.platform.shellOpens.size(), opens ? 1u : 0u);
-        if (opens) EXPECT_EQ(app.platform.shellOpens[0].file, file);
+        if (opens) {
+            EXPECT_EQ(app.platform.shellOpens[0].file, file);
+        }
         const bool folder = c.command == List1Command::OpenFolder;
         ASSERT_EQ(app.platform.commands.size(), folder ? 1u : 0u);
-        if (folder) EXPECT_EQ(app.platform.commands[0].argument, FolderOf(file));
+        if (folder) {
+            EXPECT_EQ(app.platform.commands[0].argument, FolderOf(file));
+        }
         EXPECT_EQ(std::filesystem::exists(copy), c.command == List1Command::CopyToTemp);
         EXPECT_EQ(app.platform.clipboard,
                   c.command == List1Command::CopyPath ? std::vector<std::u16string>{file} : std::vector<std::u16string>{});

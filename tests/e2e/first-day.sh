@@ -80,15 +80,14 @@ db="$work/app/K738file"
 e2e_wait_window "$form1" 60 >/dev/null || e2e_finish
 answered=0 quiet=0
 for ((i = 0; i < 600 && quiet < 40; i++)); do
-    msg=$(xdotool search --onlyvisible --name "$message" 2>/dev/null | head -n 1)
+    msg=$(e2e_find "$message")
     if [ -n "$msg" ]; then
         [ "$answered" -gt 0 ] || e2e_screenshot "$out/first-day-$mode-message.png"
         e2e_keys "$msg" Return
         answered=$((answered + 1))
         quiet=0
         sleep 0.3
-    elif [ -n "$(xdotool search --onlyvisible --name "$form3" 2>/dev/null)" ] ||
-         [ -z "$(xdotool search --onlyvisible --name "$form1" 2>/dev/null)" ]; then
+    elif e2e_shown "$form3" || e2e_not_shown "$form1"; then
         quiet=0
     else
         quiet=$((quiet + 1))
@@ -115,10 +114,7 @@ e2e_activate "$id1"
 xdotool type --delay 80 "$text"
 sleep 0.3
 xdotool key Return
-for ((i = 0; i < 200; i++)); do
-    [ -s "$db/K738.txt" ] && break
-    sleep 0.1
-done
+e2e_until 20 test -s "$db/K738.txt"
 sleep 0.5
 e2e_screenshot "$out/first-day-$mode.png"
 import -frame -window "$id1" "$out/first-day-$mode-window.png" 2>/dev/null || e2e_fail "no screenshot of the window"

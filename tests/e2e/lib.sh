@@ -75,42 +75,41 @@ e2e_finish() {
     echo "all checks passed"
 }
 
-# Prints the id of the first visible window whose name matches the extended
-# regular expression, waiting up to SECONDS (default 20) for it.
+# Runs the command every 50 ms until it succeeds, for up to SECONDS.
+e2e_until() {
+    local seconds=$1 i
+    shift
+    for ((i = 0; i < seconds * 20; i++)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# The id of the first visible window whose name matches the extended regular
+# expression (xdotool's search), or nothing.
+e2e_find() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+e2e_shown() { [ -n "$(e2e_find "$1")" ]; }
+e2e_not_shown() { ! e2e_shown "$1"; }
+e2e_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# Prints the id of the first visible window named by the pattern, waiting up
+# to SECONDS (default 20) for it.
 e2e_wait_window() {
-    local pattern=$1 seconds=${2:-20} id i
-    for ((i = 0; i < seconds * 20; i++)); do
-        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.05
-    done
-    e2e_fail "no window named /$pattern/ within ${seconds} s"
-    return 1
+    if e2e_until "${2:-20}" e2e_shown "$1"; then
+        e2e_find "$1"
+    else
+        e2e_fail "no window named /$1/ within ${2:-20} s"
+        return 1
+    fi
 }
 
-# Waits until no visible window matches the pattern.
 e2e_wait_gone() {
-    local pattern=$1 seconds=${2:-20} i
-    for ((i = 0; i < seconds * 20; i++)); do
-        [ -z "$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)" ] && return 0
-        sleep 0.05
-    done
-    e2e_fail "window /$pattern/ still open after ${seconds} s"
-    return 1
+    e2e_until "${2:-20}" e2e_not_shown "$1" || { e2e_fail "window /$1/ still open after ${2:-20} s"; return 1; }
 }
 
-# Waits until the process has ended; prints nothing.
 e2e_wait_exit() {
-    local pid=$1 seconds=${2:-20} i
-    for ((i = 0; i < seconds * 20; i++)); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.05
-    done
-    e2e_fail "process $pid still running after ${seconds} s"
-    return 1
+    e2e_until "${2:-20}" e2e_ended "$1" || { e2e_fail "process $1 still running after ${2:-20} s"; return 1; }
 }
 
 e2e_activate() {
@@ -153,6 +152,20 @@ e2e_allowed_actions() {
 
 e2e_net_wm_state() {
     xprop -id "$1" _NET_WM_STATE | sed -n 's/^_NET_WM_STATE(ATOM) = //p'
+}
+
+e2e_has_state() { e2e_net_wm_state "$1" | grep -q "$2"; }
+e2e_lacks_state() { ! e2e_has_state "$@"; }
+
+# Prints yes once the window's _NET_WM_STATE holds (want=yes) or lacks
+# (want=no) the state, within SECONDS; else what it last saw.
+e2e_wait_state() {
+    local id=$1 state=$2 want=$3 seconds=${4:-10}
+    if [ "$want" = yes ]; then
+        e2e_until "$seconds" e2e_has_state "$id" "$state" && echo yes || echo no
+    else
+        e2e_until "$seconds" e2e_lacks_state "$id" "$state" && echo no || echo yes
+    fi
 }
 
 e2e_screenshot() {

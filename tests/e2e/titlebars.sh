@@ -65,17 +65,15 @@ fi
 if id1=$(e2e_wait_window "$form1"); then
     # After the activation's top-most state has ended (2 s): Qt rewrote the
     # hints with each change of the window's flags.
-    sleep 3
+    sleep 2.5
+    e2e_check "main window no longer top-most 2 s after its activation" no \
+        "$(e2e_wait_state "$id1" _NET_WM_STATE_ABOVE no)"
     check_window "main window" "$id1" "$caption_only"
-    e2e_check "main window not top-most after 2 s" no \
-        "$(e2e_net_wm_state "$id1" | grep -q _NET_WM_STATE_ABOVE && echo yes || echo no)"
     e2e_screenshot "$out/k738-titlebar.png"
 
     # 「最前面表示」 (Check_frsh) switches top-most on; the title bar stays.
     e2e_click_twips "$id1" 9240 480 1455 255
-    sleep 0.5
-    e2e_check "main window top-most after the switch" yes \
-        "$(e2e_net_wm_state "$id1" | grep -q _NET_WM_STATE_ABOVE && echo yes || echo no)"
+    e2e_check "main window top-most after the switch" yes "$(e2e_wait_state "$id1" _NET_WM_STATE_ABOVE yes)"
     e2e_check "main window keeps its title bar when top-most" "$caption_only" "$(e2e_motif_hints "$id1")"
 
     # "Help" (Command4) opens the help window; "とじる" closes it.
@@ -84,6 +82,22 @@ if id1=$(e2e_wait_window "$form1"); then
         check_window "help window" "$idh" "$menu_no_close"
         e2e_click_twips "$idh" 7080 0 975 495
         e2e_wait_gone '^Form4$'
+    fi
+
+    # A search without hits opens the not-found window with the usual title
+    # bar, its close button included; closing it there brings the main
+    # window back as passing over "OK" does.
+    id1=$(e2e_wait_window "$form1") && {
+        e2e_activate "$id1"
+        xdotool type --delay 60 "zz-no-such-name"
+        xdotool key Return
+    }
+    if idem=$(e2e_wait_window '^検索終了$'); then
+        functions=$(e2e_motif_hints "$idem" | cut -d, -f2 | tr -d ' ')
+        e2e_check "not-found window asks for a close function" yes \
+            "$( (( ${functions:-0} & 0x20 )) && echo yes || echo no)"
+        e2e_keys "$idem" alt+F4
+        e2e_wait_gone '^検索終了$'
     fi
 
     # "閉じる" (Command3) ends the program.

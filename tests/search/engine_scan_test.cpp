@@ -2,7 +2,13 @@
 // through every scanner.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <future>
+#include <new>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,11 +17,24 @@
 #include <vector>
 
 #include "platform/SystemPlatform.h"
+#include "search/SearchSinks.h"
+#include "search/engine/FastScanInternal.h"
 #include "search/engine/Scan.h"
+#include "search/engine/ScanInternal.h"
 #include "support/Fakes.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace k738::engine {
 namespace {
+
+using k738::ListingSink;
+using k738::SearchEnd;
+
+using k738::ListingSink;
+using k738::SearchEnd;
 
 using test::TempDir;
 using test::U16;
@@ -25,8 +44,10 @@ const Platform& Text() { return test::SystemPlatform(); }
 // CP932 bytes of a UTF-8 text.
 std::string Ansi(std::string_view utf8) { return Text().ToAnsi(U16(utf8)); }
 
-// Records every callback; answers the question from a script.
-struct RecordingSink : ScanSink {
+// The window search's sink, recording every callback; answers the question
+// from a script.
+struct RecordingSink : ListingSink {
+    explicit RecordingSink(std::u16string resultPath) : ListingSink(std::move(resultPath)) {}
     std::vector<std::u16string> hits;
     std::vector<std::string> raws;
     std::vector<std::string> events;  // "open", "ask@<hits>", "abort@<hits>"
@@ -34,6 +55,7 @@ struct RecordingSink : ScanSink {
     std::function<void()> onOpen, onAbort;
     std::optional<std::size_t> throwAtHit;  // 1-based
 
+protected:
     void OnFilesOpen() override {
         events.push_back("open");
         if (onOpen) onOpen();
@@ -48,13 +70,35 @@ struct RecordingSink : ScanSink {
         events.push_back("abort@" + std::to_string(hits.size()));
         if (onAbort) onAbort();
     }
-    void OnHit(const std::u16string& line) override {
+    void List(std::u16string_view line, std::string_view raw) override {
         if (throwAtHit && hits.size() + 1 == *throwAtHit) throw std::runtime_error("list full");
-        hits.push_back(line);
-    }
-    void OnHitBytes(std::string_view raw, const std::u16string& line) override {
+        hits.emplace_back(line);
         raws.emplace_back(raw);
-        ScanSink::OnHitBytes(raw, line);
+    }
+};
+
+// A sink without limits, as the command-line program has: every hit
+// recorded and written.
+struct UnlimitedSink : ScanSink {
+    explicit UnlimitedSink(std::u16string path) : resultPath(std::move(path)) {}
+    std::u16string resultPath;
+    ResultFile file;
+    std::vector<std::u16string> hits;
+    std::vector<std::string> raws;
+    std::vector<std::string> events;
+    void OnIndexOpen() override {
+        if (!resultPath.empty()) file.Create(resultPath);
+        events.push_back("open");
+    }
+    HitStep OnHit(const Hit& hit) override {
+        hits.emplace_back(hit.Text());
+        raws.emplace_back(hit.Raw());
+        file.WriteLine(hit.Raw());
+        return HitStep::Continue;
+    }
+    void OnFinished(ScanEnd end) override {
+        if (end == ScanEnd::Failed) file.CloseQuietly();
+        else file.Close();
     }
 };
 
@@ -69,7 +113,7 @@ struct Case {
     std::u16string text;
     CaseMode mode = CaseMode::IgnoreCase;
     std::vector<std::size_t> hits;   // indices into lines, in order; listed
-    ScanEnd end = ScanEnd::Normal;
+    SearchEnd end = SearchEnd::Normal;
     std::deque<bool> answers = {};
     std::optional<std::size_t> written = std::nullopt;  // hits written, when not all listed
     std::vector<std::string> events = {"open"};
@@ -163,15 +207,15 @@ std::vector<Case> Cases() {
                  .text = u"hit", .hits = Range(1002), .answers = {false},
                  .events = {"open", "ask@1001"}});
     t.push_back({.name = "1002 hits, OK: 1002 listed, 1001 written", .lines = Numbered(1200, "hit"),
-                 .text = u"hit", .hits = Range(1002), .end = ScanEnd::UserStopped, .answers = {true},
+                 .text = u"hit", .hits = Range(1002), .end = SearchEnd::UserStopped, .answers = {true},
                  .written = 1001, .events = {"open", "ask@1001", "abort@1001"}});
     t.push_back({.name = "6000 hits, Cancel: stop at the 5002nd, 5001 listed and written",
                  .lines = Numbered(6000, "hit"), .text = u"hit", .hits = Range(5001),
-                 .end = ScanEnd::HitLimit, .answers = {false}, .events = {"open", "ask@1001"}});
+                 .end = SearchEnd::HitLimit, .answers = {false}, .events = {"open", "ask@1001"}});
     t.push_back({.name = "no limits: every hit", .lines = Numbered(6000, "hit"), .text = u"HIT",
                  .hits = Range(6000), .hitLimits = false});
     t.push_back({.name = "zero-byte index fails", .rawIndex = std::string(), .lines = {}, .text = u"", .hits = {},
-                 .end = ScanEnd::Failed});
+                 .end = SearchEnd::Failed});
     return t;
 }
 
@@ -184,10 +228,8 @@ struct ScannerParam {
 class ScanTable : public ::testing::TestWithParam<ScannerParam> {
 protected:
     // Scans dir's K738DIR.txt, ignoring case, with the scanner of the parameter.
-    static ScanResult ScanIn(const TempDir& dir, const std::u16string& resultPath, const std::u16string& text,
-                             RecordingSink& sink, bool hitLimits = true) {
-        const ScanRequest request{dir.u16() + u"/K738DIR.txt", resultPath, text, CaseMode::IgnoreCase, hitLimits,
-                                  GetParam().threads};
+    static ScanResult ScanIn(const TempDir& dir, const std::u16string& text, ScanSink& sink) {
+        const ScanRequest request{dir.u16() + u"/K738DIR.txt", text, CaseMode::IgnoreCase, GetParam().threads};
         return GetParam().scan(Text(), request, sink);
     }
 };
@@ -205,12 +247,12 @@ TEST_P(ScanTable, Cases) {
         }
         dir.Write("K738DIR.txt", index);
         dir.Write("K738DIR_tmp.txt", "old contents\r\n");
-        RecordingSink sink;
-        sink.answers = c.answers;
         const std::u16string resultPath = dir.u16() + u"/K738DIR_tmp.txt";
+        RecordingSink sink(resultPath);
+        UnlimitedSink unlimited(resultPath);
+        sink.answers = c.answers;
         sink.onOpen = [&] { EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), ""); };
-        ScanRequest request{dir.u16() + u"/K738DIR.txt", resultPath, c.text, c.mode, c.hitLimits,
-                            GetParam().threads};
+        ScanRequest request{dir.u16() + u"/K738DIR.txt", c.text, c.mode, GetParam().threads};
         std::string expectedFile;
         std::vector<std::u16string> expectedHits;
         const std::size_t written = c.written.value_or(c.hits.size());
@@ -220,20 +262,30 @@ TEST_P(ScanTable, Cases) {
         }
         sink.onAbort = [&] { EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), expectedFile); };
 
+        if (!c.hitLimits) {
+            ScanResult r = GetParam().scan(Text(), request, unlimited);
+            EXPECT_EQ(r.end, ScanEnd::Normal);
+            EXPECT_EQ(unlimited.hits, expectedHits);
+            EXPECT_EQ(r.hitCount, static_cast<std::int64_t>(c.hits.size()));
+            EXPECT_EQ(unlimited.events, c.events);
+            EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), expectedFile);
+            continue;
+        }
         ScanResult r = GetParam().scan(Text(), request, sink);
 
-        EXPECT_EQ(r.end, c.end);
+        EXPECT_EQ(sink.End(r), c.end);
         EXPECT_EQ(sink.hits, expectedHits);
         ASSERT_EQ(sink.raws.size(), c.hits.size());
         for (std::size_t k = 0; k < c.hits.size(); ++k) EXPECT_EQ(sink.raws[k], c.lines[c.hits[k]]);
-        EXPECT_EQ(r.hitCount, static_cast<std::int64_t>(c.hits.size()));
+        EXPECT_EQ(sink.Listed(), static_cast<std::int64_t>(c.hits.size()));
         EXPECT_EQ(sink.events, c.events);
         EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), expectedFile);
-        if (c.end == ScanEnd::Normal && !c.hits.empty()) {
-            EXPECT_EQ(r.lastHit, expectedHits.back());
+        if (c.end == SearchEnd::Normal && !c.hits.empty()) {
+            EXPECT_EQ(sink.LastHit(), expectedHits.back());
         }
-        if (c.end == ScanEnd::Failed) {
-            EXPECT_FALSE(r.error.empty());
+        if (c.end == SearchEnd::Failed) {
+            EXPECT_NE(r.failure, ScanFailure::None);
+            EXPECT_FALSE(Describe(r, request.indexPath).empty());
         }
     }
 }
@@ -241,10 +293,11 @@ TEST_P(ScanTable, Cases) {
 TEST_P(ScanTable, MissingIndexFailsAndLeavesTheResultFile) {
     TempDir dir;
     dir.Write("K738DIR_tmp.txt", "old\r\n");
-    RecordingSink sink;
-    ScanResult r = ScanIn(dir, dir.u16() + u"/K738DIR_tmp.txt", u"a", sink);
+    RecordingSink sink(dir.u16() + u"/K738DIR_tmp.txt");
+    ScanResult r = ScanIn(dir, u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
-    EXPECT_NE(r.error.find("K738DIR.txt"), std::string::npos);
+    EXPECT_EQ(r.failure, ScanFailure::CannotOpen);
+    EXPECT_NE(Describe(r, dir.u16() + u"/K738DIR.txt").find("K738DIR.txt"), std::string::npos);
     EXPECT_TRUE(sink.events.empty());
     EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "old\r\n");
 }
@@ -252,19 +305,22 @@ TEST_P(ScanTable, MissingIndexFailsAndLeavesTheResultFile) {
 TEST_P(ScanTable, ResultFileThatCannotBeCreatedFails) {
     TempDir dir;
     dir.Write("K738DIR.txt", "abc\r\n");
-    RecordingSink sink;
-    ScanResult r = ScanIn(dir, dir.u16() + u"/missing/K738DIR_tmp.txt", u"a", sink);
+    RecordingSink sink(dir.u16() + u"/missing/K738DIR_tmp.txt");
+    ScanResult r = ScanIn(dir, u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
+    EXPECT_EQ(r.failure, ScanFailure::SinkError);
+    EXPECT_NE(Describe(r, u"").find("K738DIR_tmp.txt"), std::string::npos);
     EXPECT_TRUE(sink.hits.empty());
 }
 
 TEST_P(ScanTable, SinkErrorFailsAndKeepsTheHitsWrittenBefore) {
     TempDir dir;
     dir.Write("K738DIR.txt", "a1\r\nb\r\na2\r\na3\r\na4\r\n");
-    RecordingSink sink;
+    RecordingSink sink(dir.u16() + u"/K738DIR_tmp.txt");
     sink.throwAtHit = 3;
-    ScanResult r = ScanIn(dir, dir.u16() + u"/K738DIR_tmp.txt", u"a", sink);
+    ScanResult r = ScanIn(dir, u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
+    EXPECT_EQ(r.failure, ScanFailure::SinkError);
     EXPECT_EQ(sink.hits.size(), 2u);
     EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "a1\r\na2\r\n");
 }
@@ -273,27 +329,126 @@ TEST_P(ScanTable, SinkErrorFailsAndKeepsTheHitsWrittenBefore) {
 TEST_P(ScanTable, WriteErrorFails) {
     TempDir dir;
     dir.Write("K738DIR.txt", std::string(300000, 'a') + "\r\n" + std::string(300000, 'a') + "\r\n");
-    RecordingSink sink;
-    ScanResult r = ScanIn(dir, u"/dev/full", u"a", sink);
+    RecordingSink sink(u"/dev/full");
+    ScanResult r = ScanIn(dir, u"a", sink);
     EXPECT_EQ(r.end, ScanEnd::Failed);
+    EXPECT_EQ(r.failure, ScanFailure::SinkError);
 }
 #endif
 
 TEST_P(ScanTable, WithoutResultFileNothingIsWritten) {
     TempDir dir;
     dir.Write("K738DIR.txt", "abc\r\nx\r\n");
-    RecordingSink sink;
-    ScanResult r = ScanIn(dir, u"", u"B", sink, false);
+    RecordingSink sink(u"");
+    ScanResult r = ScanIn(dir, u"B", sink);
     EXPECT_EQ(r.end, ScanEnd::Normal);
     EXPECT_EQ(sink.hits, std::vector<std::u16string>{u"abc"});
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "K738DIR_tmp.txt"));
+}
+
+// Only a regular file is an index: anything else fails at once, without
+// waiting for a writer or reading without end.
+TEST_P(ScanTable, IndexThatIsNoRegularFileFailsAtOnce) {
+    TempDir dir;
+    struct Row {
+        const char* name;
+        std::u16string path;
+    };
+    std::vector<Row> rows = {{"folder", dir.u16()}};
+#ifndef _WIN32
+    const std::filesystem::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    rows.push_back({"FIFO without a writer", fifo.u16string()});
+    rows.push_back({"/dev/zero", u"/dev/zero"});
+    rows.push_back({"/dev/urandom", u"/dev/urandom"});
+#else
+    rows.push_back({"NUL device", u"NUL"});
+#endif
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto done = std::async(std::launch::async, [&] {
+            RecordingSink sink(u"");
+            const ScanRequest request{row.path, u"a", CaseMode::IgnoreCase, GetParam().threads};
+            return GetParam().scan(Text(), request, sink);
+        });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the search waits";
+            std::abort();
+        }
+        const ScanResult r = done.get();
+        EXPECT_EQ(r.end, ScanEnd::Failed);
+        EXPECT_EQ(r.failure, ScanFailure::NotARegularFile);
+        EXPECT_NE(Describe(r, row.path).find("not a regular file"), std::string::npos);
+    }
+}
+
+// A failed allocation is reported as what it is.
+TEST_P(ScanTable, AllocationFailureIsReportedAsSuch) {
+    TempDir dir;
+    dir.Write("K738DIR.txt", "abc\r\n");
+    struct Greedy : ScanSink {
+        HitStep OnHit(const Hit&) override { throw std::bad_alloc(); }
+    } sink;
+    const ScanResult r = ScanIn(dir, u"a", sink);
+    EXPECT_EQ(r.end, ScanEnd::Failed);
+    EXPECT_EQ(r.failure, ScanFailure::OutOfMemory);
+    EXPECT_NE(Describe(r, u"K738DIR.txt").find("memory"), std::string::npos);
+}
+
+// A search reads the file it opened to its end, from every worker, while
+// another program replaces the file by rename again and again.
+TEST_P(ScanTable, FileReplacedByRenameDuringTheSearch) {
+    if (std::string_view(GetParam().name).ends_with("LongLines")) GTEST_SKIP() << "too slow with every line long";
+    TempDir dir;
+    // Two indexes of different sizes and hits: a search that reads both
+    // gives neither answer.
+    std::string a, b;
+    for (int i = 0; i < 40000; ++i) a += (i % 3 ? "\\\\S\\x\\" : "\\\\S\\hit\\") + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 25000; ++i) b += (i % 5 ? "\\\\T\\hit\\" : "\\\\T\\y\\") + std::to_string(i) + ".txt\r\n";
+    dir.Write("a.txt", a);
+    dir.Write("b.txt", b);
+    const std::filesystem::path index = dir.path() / "K738DIR.txt";
+    std::filesystem::copy_file(dir.path() / "a.txt", index);
+    std::atomic<bool> done{false};
+    std::thread replacer([&] {
+        for (int n = 0; !done; ++n) {
+            const std::filesystem::path next = dir.path() / ("next" + std::to_string(n % 2));
+            std::error_code ec;
+            std::filesystem::copy_file(dir.path() / (n % 2 ? "a.txt" : "b.txt"), next,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (!ec) std::filesystem::rename(next, index, ec);
+        }
+    });
+    const char* env = std::getenv("K738_RENAME_RUNS");
+    const int runs = env ? std::atoi(env) : 20;
+    int wrong = 0;
+    for (int run = 0; run < runs; ++run) {
+        UnlimitedSink sink(u"");
+        const ScanRequest request{index.u16string(), u"HIT", CaseMode::IgnoreCase, GetParam().threads};
+        const ScanResult r = GetParam().scan(Text(), request, sink);
+        const bool whole = r.end == ScanEnd::Normal && (r.hitCount == 13334 || r.hitCount == 20000);
+        if (!whole) ++wrong;
+    }
+    done = true;
+    replacer.join();
+    EXPECT_EQ(wrong, 0) << "of " << runs << " runs";
+}
+
+ScanResult ReferenceAllLong(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
+    return detail::SearchIndexReference(text, request, sink, 0);
+}
+ScanResult FastAllLong(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
+    return detail::SearchIndexFast(text, request, sink, 2, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scanners, ScanTable,
                          ::testing::Values(ScannerParam{"Reference", &SearchIndexReference, 1},
                                            ScannerParam{"Default", &SearchIndex, 0},
                                            ScannerParam{"OneThread", &SearchIndex, 1},
-                                           ScannerParam{"ThreeThreads", &SearchIndex, 3}),
+                                           ScannerParam{"ThreeThreads", &SearchIndex, 3},
+                                           // Every line read as a long line, piece by piece.
+                                           ScannerParam{"ReferenceLongLines", &ReferenceAllLong, 1},
+                                           ScannerParam{"FastLongLines", &FastAllLong, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseKeywords, Table) {

@@ -18,11 +18,16 @@
 #include "platform/SystemPlatform.h"
 #include "search/engine/CodePageModel.h"
 #include "search/engine/FastScanInternal.h"
+#include "search/SearchSinks.h"
 #include "search/engine/Scan.h"
+#include "search/engine/ScanInternal.h"
 #include "support/Fakes.h"
 
 namespace k738::engine {
 namespace {
+
+using k738::ListingSink;
+using k738::SearchEnd;
 
 using test::TempDir;
 using test::U16;
@@ -63,17 +68,33 @@ const std::vector<std::string>& KeywordFragments() {
     return f;
 }
 
+// One search as the window (limits, result file) or the command-line
+// program (no limits) runs it.
+struct Search {
+    std::u16string indexPath, resultPath, searchText;
+    CaseMode caseMode = CaseMode::IgnoreCase;
+    bool hitLimits = true;
+    unsigned threads = 0;
+    ScanRequest Request() const { return {indexPath, searchText, caseMode, threads}; }
+};
+
 struct Outcome {
     ScanResult result;
+    SearchEnd end = SearchEnd::Failed;
+    std::int64_t listed = 0;
+    std::u16string lastHit;
     std::vector<std::u16string> hits;
     std::vector<std::string> raws, events;
     std::string file;
 };
 
-struct Sink : ScanSink {
+struct Sink : ListingSink {
     Outcome* run;
     std::deque<bool> answers;
-    explicit Sink(Outcome* r, std::deque<bool> a) : run(r), answers(std::move(a)) {}
+    Sink(Outcome* r, std::u16string path, std::deque<bool> a)
+        : ListingSink(std::move(path)), run(r), answers(std::move(a)) {}
+
+protected:
     void OnFilesOpen() override { run->events.push_back("open"); }
     bool AskAbortSearch() override {
         run->events.push_back("ask@" + std::to_string(run->hits.size()));
@@ -82,26 +103,59 @@ struct Sink : ScanSink {
         return ok;
     }
     void OnAbortConfirmed() override { run->events.push_back("abort@" + std::to_string(run->hits.size())); }
-    void OnHit(const std::u16string& line) override { run->hits.push_back(line); }
-    void OnHitBytes(std::string_view raw, const std::u16string& line) override {
+    void List(std::u16string_view line, std::string_view raw) override {
+        run->hits.emplace_back(line);
         run->raws.emplace_back(raw);
-        OnHit(line);
+    }
+};
+
+struct UnlimitedSink : ScanSink {
+    Outcome* run;
+    std::u16string path;
+    ResultFile file;
+    UnlimitedSink(Outcome* r, std::u16string p) : run(r), path(std::move(p)) {}
+    void OnIndexOpen() override {
+        if (!path.empty()) file.Create(path);
+        run->events.push_back("open");
+    }
+    HitStep OnHit(const Hit& hit) override {
+        run->hits.emplace_back(hit.Text());
+        run->raws.emplace_back(hit.Raw());
+        file.WriteLine(hit.Raw());
+        run->lastHit = hit.Text();
+        return HitStep::Continue;
+    }
+    void OnFinished(ScanEnd end) override {
+        if (end == ScanEnd::Failed) file.CloseQuietly();
+        else file.Close();
     }
 };
 
 template <typename F>
-Outcome RunScannerOn(const TempDir& dir, const ScanRequest& request, std::deque<bool> answers, F scan) {
+Outcome RunScannerOn(const TempDir& dir, const Search& search, std::deque<bool> answers, F scan) {
     Outcome run;
-    Sink sink(&run, std::move(answers));
-    run.result = scan(request, sink);
+    if (search.hitLimits) {
+        Sink sink(&run, search.resultPath, std::move(answers));
+        run.result = scan(search.Request(), sink);
+        run.end = sink.End(run.result);
+        run.listed = sink.Listed();
+        run.lastHit = sink.LastHit();
+    } else {
+        UnlimitedSink sink(&run, search.resultPath);
+        run.result = scan(search.Request(), sink);
+        run.listed = run.result.hitCount;
+    }
     run.file = dir.Read("K738DIR_tmp.txt");
     return run;
 }
 
 void ExpectSame(const Outcome& ref, const Outcome& fast) {
     EXPECT_EQ(fast.result.end, ref.result.end);
+    EXPECT_EQ(fast.result.failure, ref.result.failure);
     EXPECT_EQ(fast.result.hitCount, ref.result.hitCount);
-    EXPECT_EQ(fast.result.lastHit, ref.result.lastHit);
+    EXPECT_EQ(fast.end, ref.end);
+    EXPECT_EQ(fast.listed, ref.listed);
+    EXPECT_EQ(fast.lastHit, ref.lastHit);
     EXPECT_EQ(fast.events, ref.events);
     EXPECT_EQ(fast.hits, ref.hits);
     EXPECT_EQ(fast.raws, ref.raws);
@@ -185,7 +239,7 @@ TEST(ScanDifferential, LeadByteThatStartsNoPair) {
         {u"@", 2}, {u"\\", 1}, {u"\u4E9C", 1}, {u"\u8868", 1}, {u"\uFFFD", 5}, {u"\uFFFD\uFFFD", 1},
     };
     for (const auto& [search, expected] : cases) {
-        ScanRequest request{dir.u16() + u"/K738DIR.txt", u"", search, CaseMode::IgnoreCase, false, 2};
+        Search request{dir.u16() + u"/K738DIR.txt", u"", search, CaseMode::IgnoreCase, false, 2};
         SCOPED_TRACE(test::Utf8(search));
         Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
             return SearchIndexReference(text, r, s);
@@ -224,7 +278,7 @@ TEST(ScanDifferential, RandomIndexes) {
         const CaseMode mode = rng() % 2 ? CaseMode::IgnoreCase : CaseMode::Sensitive;
         const std::size_t chunk = chunkSizes[rng() % 5];
         const unsigned threads = 1 + static_cast<unsigned>(rng() % 4);
-        ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text, mode,
+        Search request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text, mode,
                             rng() % 2 == 0, threads};
         SCOPED_TRACE("round " + std::to_string(round) + " text " + test::Utf8(text) + " chunk " +
                      std::to_string(chunk) + " threads " + std::to_string(threads));
@@ -235,6 +289,15 @@ TEST(ScanDifferential, RandomIndexes) {
             return detail::SearchIndexFast(Text(), r, s, chunk);
         });
         ExpectSame(ref, fast);
+        // Lines past a few bytes tested as long lines, piece by piece.
+        Outcome longFast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, chunk, 1 + round % 5);
+        });
+        ExpectSame(ref, longFast);
+        Outcome longRef = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexReference(Text(), r, s, round % 7);
+        });
+        ExpectSame(ref, longRef);
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -248,7 +311,7 @@ TEST(ScanDifferential, HitLimitsAcrossChunks) {
     dir.Write("K738DIR.txt", index);
     for (const char16_t* text : {u"", u"x", u"\\", u"A", u"\u3000"}) {
         for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true}}) {
-            ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text,
+            Search request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text,
                                 CaseMode::IgnoreCase, true, 3};
             SCOPED_TRACE(test::Utf8(text));
             Outcome ref = RunScannerOn(dir, request, answers, [&](const ScanRequest& r, ScanSink& s) {
@@ -268,7 +331,7 @@ TEST(ScanDifferential, LongLineAcrossManyChunks) {
     std::string index = "abc\r\n" + std::string(100000, 'b') + "abc" + std::string(5000, '\x95') + "\r\nabc";
     dir.Write("K738DIR.txt", index);
     for (const char16_t* text : {u"abc", u"B", u"", u"\uFFFD"}) {
-        ScanRequest request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text,
+        Search request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text,
                             CaseMode::IgnoreCase, false, 4};
         SCOPED_TRACE(test::Utf8(text));
         Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
@@ -309,7 +372,7 @@ TEST(ScanDifferential, TablesFollowTheTextServicesOfEachSearch) {
     dir.Write("K738DIR.txt", "q\r\nABC\r\nz\r\n");
     AlteredText altered(Text());
     auto hits = [&](const TextServices& text, const char16_t* search) {
-        ScanRequest request{dir.u16() + u"/K738DIR.txt", u"", search, CaseMode::IgnoreCase, false, 1};
+        Search request{dir.u16() + u"/K738DIR.txt", u"", search, CaseMode::IgnoreCase, false, 1};
         Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
             return SearchIndexReference(text, r, s);
         });
@@ -338,13 +401,14 @@ TEST(ScanDifferential, WorkersWaitingForSlotsAreWoken) {
     dir.Write("K738DIR.txt", index);
     struct SlowSink : ScanSink {
         std::int64_t hits = 0;
-        void OnHit(const std::u16string&) override {
+        HitStep OnHit(const Hit&) override {
             if (++hits % 16 == 0) std::this_thread::yield();
+            return HitStep::Continue;
         }
     };
     for (unsigned threads : {2u, 3u, 5u}) {
         for (int repeat = 0; repeat < 20; ++repeat) {
-            ScanRequest request{dir.u16() + u"/K738DIR.txt", u"", u"LINE", CaseMode::IgnoreCase, false, threads};
+            const ScanRequest request{dir.u16() + u"/K738DIR.txt", u"LINE", CaseMode::IgnoreCase, threads};
             auto done = std::async(std::launch::async, [&] {
                 SlowSink sink;
                 return detail::SearchIndexFast(Text(), request, sink, 64).hitCount;

@@ -169,6 +169,7 @@ TEST_F(ToolsTest, SearchOptionsMessagesAndExitCodes) {
         {{"-c"}, 2, "", "k738-search: no search text\n" + kTryHelp},
         {{"--version"}, 0, "k738-search " K738_VERSION "\n", ""},
         {{"-V", "--bogus"}, 2, "", "k738-search: unknown option '--bogus'\n" + kTryHelp},
+        {{"--index=", "x"}, 2, "", "k738-search: empty file name for '--index'\n" + kTryHelp},
         {{"--index", missing, "x"}, 2, "",
          "k738-search: cannot open the index '" + missing + "': No such file or directory\n"},
         {{"--index", folder, "x"}, 2, "", "k738-search: cannot open the index '" + folder + "': Is a directory\n"},

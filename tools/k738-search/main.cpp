@@ -33,20 +33,20 @@ class PrintSink : public k738::engine::ScanSink {
 public:
     PrintSink(bool countOnly, bool raw) : countOnly_(countOnly), raw_(raw) { buffer_.reserve(kFlushAt + 4096); }
 
-    void OnHit(const std::u16string& line) override { OnHitBytes({}, line); }
-    void OnHitBytes(std::string_view raw, const std::u16string& line) override {
-        if (countOnly_) return;
+    k738::engine::HitStep OnHit(const k738::engine::Hit& hit) override {
+        if (countOnly_) return k738::engine::HitStep::Continue;
         if (raw_) {
-            buffer_.append(raw);
+            buffer_.append(hit.Raw());
             buffer_ += "\r\n";
         } else {
-            buffer_ += k738::ToUtf8(line);
+            buffer_ += k738::ToUtf8(hit.Text());
             buffer_ += '\n';
         }
         if (buffer_.size() >= kFlushAt && !Flush()) {
             if (readerGone_) throw ReaderGone();
             throw std::runtime_error(std::string("standard output: ") + std::strerror(error_));
         }
+        return k738::engine::HitStep::Continue;
     }
     // False on a write error; readerGone() then says whether the reader left.
     bool Flush() {
@@ -129,7 +129,6 @@ int main(int argc, char** argv) {
 #endif
         };
         k738::engine::ScanRequest request;
-        request.hitLimits = false;
         bool countOnly = false, raw = false, haveIndex = false, reference = false;
         std::u16string searchText;
         bool firstWord = true;
@@ -197,7 +196,7 @@ int main(int argc, char** argv) {
         if (result.end == ScanEnd::Failed) {
             // The hits found before the failure still go out.
             if (!sink.Flush() && sink.readerGone()) return 0;
-            tools::Complain(kProgram, result.error);
+            tools::Complain(kProgram, k738::engine::Describe(result, request.indexPath));
             return 2;
         }
         bool written = sink.Flush();

@@ -92,7 +92,36 @@ struct Cache {
     Probes probes;
     std::u16string units;
     std::shared_ptr<const CodePageModel> model;
+    // The text services the tables were last asked of, and a short sample
+    // of their answers: the same object answering the same sample gets the
+    // tables without the whole probe.
+    const TextServices* owner = nullptr;
+    std::u16string sample;
 };
+
+// Each byte alone, each lead byte with a few bytes after it, and the case
+// mapping of letters of every script the code page holds: a few hundred
+// answers, against the tens of thousands of the whole probe.
+std::u16string AskSample(const TextServices& text) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b == kCRByte) continue;
+        bytes += static_cast<char>(b);
+        bytes += static_cast<char>(kCRByte);
+        if (b >= 0x80 && text.IsAnsiLeadByte(static_cast<unsigned char>(b))) {
+            for (int t : {0x40, 0x5C, 0x7E, 0x80, 0x9F, 0xA1, 0xFC}) {
+                bytes += static_cast<char>(b);
+                bytes += static_cast<char>(t);
+                bytes += static_cast<char>(kCRByte);
+            }
+        }
+    }
+    std::u16string sample = text.FromAnsi(bytes);
+    const std::u16string letters = u"ABCXYZabcxyz\uFF21\uFF3A\uFF41\u0391\u03A9\u03B1\u0410\u042F\u0430\u2160";
+    sample += text.ToLower(letters);
+    sample += text.ToLower(Spaced(letters));
+    return sample;
+}
 
 Cache& TheCache() {
     static Cache cache;
@@ -103,17 +132,25 @@ Cache& TheCache() {
 
 std::shared_ptr<const CodePageModel> CodePageModel::Build(const TextServices& text) {
     try {
+        Cache& cache = TheCache();
+        std::u16string sample = AskSample(text);
+        {
+            std::lock_guard lock(cache.mutex);
+            if (cache.model && cache.owner == &text && Probes::Same(cache.sample, sample)) return cache.model;
+        }
         std::array<bool, 256> leads{};
         for (int b = 0x80; b < 256; ++b) leads[b] = text.IsAnsiLeadByte(static_cast<unsigned char>(b));
         const std::vector<Pair> pairs = ProbePairs(leads);
         Probes probes = AskDecoding(text, pairs, leads);
-        Cache& cache = TheCache();
         {
             std::lock_guard lock(cache.mutex);
             if (cache.model && cache.probes.SameDecoding(probes) &&
                 Probes::Same(text.ToLower(cache.units), cache.probes.lowered) &&
-                Probes::Same(text.ToLower(Spaced(cache.units)), cache.probes.loweredSpaced))
+                Probes::Same(text.ToLower(Spaced(cache.units)), cache.probes.loweredSpaced)) {
+                cache.owner = &text;
+                cache.sample = std::move(sample);
                 return cache.model;
+            }
         }
 
         std::shared_ptr<CodePageModel> m(new CodePageModel());
@@ -221,6 +258,8 @@ std::shared_ptr<const CodePageModel> CodePageModel::Build(const TextServices& te
         cache.probes = std::move(probes);
         cache.units = std::move(units);
         cache.model = m;
+        cache.owner = &text;
+        cache.sample = std::move(sample);
         return m;
     } catch (const std::exception&) {
         return nullptr;
@@ -290,6 +329,25 @@ void CodePageModel::DecodeImpl(std::string_view line, std::u16string& out) const
 }
 
 void CodePageModel::Decode(std::string_view line, std::u16string& out) const { DecodeImpl<false>(line, out); }
+
+std::size_t CodePageModel::DecodeRun(std::string_view bytes, bool last, bool lower, std::u16string& out) const {
+    std::size_t used = bytes.size();
+    if (!last && used > 0) {
+        // Is the last byte a lead byte at a character start? Count the lead
+        // bytes before it back to the first byte that decodes alone.
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::size_t i = 0;
+        while (i + 1 < used) i += lead_[p[i]] ? pairLength_[static_cast<std::size_t>(p[i] << 8 | p[i + 1])] : 1;
+        if (i == used - 1 && lead_[p[i]]) --used;
+    }
+    const std::size_t start = out.size();
+    std::u16string piece;
+    if (lower) DecodeImpl<true>(bytes.substr(0, used), piece);
+    else DecodeImpl<false>(bytes.substr(0, used), piece);
+    out.resize(start + piece.size());
+    std::copy(piece.begin(), piece.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+    return used;
+}
 void CodePageModel::DecodeLower(std::string_view line, std::u16string& out) const { DecodeImpl<true>(line, out); }
 
 std::vector<std::string> CodePageModel::Encodings(char16_t unit, bool lower) const {

@@ -21,14 +21,19 @@ class CodePageModel {
 public:
     // Null when the text services do not fit the model (a byte that gives no
     // or several units, a case mapping that depends on the neighbours...).
-    // The tables are asked for afresh each time; when the answers are the
-    // same as for the last tables made, those are returned again.
+    // The last tables made are kept: the same text services answering a
+    // short sample as before get them at once; any other whose whole probe
+    // gives the same answers gets them too; else they are made anew.
     static std::shared_ptr<const CodePageModel> Build(const TextServices& text);
 
     // Decodes one line (no CR in it), as TextServices::FromAnsi does.
     void Decode(std::string_view line, std::u16string& out) const;
     // Decodes and lower-cases, as ToLower(FromAnsi(line)).
     void DecodeLower(std::string_view line, std::u16string& out) const;
+    // Decodes a run of a line that starts at a character start and appends
+    // it to out (lower-cased when lower); unless last, a lead byte at the
+    // very end is left for the next run. Returns the bytes used.
+    std::size_t DecodeRun(std::string_view bytes, bool last, bool lower, std::u16string& out) const;
     // Lower-cases a decoded line, as ToLower.
     void Lower(std::u16string_view text, std::u16string& out) const {
         out.resize(text.size());

@@ -8,11 +8,13 @@
 // chunks are held at a time, so memory does not grow with the index (only
 // with its longest line).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -33,8 +35,9 @@ namespace k738::engine::detail {
 
 namespace {
 
-constexpr std::size_t kSlack = 1 << 12;
 constexpr std::size_t kMaxNeedle = 32;
+constexpr std::size_t kChunksPerThread = 16;
+constexpr std::size_t kWindowBytes = std::size_t{32} << 20;
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 }  // namespace
@@ -224,16 +227,8 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
         if (p < end && d[p] == '\n') ++p;
         return p;
     };
-    // test() leaves the decoded line in original for addHit().
-    auto addHit = [&](std::size_t ls, std::size_t le) {
-        Hit h;
-        h.start = ls;
-        h.length = le - ls;
-        h.textStart = out.texts.size();
-        h.textLength = original.size();
-        out.texts += original;
-        out.hits.push_back(h);
-    };
+    // The text of a hit is decoded again when the sink asks for it.
+    auto addHit = [&](std::size_t ls, std::size_t le) { out.hits.push_back(LineHit{ls, le - ls}); };
     auto decode = [&](std::size_t ls, std::size_t le) {
         ctx.model->Decode(std::string_view(reinterpret_cast<const char*>(d + ls), le - ls), original);
     };
@@ -255,7 +250,6 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
         for (std::size_t p = begin; p < end;) {
             const std::size_t le = lineEnd(p);
             if (ctx.plan->kind == ScanPlan::EveryLine) {
-                decode(p, le);
                 addHit(p, le);
             } else if (test(p, le)) {
                 addHit(p, le);
@@ -287,60 +281,93 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
 
 namespace {
 
-// Reads one chunk: bytes from chunk * chunkSize up to the end of the last
-// line that starts in it, and finds its region of whole lines.
-bool ReadChunk(File& file, std::size_t chunk, std::size_t chunkSize, std::string& buffer, std::size_t& begin,
-               std::size_t& end) {
+// Reads one chunk: bytes from chunk * chunkSize on, and finds the whole
+// lines that belong to it: those that start after its first CR, up to the
+// line that starts after the first CR at or past its end. When that last
+// line runs on past the bytes read, the region stops before it and
+// longStart says where it starts.
+void ReadChunk(const IndexFile& file, std::size_t chunk, std::size_t chunkSize, std::size_t slack,
+               std::string& buffer, std::size_t& begin, std::size_t& end, long long& longStart) {
     const long long offset = static_cast<long long>(chunk) * static_cast<long long>(chunkSize);
-    if (!file.Seek(offset)) return false;
-    buffer.resize(chunkSize + kSlack);
-    std::size_t have = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    bool eof = have < buffer.size();
-    if (eof && std::ferror(file.get())) return false;
-    auto data = [&] { return reinterpret_cast<const unsigned char*>(buffer.data()); };
-    auto findCR = [&](std::size_t from) -> std::size_t {
-        if (from >= have) return npos;
-        const void* cr = std::memchr(data() + from, '\r', have - from);
-        return cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - data()) : npos;
-    };
-    // Reads more until a CR at or after from (and the byte after it) is in
-    // the buffer, or the file ends.
-    auto extendTo = [&](std::size_t from) -> std::size_t {
-        for (;;) {
-            std::size_t cr = findCR(from);
-            if (cr != npos && (cr + 1 < have || eof)) return cr;
-            if (eof) return npos;
-            const std::size_t more = std::max<std::size_t>(kSlack, buffer.size() / 2);
-            buffer.resize(have + more);
-            std::size_t n = std::fread(buffer.data() + have, 1, more, file.get());
-            have += n;
-            if (n < more) {
-                if (std::ferror(file.get())) return npos;
-                eof = true;
-            }
-        }
-    };
-    auto lineStartAfter = [&](std::size_t cr) {
-        if (cr == npos) return have;  // no CR: the region ends at the end of the file
+    buffer.resize(chunkSize + std::max<std::size_t>(slack, 1));
+    std::size_t have = file.ReadAt(offset, buffer.data(), buffer.size());
+    // ReadAt stops short only at the end of the index.
+    const bool eof = have < buffer.size() || offset + static_cast<long long>(have) >= file.Size();
+    const auto* d = reinterpret_cast<const unsigned char*>(buffer.data());
+    auto afterCR = [&](std::size_t cr) {
         std::size_t p = cr + 1;
-        if (p < have && buffer[p] == '\n') ++p;
+        if (p < have && d[p] == '\n') ++p;
         return p;
     };
-    begin = 0;
+    begin = end = 0;
+    longStart = -1;
     if (chunk != 0) {
-        // The first line start after a CR of this chunk; none: a line that
-        // started before owns the whole chunk.
-        const void* cr = std::memchr(data(), '\r', std::min(have, chunkSize));
-        if (!cr) {
-            begin = end = 0;
-            return true;
-        }
-        begin = lineStartAfter(static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - data()));
+        // No CR: a line that started before owns the whole chunk.
+        const void* cr = std::memchr(d, '\r', std::min(have, chunkSize));
+        if (!cr) return;
+        begin = afterCR(static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d));
     }
-    end = lineStartAfter(extendTo(chunkSize));
-    if (std::ferror(file.get())) return false;
-    if (end < begin) end = begin;
-    return true;
+    if (have <= chunkSize) {
+        end = have;
+        return;
+    }
+    const void* found = std::memchr(d + chunkSize, '\r', have - chunkSize);
+    if (found) {
+        const auto cr = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - d);
+        if (cr + 1 == have && !eof) {
+            // The byte after the CR decides whether an LF belongs to it.
+            buffer.push_back('\0');
+            have += file.ReadAt(offset + static_cast<long long>(have), buffer.data() + have, 1);
+            d = reinterpret_cast<const unsigned char*>(buffer.data());
+        }
+        end = std::max(begin, afterCR(cr));
+        return;
+    }
+    if (eof) {
+        end = have;
+        return;
+    }
+    // The line holding the chunk's end runs on past the bytes read.
+    std::size_t ls = chunkSize;
+    while (ls > begin && d[ls - 1] != '\r') --ls;
+    if (ls > begin && ls < have && d[ls] == '\n') ++ls;
+    ls = std::max(ls, begin);
+    end = ls;
+    longStart = offset + static_cast<long long>(ls);
+}
+
+// Tests a long line from start on, piece by piece, without holding it.
+// Returns its length; matched tells whether it matches.
+long long StreamLongLine(const ScanContext& ctx, long long start, bool& matched, std::string& block,
+                         std::u16string& piece) {
+    const ScanPlan::Kind kind = ctx.plan->kind;
+    KeywordStream stream(*ctx.keywords);
+    bool decode = kind == ScanPlan::Literal || kind == ScanPlan::TestEveryLine;
+    std::size_t keep = 0, step = kFirstStreamBlock;
+    long long pos = start;
+    long long length = -1;
+    for (; length < 0; step = NextStreamBlock(step)) {
+        block.resize(keep + step);
+        const std::size_t got = ctx.file->ReadAt(pos, block.data() + keep, step);
+        const void* cr = std::memchr(block.data() + keep, '\r', got);
+        const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - block.data()) : keep + got;
+        const bool last = cr != nullptr || got == 0;
+        if (last) length = pos - start + static_cast<long long>(n - keep);
+        pos += static_cast<long long>(got);
+        if (decode && stream.AllFound()) decode = false;
+        if (!decode) {
+            keep = 0;
+            continue;
+        }
+        piece.clear();
+        const std::size_t used = ctx.model->DecodeRun(std::string_view(block.data(), n), last, ctx.ignoreCase, piece);
+        stream.Feed(piece);
+        keep = n - used;
+        std::memmove(block.data(), block.data() + used, keep);
+    }
+    matched = kind == ScanPlan::EveryLine || ((kind == ScanPlan::Literal || kind == ScanPlan::TestEveryLine) &&
+                                              stream.AllFound());
+    return length;
 }
 
 struct Slot {
@@ -349,62 +376,100 @@ struct Slot {
     ChunkResult result;
     bool ready = false;
     bool failed = false;
+    ScanFailure failure = ScanFailure::None;
     unsigned waiting = 0;  // workers waiting for the slot to be free
     std::condition_variable freeCv;
 };
 
-void ProcessChunk(const ScanContext& ctx, File& file, std::size_t chunk, Slot& slot, ScanScratch& scratch) {
+struct Scratch {
+    ScanScratch scan;
+    std::string block;
+    std::u16string piece;
+};
+
+void ProcessChunk(const ScanContext& ctx, std::size_t chunk, Slot& slot, Scratch& scratch) {
     slot.result.hits.clear();
-    slot.result.texts.clear();
+    slot.result.longStart = -1;
     slot.failed = false;
     try {
-        if (!ReadChunk(file, chunk, ctx.chunkSize, slot.buffer, slot.begin, slot.end)) {
-            slot.failed = true;
-            return;
-        }
+        long long longStart = -1;
+        ReadChunk(*ctx.file, chunk, ctx.chunkSize, ctx.slack, slot.buffer, slot.begin, slot.end, longStart);
         ScanRegion(ctx, reinterpret_cast<const unsigned char*>(slot.buffer.data()), slot.begin, slot.end,
-                   slot.result, scratch);
+                   slot.result, scratch.scan);
+        if (longStart >= 0) {
+            bool matched = false;
+            const long long length = StreamLongLine(ctx, longStart, matched, scratch.block, scratch.piece);
+            if (matched) {
+                slot.result.longStart = longStart;
+                slot.result.longLength = length;
+            }
+        }
+    } catch (const ScanAbort& e) {
+        slot.failed = true;
+        slot.failure = e.failure;
+    } catch (const std::bad_alloc&) {
+        slot.failed = true;
+        slot.failure = ScanFailure::OutOfMemory;
     } catch (...) {
         slot.failed = true;
+        slot.failure = ScanFailure::ReadError;
     }
 }
 
 }  // namespace
 
-HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, long long size, unsigned threads,
-                    HitSequence& hits) {
+HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, std::int64_t& count) {
     const auto chunkSize = static_cast<long long>(ctx.chunkSize);
+    const long long size = ctx.file->Size();
     const auto chunks = static_cast<std::size_t>(size / chunkSize + (size % chunkSize != 0));
     if (chunks == 0) return HitStep::Continue;
     threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
 
-    std::u16string line;
+    const CodePageModel& model = *ctx.model;
+    const PieceDecoder decodeLong = [&model](std::string_view bytes, bool last, std::u16string& out) {
+        return model.DecodeRun(bytes, last, false, out);
+    };
+    // A hit of a chunk: its bytes are in the chunk, its text is decoded
+    // when the sink asks for it.
+    struct ChunkLine : HitSource {
+        const CodePageModel* model = nullptr;
+        std::string_view raw;
+        mutable std::u16string text;
+        std::string_view LoadRaw() const override { return raw; }
+        std::u16string_view LoadText() const override {
+            model->Decode(raw, text);
+            return text;
+        }
+    } line;
+    line.model = &model;
     auto deliver = [&](Slot& slot) {
-        if (slot.failed) throw ScanError{"read error"};
-        for (const Hit& h : slot.result.hits) {
-            std::string_view raw(slot.buffer.data() + h.start, h.length);
-            line.assign(slot.result.texts.data() + h.textStart, h.textLength);
-            if (hits.OnMatch(raw, line) == HitStep::End) return HitStep::End;
+        if (slot.failed) throw ScanAbort{slot.failure};
+        for (const LineHit& h : slot.result.hits) {
+            line.raw = std::string_view(slot.buffer.data() + h.start, h.length);
+            if (Deliver(sink, Hit(line), count) == HitStep::Stop) return HitStep::Stop;
+        }
+        if (slot.result.longStart >= 0) {
+            const LongLineHit source(*ctx.file, slot.result.longStart, slot.result.longLength, decodeLong);
+            if (Deliver(sink, Hit(source), count) == HitStep::Stop) return HitStep::Stop;
         }
         return HitStep::Continue;
     };
 
     if (threads == 1) {
-        File file;
-        if (!file.Open(indexPath, "rb")) throw ScanError{"read error"};
-        std::setvbuf(file.get(), nullptr, _IONBF, 0);
         Slot slot;
-        ScanScratch scratch;
+        Scratch scratch;
         for (std::size_t c = 0; c < chunks; ++c) {
-            ProcessChunk(ctx, file, c, slot, scratch);
-            if (deliver(slot) == HitStep::End) return HitStep::End;
+            ProcessChunk(ctx, c, slot, scratch);
+            if (deliver(slot) == HitStep::Stop) return HitStep::Stop;
         }
         return HitStep::Continue;
     }
 
-    // Chunks in flight: enough that a worker held up by the scheduler does
-    // not stall the others for long.
-    const std::size_t window = std::max<std::size_t>(8, 4 * std::size_t{threads});
+    // Chunks in flight: hits go out in index order, so a worker held up by
+    // the scheduler holds up the hand-over; the others go on until the
+    // window is full. Many chunks per thread, within the memory bound.
+    const std::size_t window = std::min(std::max<std::size_t>(8, kChunksPerThread * std::size_t{threads}),
+                                        std::max<std::size_t>(8, kWindowBytes / (ctx.chunkSize + ctx.slack)));
     // threads scanners: this thread and threads - 1 workers.
     std::vector<Slot> slots(window);
     // One lock for the hand-over; each side is woken only when it waits.
@@ -414,10 +479,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
     bool stop = false;
 
     auto worker = [&] {
-        File file;
-        const bool opened = file.Open(indexPath, "rb");
-        if (opened) std::setvbuf(file.get(), nullptr, _IONBF, 0);
-        ScanScratch scratch;
+        Scratch scratch;
         for (;;) {
             std::size_t c;
             {
@@ -433,12 +495,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
                 if (stop) return;
             }
             Slot& slot = slots[c % window];
-            if (opened) {
-                ProcessChunk(ctx, file, c, slot, scratch);
-            } else {
-                slot.result.hits.clear();
-                slot.failed = true;
-            }
+            ProcessChunk(ctx, c, slot, scratch);
             std::lock_guard lock(mutex);
             slot.ready = true;
             if (awaited == c) readyCv.notify_one();
@@ -459,10 +516,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
     try {
         // This thread is one of the scanners: while the chunk it must hand
         // over next is not ready, it scans the next free chunk itself.
-        File ownFile;
-        if (!ownFile.Open(indexPath, "rb")) throw ScanError{"read error"};
-        std::setvbuf(ownFile.get(), nullptr, _IONBF, 0);
-        ScanScratch ownScratch;
+        Scratch ownScratch;
         for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
         for (std::size_t c = 0; c < chunks; ++c) {
             Slot& slot = slots[c % window];
@@ -473,7 +527,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
                         const std::size_t mine = nextChunk++;
                         lock.unlock();
                         Slot& own = slots[mine % window];
-                        ProcessChunk(ctx, ownFile, mine, own, ownScratch);
+                        ProcessChunk(ctx, mine, own, ownScratch);
                         lock.lock();
                         own.ready = true;
                         continue;
@@ -483,9 +537,9 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
                     awaited = static_cast<std::size_t>(-1);
                 }
             }
-            if (deliver(slot) == HitStep::End) {
+            if (deliver(slot) == HitStep::Stop) {
                 finish();
-                return HitStep::End;
+                return HitStep::Stop;
             }
             std::lock_guard lock(mutex);
             slot.ready = false;
@@ -500,4 +554,36 @@ HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, lon
     return HitStep::Continue;
 }
 
+unsigned DefaultThreads(unsigned cores) { return std::max(1u, cores); }
+
+ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                           std::size_t chunkSize, std::size_t slack) {
+    const std::shared_ptr<const CodePageModel> model = CodePageModel::Build(text);
+    if (!model) return SearchIndexReference(text, request, sink);
+    const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
+    const unsigned threads = request.threads ? request.threads : engine::DefaultThreads();
+    return RunScan(text, request, sink,
+                   [&](const IndexFile& index, const std::vector<std::u16string>& keywords, std::int64_t& count) {
+                       const long long size = index.Size();
+                       if (size == 0) throw ScanAbort{ScanFailure::NoLine};
+                       // A sample of the index tells which bytes are rare.
+                       std::array<std::uint64_t, 256> histogram{};
+                       std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
+                       const std::size_t got = index.ReadAt(0, sample.data(), sample.size());
+                       for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
+                       const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
+                       const ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
+                       return RunFastScan(ctx, threads, sink, count);
+                   });
+}
+
 }  // namespace k738::engine::detail
+
+namespace k738::engine {
+
+unsigned DefaultThreads() {
+    static const unsigned threads = detail::DefaultThreads(std::thread::hardware_concurrency());
+    return threads;
+}
+
+}  // namespace k738::engine

@@ -41,27 +41,35 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
 std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan);
 
 constexpr std::size_t kChunkSize = 1 << 17;
+// Bytes read past a chunk's end for its last line; a line that runs on
+// further is tested as a long line, piece by piece.
+constexpr std::size_t kSlack = 1 << 12;
+
 
 struct ScanContext {
+    const IndexFile* file = nullptr;
     const CodePageModel* model = nullptr;
     const std::vector<std::u16string>* keywords = nullptr;
     const ScanPlan* plan = nullptr;
     bool ignoreCase = false;
     std::size_t chunkSize = kChunkSize;
+    std::size_t slack = kSlack;
 };
 
-// SearchIndex with a chosen chunk size (tests: chunk borders everywhere).
+// SearchIndex with a chosen chunk size and slack (tests: chunk borders and
+// long lines everywhere).
 ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
-                           std::size_t chunkSize);
+                           std::size_t chunkSize, std::size_t slack = kSlack);
 
-struct Hit {
-    std::size_t start = 0, length = 0;          // raw bytes in the chunk
-    std::size_t textStart = 0, textLength = 0;  // decoded line in ChunkResult::texts
+struct LineHit {
+    std::size_t start = 0, length = 0;  // raw bytes in the chunk
 };
 
 struct ChunkResult {
-    std::vector<Hit> hits;
-    std::u16string texts;
+    std::vector<LineHit> hits;
+    // The chunk's last line when it runs on past the chunk's bytes and
+    // matches: where it starts and how long it is (-1: none).
+    long long longStart = -1, longLength = 0;
 };
 
 struct ScanScratch {
@@ -72,8 +80,11 @@ struct ScanScratch {
 void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
                 ChunkResult& out, ScanScratch& scratch);
 
-// Scans the index of size bytes with threads workers (1: on this thread).
-HitStep RunFastScan(const ScanContext& ctx, const std::u16string& indexPath, long long size, unsigned threads,
-                    HitSequence& hits);
+// Threads for a machine with this many cores.
+unsigned DefaultThreads(unsigned cores);
+
+// Scans the whole index with threads workers (1: on this thread) and hands
+// the hits to the sink in index order; count: hits handed over.
+HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, std::int64_t& count);
 
 }  // namespace k738::engine::detail

@@ -1,11 +1,8 @@
 #include "search/engine/Scan.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <thread>
+#include <new>
 #include <utility>
 
 #include "search/engine/CodePageModel.h"
@@ -36,260 +33,343 @@ std::vector<std::u16string> ParseKeywords(std::u16string_view text) {
     return keywords;
 }
 
+std::string_view Hit::Raw() const {
+    if (!(ready_ & 1)) {
+        raw_ = source_->LoadRaw();
+        ready_ |= 1;
+    }
+    return raw_;
+}
+
+std::u16string_view Hit::Text() const {
+    if (!(ready_ & 2)) {
+        text_ = source_->LoadText();
+        ready_ |= 2;
+    }
+    return text_;
+}
+
+std::string Describe(const ScanResult& result, const std::u16string& indexPath) {
+    const std::string name = PathForMessage(indexPath);
+    switch (result.failure) {
+        case ScanFailure::None: return {};
+        case ScanFailure::CannotOpen: return name + ": cannot open the index";
+        case ScanFailure::NotARegularFile: return name + ": not a regular file";
+        case ScanFailure::ReadError: return name + ": read error";
+        case ScanFailure::NoLine: return name + ": the index has no line";
+        case ScanFailure::OutOfMemory: return name + ": not enough memory for a line of the index";
+        case ScanFailure::SinkError: return result.detail.empty() ? "search failed" : result.detail;
+    }
+    return "search failed";
+}
+
 namespace detail {
 
-bool File::Open(const std::u16string& path, const char* mode) {
-    Close();
-    std::filesystem::path native(path);
-#ifdef _WIN32
-    std::wstring wmode(mode, mode + std::strlen(mode));
-    file_ = _wfopen(native.c_str(), wmode.c_str());
-#else
-    file_ = std::fopen(native.c_str(), mode);
-#endif
-    return file_ != nullptr;
-}
-
-bool File::Close() {
-    if (!file_) return true;
-    bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok;
-}
-
-long long File::Size() {
-    if (!file_ || !Seek(0)) return -1;
-#ifdef _WIN32
-    if (_fseeki64(file_, 0, SEEK_END) != 0) return -1;
-    long long size = _ftelli64(file_);
-#else
-    if (fseeko(file_, 0, SEEK_END) != 0) return -1;
-    long long size = ftello(file_);
-#endif
-    return Seek(0) ? size : -1;
-}
-
-bool File::Seek(long long offset) {
-#ifdef _WIN32
-    return _fseeki64(file_, offset, SEEK_SET) == 0;
-#else
-    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-bool LineReader::Fill() {
-    if (eof_) return false;
-    std::size_t n = std::fread(block_.get(), 1, kBlockSize, file_);
-    if (n == 0) {
-        if (std::ferror(file_)) throw ScanError{"read error"};
-        eof_ = true;
-        return false;
+KeywordStream::KeywordStream(const std::vector<std::u16string>& keywords)
+    : keywords_(keywords), found_(keywords.size(), 0) {
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+        longest = std::max(longest, keywords[i].size());
+        // An empty keyword occurs in every text.
+        if (keywords[i].empty()) found_[i] = 1;
+        else ++missing_;
     }
-    pos_ = 0;
-    end_ = n;
-    return true;
+    keep_ = longest ? longest - 1 : 0;
 }
 
-bool LineReader::Next(std::string_view& line) {
-    bool carrying = false;
-    carry_.clear();
+void KeywordStream::Feed(std::u16string_view piece) {
+    if (missing_ == 0) return;
+    window_.append(piece);
+    for (std::size_t i = 0; i < keywords_.size(); ++i) {
+        if (found_[i] || window_.find(keywords_[i]) == std::u16string::npos) continue;
+        found_[i] = 1;
+        --missing_;
+    }
+    if (window_.size() > keep_) window_.erase(0, window_.size() - keep_);
+}
+
+std::string_view LongLineHit::LoadRaw() const {
+    if (raw_.size() != static_cast<std::size_t>(length_)) {
+        raw_.resize(static_cast<std::size_t>(length_));
+        if (file_.ReadAt(offset_, raw_.data(), raw_.size()) != raw_.size()) throw ScanAbort{ScanFailure::ReadError};
+    }
+    return raw_;
+}
+
+std::u16string_view LongLineHit::LoadText() const {
+    if (!text_.empty() || length_ == 0) return text_;
+    text_.reserve(static_cast<std::size_t>(length_));
+    std::string block;
+    std::size_t keep = 0;
+    long long pos = offset_;
+    const long long end = offset_ + length_;
     for (;;) {
-        if (pos_ == end_ && !Fill()) {
-            if (carrying) {
-                line = carry_;
-                return true;
-            }
-            return false;
+        const auto want = static_cast<std::size_t>(std::min<long long>(kStreamBlock, end - pos));
+        block.resize(keep + want);
+        if (file_.ReadAt(pos, block.data() + keep, want) != want) throw ScanAbort{ScanFailure::ReadError};
+        pos += static_cast<long long>(want);
+        const bool last = pos == end;
+        const std::size_t used = decode_(block, last, text_);
+        if (last) break;
+        keep = block.size() - used;
+        std::memmove(block.data(), block.data() + used, keep);
+    }
+    return text_;
+}
+
+LineEnd FindLineEnd(const IndexFile& file, long long from, std::string& block,
+                    const std::function<void(std::string_view)>& onBytes) {
+    long long pos = from;
+    for (std::size_t step = kFirstStreamBlock;; step = NextStreamBlock(step)) {
+        block.resize(step);
+        const std::size_t got = file.ReadAt(pos, block.data(), block.size());
+        if (got == 0) return {pos, pos};
+        const void* cr = std::memchr(block.data(), kCR, got);
+        if (!cr) {
+            if (onBytes) onBytes(std::string_view(block.data(), got));
+            pos += static_cast<long long>(got);
+            continue;
         }
-        if (skipLF_) {
-            skipLF_ = false;
-            if (block_[pos_] == kLF) {
-                ++pos_;
-                continue;
-            }
-        }
-        const char* begin = block_.get() + pos_;
-        std::size_t avail = end_ - pos_;
-        const void* cr = std::memchr(begin, kCR, avail);
-        if (cr) {
-            std::size_t n = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
-            if (carrying) {
-                carry_.append(begin, n);
-                line = carry_;
-            } else {
-                line = std::string_view(begin, n);
-            }
-            pos_ += n + 1;
-            skipLF_ = true;
-            return true;
-        }
-        carry_.append(begin, avail);
-        carrying = true;
-        pos_ = end_;
+        const auto n = static_cast<std::size_t>(static_cast<const char*>(cr) - block.data());
+        if (onBytes) onBytes(std::string_view(block.data(), n));
+        const long long end = pos + static_cast<long long>(n);
+        char after = 0;
+        if (n + 1 < got) after = block[n + 1];
+        else if (file.ReadAt(end + 1, &after, 1) != 1) after = 0;
+        return {end, end + 1 + (after == kLF ? 1 : 0)};
     }
 }
 
-void ResultWriter::Open(const std::u16string& path) {
-    path_ = PathForMessage(path);
-    if (!file_.Open(path, "wb")) throw ScanError{path_ + ": cannot create the result file"};
-    std::setvbuf(file_.get(), nullptr, _IOFBF, 1 << 16);
-}
-
-void ResultWriter::WriteLine(std::string_view bytes) {
-    if (!file_.IsOpen()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size() ||
-        std::fwrite("\r\n", 1, 2, file_.get()) != 2)
-        throw ScanError{path_ + ": write error"};
-}
-
-void ResultWriter::Close() {
-    if (!file_.Close()) throw ScanError{path_ + ": write error"};
-}
-
-HitStep HitSequence::OnMatch(std::string_view raw, const std::u16string& text) {
-    if (request_.hitLimits && out_.hitCount > 1000 && !declined_) {
-        if (sink_.AskAbortSearch()) {
-            index_.Close();
-            result_.Close();
-            sink_.OnAbortConfirmed();
-            ++out_.hitCount;
-            sink_.OnHitBytes(raw, text);
-            out_.end = ScanEnd::UserStopped;
-            return HitStep::End;
-        }
-        declined_ = true;
+HitStep Deliver(ScanSink& sink, const Hit& hit, std::int64_t& count) {
+    ++count;
+    try {
+        return sink.OnHit(hit);
+    } catch (const ScanAbort&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ScanAbort{ScanFailure::OutOfMemory};
+    } catch (const std::exception& e) {
+        throw SinkAbort{e.what()};
+    } catch (...) {
+        throw SinkAbort{"search failed"};
     }
-    if (request_.hitLimits && out_.hitCount > 5000) {
-        index_.Close();
-        result_.Close();
-        out_.end = ScanEnd::HitLimit;
-        return HitStep::End;
-    }
-    ++out_.hitCount;
-    sink_.OnHitBytes(raw, text);
-    result_.WriteLine(raw);
-    out_.lastHit = text;
-    return HitStep::Continue;
 }
 
-std::string PathForMessage(const std::u16string& path) {
-    std::string out;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        char32_t c = path[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-            path[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
+ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                   const std::function<HitStep(const IndexFile&, const std::vector<std::u16string>&,
+                                               std::int64_t&)>& scan) {
+    ScanResult out;
+    IndexFile index;
+    out.failure = index.Open(request.indexPath);
+    if (out.failure != ScanFailure::None) return out;
+    try {
+        try {
+            sink.OnIndexOpen();
+        } catch (const std::bad_alloc&) {
+            throw ScanAbort{ScanFailure::OutOfMemory};
+        } catch (const std::exception& e) {
+            throw SinkAbort{e.what()};
+        } catch (...) {
+            throw SinkAbort{"search failed"};
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+        std::u16string searchText = request.searchText;
+        if (request.caseMode == CaseMode::IgnoreCase) searchText = text.ToLower(searchText);
+        const std::vector<std::u16string> keywords = ParseKeywords(searchText);
+        out.end = scan(index, keywords, out.hitCount) == HitStep::Stop ? ScanEnd::Stopped : ScanEnd::Normal;
+    } catch (const ScanAbort& e) {
+        out.failure = e.failure;
+    } catch (const SinkAbort& e) {
+        out.failure = ScanFailure::SinkError;
+        out.detail = e.what;
+    } catch (const std::bad_alloc&) {
+        out.failure = ScanFailure::OutOfMemory;
+    } catch (const std::exception& e) {
+        out.failure = ScanFailure::ReadError;
+        out.detail = e.what();
+    }
+    index.Close();
+    if (out.failure != ScanFailure::None) {
+        out.end = ScanEnd::Failed;
+        try {
+            sink.OnFinished(ScanEnd::Failed);
+        } catch (...) {
         }
+        return out;
+    }
+    try {
+        sink.OnFinished(out.end);
+    } catch (const std::exception& e) {
+        out.end = ScanEnd::Failed;
+        out.failure = ScanFailure::SinkError;
+        out.detail = e.what();
+    } catch (...) {
+        out.end = ScanEnd::Failed;
+        out.failure = ScanFailure::SinkError;
     }
     return out;
 }
 
-// Opens both files, runs the window-side step and parses the keywords; then
-// hands over to scan. Every failure ends as ScanEnd::Failed with both files
-// closed.
-template <typename Scan>
-ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSink& sink, Scan&& scan) {
-    File index;
-    ResultWriter result;
-    HitSequence hits(request, sink, result, index);
-    const std::string indexName = PathForMessage(request.indexPath);
-    try {
-        if (!index.Open(request.indexPath, "rb")) throw ScanError{indexName + ": cannot open the index"};
-        std::setvbuf(index.get(), nullptr, _IONBF, 0);
-        if (!request.resultPath.empty()) result.Open(request.resultPath);
-        sink.OnFilesOpen();
-        std::u16string searchText = request.searchText;
-        if (request.caseMode == CaseMode::IgnoreCase) searchText = text.ToLower(searchText);
-        const std::vector<std::u16string> keywords = ParseKeywords(searchText);
-        bool anyLine = false;
-        if (scan(index, keywords, hits, anyLine) == HitStep::End) return std::move(hits.result());
-        if (!anyLine) throw ScanError{indexName + ": the index has no line"};
-        index.Close();
-        result.Close();
-        hits.result().end = ScanEnd::Normal;
-        return std::move(hits.result());
-    } catch (const ScanError& e) {
-        hits.result().error = e.what == "read error" ? indexName + ": read error" : e.what;
-    } catch (const std::exception& e) {
-        hits.result().error = e.what();
-    } catch (...) {
-        hits.result().error = "search failed";
+namespace {
+
+// Reads the index in blocks and hands out its lines: a line ends at CR or
+// CR LF; a lone LF stays in the line; the last line may lack its end. A
+// line longer than longLine is handed out by place only.
+class LineReader {
+public:
+    struct Line {
+        std::string_view bytes;      // a short line
+        long long offset = 0;        // where the line starts
+        long long length = -1;       // >= 0: a long line, not read
+    };
+
+    LineReader(const IndexFile& file, std::size_t longLine) : file_(file), longLine_(longLine) {}
+
+    bool Next(Line& line) {
+        line = Line{};
+        line.offset = offset_;
+        carry_.clear();
+        bool carrying = false;
+        for (;;) {
+            if (!Have()) {
+                if (!carrying) return false;
+                line.bytes = carry_;
+                return true;
+            }
+            const std::size_t p = static_cast<std::size_t>(offset_ - blockOffset_);
+            if (skipLF_) {
+                skipLF_ = false;
+                if (block_[p] == kLF) {
+                    line.offset = ++offset_;
+                    continue;
+                }
+            }
+            const char* begin = block_.data() + p;
+            const std::size_t avail = blockLength_ - p;
+            const void* cr = std::memchr(begin, kCR, avail);
+            const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
+            if (carry_.size() + n > longLine_) return Long(line);
+            if (cr) {
+                if (carrying) {
+                    carry_.append(begin, n);
+                    line.bytes = carry_;
+                } else {
+                    line.bytes = std::string_view(begin, n);
+                }
+                offset_ += static_cast<long long>(n) + 1;
+                skipLF_ = true;
+                return true;
+            }
+            carry_.append(begin, n);
+            carrying = true;
+            offset_ += static_cast<long long>(n);
+        }
     }
-    index.Close();
-    result.CloseQuietly();
-    hits.result().end = ScanEnd::Failed;
-    return std::move(hits.result());
+
+private:
+    // True when the block holds the byte at offset_.
+    bool Have() {
+        if (offset_ >= blockOffset_ && offset_ < blockOffset_ + static_cast<long long>(blockLength_)) return true;
+        block_.resize(kBlockSize);
+        blockOffset_ = offset_;
+        blockLength_ = file_.ReadAt(offset_, block_.data(), block_.size());
+        return blockLength_ > 0;
+    }
+
+    bool Long(Line& line) {
+        const LineEnd end = FindLineEnd(file_, line.offset, scratch_, nullptr);
+        line.length = end.end - line.offset;
+        line.bytes = {};
+        offset_ = end.next;
+        skipLF_ = false;
+        carry_.clear();
+        carry_.shrink_to_fit();
+        return true;
+    }
+
+    static constexpr std::size_t kBlockSize = 1 << 20;
+    const IndexFile& file_;
+    const std::size_t longLine_;
+    std::string block_, scratch_, carry_;
+    long long blockOffset_ = 0, offset_ = 0;
+    std::size_t blockLength_ = 0;
+    bool skipLF_ = false;  // the last line ended with CR
+};
+
+// Decodes a long line's pieces with the text services. A piece ends after
+// two bytes that are not lead bytes: whatever came before, the second of
+// them is a whole character, so the next piece starts at a character.
+PieceDecoder ReferenceDecoder(const TextServices& text) {
+    return [&text](std::string_view bytes, bool last, std::u16string& out) -> std::size_t {
+        std::size_t e = bytes.size();
+        if (!last) {
+            while (e >= 2 && (text.IsAnsiLeadByte(static_cast<unsigned char>(bytes[e - 1])) ||
+                              text.IsAnsiLeadByte(static_cast<unsigned char>(bytes[e - 2]))))
+                --e;
+            if (e < 2) return 0;
+        }
+        out += text.FromAnsi(bytes.substr(0, e));
+        return e;
+    };
+}
+
+}  // namespace
+
+ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                                std::size_t longLine) {
+    const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
+    return RunScan(text, request, sink,
+                   [&](const IndexFile& index, const std::vector<std::u16string>& keywords, std::int64_t& count) {
+                       LineReader reader(index, longLine);
+                       LineReader::Line line;
+                       bool anyLine = false;
+                       const PieceDecoder decode = ReferenceDecoder(text);
+                       std::string block;
+                       std::u16string piece;
+                       while (reader.Next(line)) {
+                           anyLine = true;
+                           if (line.length < 0) {
+                               const std::u16string decoded = text.FromAnsi(line.bytes);
+                               const bool match = ignoreCase ? AllKeywordsOccur(text.ToLower(decoded), keywords)
+                                                             : AllKeywordsOccur(decoded, keywords);
+                               if (match && Deliver(sink, Hit(line.bytes, decoded), count) == HitStep::Stop)
+                                   return HitStep::Stop;
+                               continue;
+                           }
+                           // A long line: decoded and tested piece by piece.
+                           KeywordStream stream(keywords);
+                           std::size_t keep = 0, step = kFirstStreamBlock;
+                           long long pos = line.offset;
+                           const long long end = line.offset + line.length;
+                           for (; !stream.AllFound(); step = NextStreamBlock(step)) {
+                               const auto want = static_cast<std::size_t>(std::min<long long>(step, end - pos));
+                               block.resize(keep + want);
+                               if (index.ReadAt(pos, block.data() + keep, want) != want)
+                                   throw ScanAbort{ScanFailure::ReadError};
+                               pos += static_cast<long long>(want);
+                               const bool last = pos == end;
+                               piece.clear();
+                               const std::size_t used = decode(block, last, piece);
+                               stream.Feed(ignoreCase ? text.ToLower(piece) : piece);
+                               if (last) break;
+                               keep = block.size() - used;
+                               std::memmove(block.data(), block.data() + used, keep);
+                           }
+                           if (!stream.AllFound()) continue;
+                           const LongLineHit source(index, line.offset, line.length, decode);
+                           if (Deliver(sink, Hit(source), count) == HitStep::Stop) return HitStep::Stop;
+                       }
+                       if (!anyLine) throw ScanAbort{ScanFailure::NoLine};
+                       return HitStep::Continue;
+                   });
 }
 
 }  // namespace detail
 
 ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
-    using namespace detail;
-    const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
-    return RunScan(text, request, sink,
-                   [&](File& index, const std::vector<std::u16string>& keywords, HitSequence& hits,
-                       bool& anyLine) {
-                       LineReader reader(index.get());
-                       std::string_view raw;
-                       while (reader.Next(raw)) {
-                           anyLine = true;
-                           std::u16string line = text.FromAnsi(raw);
-                           bool match = ignoreCase ? AllKeywordsOccur(text.ToLower(line), keywords)
-                                                   : AllKeywordsOccur(line, keywords);
-                           if (match && hits.OnMatch(raw, line) == HitStep::End) return HitStep::End;
-                       }
-                       return HitStep::Continue;
-                   });
+    return detail::SearchIndexReference(text, request, sink, detail::kLongLine);
 }
 
 bool FastScanAvailable(const TextServices& text) { return detail::CodePageModel::Build(text) != nullptr; }
-
-namespace detail {
-
-ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
-                           std::size_t chunkSize) {
-    const std::shared_ptr<const CodePageModel> model = CodePageModel::Build(text);
-    if (!model) return SearchIndexReference(text, request, sink);
-    const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
-    const unsigned threads = request.threads ? request.threads : std::max(1u, std::thread::hardware_concurrency());
-    return RunScan(text, request, sink,
-                   [&](File& index, const std::vector<std::u16string>& keywords, HitSequence& hits,
-                       bool& anyLine) {
-                       const long long size = index.Size();
-                       if (size < 0) throw ScanError{"read error"};
-                       anyLine = size > 0;
-                       // A sample of the index tells which bytes are rare.
-                       std::array<std::uint64_t, 256> histogram{};
-                       std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
-                       const std::size_t got = std::fread(sample.data(), 1, sample.size(), index.get());
-                       // A folder opens and reports a size of 2^63 - 1, but reading it fails.
-                       if (std::ferror(index.get())) throw ScanError{"read error"};
-                       for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
-                       const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
-                       const ScanContext ctx{model.get(), &keywords, &plan, ignoreCase, chunkSize};
-                       return RunFastScan(ctx, request.indexPath, size, threads, hits);
-                   });
-}
-
-}  // namespace detail
 
 ScanResult SearchIndex(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
     return detail::SearchIndexFast(text, request, sink, detail::kChunkSize);

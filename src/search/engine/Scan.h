@@ -1,6 +1,6 @@
 // The index scan: one sequential pass over the CP932 index, AND keywords,
-// hits delivered in index order. No UI; window effects reach the caller
-// through ScanSink.
+// hits pushed to a ScanSink in index order. The sink decides what a hit
+// does (list it, write it, count it) and when the scan stops. No UI.
 #pragma once
 
 #include <cstdint>
@@ -20,50 +20,80 @@ enum class CaseMode { Sensitive, IgnoreCase };
 
 struct ScanRequest {
     std::u16string indexPath;   // the local index (already a local path)
-    std::u16string resultPath;  // empty: no result file is written
     std::u16string searchText;  // as typed; the engine lower-cases its copy
     CaseMode caseMode = CaseMode::IgnoreCase;
-    bool hitLimits = true;      // the 1000-hit question and the 5000-hit stop
-    unsigned threads = 0;       // 0: as many as the machine has
+    unsigned threads = 0;       // 0: the measured default (DefaultThreads)
+};
+
+namespace detail {
+class HitSource;
+}
+
+// One matching line. The bytes and the text of a very long line are read
+// and decoded only when asked for.
+class Hit {
+public:
+    Hit(std::string_view raw, std::u16string_view text) : raw_(raw), text_(text), ready_(3) {}
+    explicit Hit(const detail::HitSource& source) : source_(&source) {}
+    // The line's bytes as read, without its line end.
+    std::string_view Raw() const;
+    // The line decoded from the ANSI code page.
+    std::u16string_view Text() const;
+
+private:
+    mutable std::string_view raw_;
+    mutable std::u16string_view text_;
+    mutable unsigned ready_ = 0;  // bit 1: raw_, bit 2: text_
+    const detail::HitSource* source_ = nullptr;
+};
+
+enum class HitStep { Continue, Stop };
+
+enum class ScanEnd {
+    Normal,   // end of the index reached
+    Stopped,  // the sink asked to stop
+    Failed,   // see ScanFailure
+};
+
+// Why a scan failed.
+enum class ScanFailure {
+    None,
+    CannotOpen,       // the index is missing or cannot be opened
+    NotARegularFile,  // a folder, a device, a pipe...
+    ReadError,        // reading the open index failed
+    NoLine,           // the index is empty: its first read finds no line
+    OutOfMemory,      // a buffer for a line could not be allocated
+    SinkError,        // the sink raised (result file, window operation)
 };
 
 // Called on the calling thread, in index order.
 class ScanSink {
 public:
     virtual ~ScanSink() = default;
-    // Both files are open; the window-side steps of the case-insensitive mode
-    // (rewrite of the search box, one processing of pending events) run here.
-    virtual void OnFilesOpen() {}
-    // The 1000-hit question; true when the user chose to stop (OK).
-    virtual bool AskAbortSearch() { return false; }
-    // After OK at the question, once both files are closed.
-    virtual void OnAbortConfirmed() {}
-    // One hit, the line as read (decoded). May throw: the scan then fails.
-    virtual void OnHit(const std::u16string& line) = 0;
-    // The same hit with the line's bytes as read (no line end); the engine
-    // calls this, which calls OnHit unless overridden.
-    virtual void OnHitBytes(std::string_view raw, const std::u16string& line) {
-        (void)raw;
-        OnHit(line);
-    }
-};
-
-enum class ScanEnd {
-    Normal,       // end of the index reached
-    HitLimit,     // the 5000-hit stop
-    UserStopped,  // OK at the 1000-hit question
-    Failed,       // index missing, unreadable or empty, result file not writable, sink error
+    // The index is open; the scan starts after this. May throw: the scan
+    // then fails.
+    virtual void OnIndexOpen() {}
+    // One matching line. Stop ends the scan at once: no further hit comes.
+    // May throw: the scan then fails.
+    virtual HitStep OnHit(const Hit& hit) = 0;
+    // Once the index is closed, for every end after OnIndexOpen (for a
+    // failure too). May throw, except for Failed: a normal or stopped scan
+    // then fails.
+    virtual void OnFinished(ScanEnd end) { (void)end; }
 };
 
 struct ScanResult {
     ScanEnd end = ScanEnd::Failed;
-    std::int64_t hitCount = 0;
-    std::u16string lastHit;
-    std::string error;  // what failed, for the command-line program
+    ScanFailure failure = ScanFailure::None;
+    std::int64_t hitCount = 0;  // hits handed to the sink
+    std::string detail;         // for a sink error: what it raised
 };
 
-// Runs one search. Every end leaves both files closed; hits written before an
-// error stay in the result file.
+// One line for a person: what failed, with the index path where it helps.
+std::string Describe(const ScanResult& result, const std::u16string& indexPath);
+
+// Runs one search. The index is read through one handle opened at the start
+// (from every worker); every end leaves it closed.
 // Uses the fast scanner; falls back to the reference scanner when the code
 // page or the case mapping does not allow byte-level matching.
 ScanResult SearchIndex(const TextServices& text, const ScanRequest& request, ScanSink& sink);
@@ -74,5 +104,8 @@ ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& req
 
 // True when SearchIndex can use the fast scanner with these text services.
 bool FastScanAvailable(const TextServices& text);
+
+// Threads a search uses when the request leaves it open, for this machine.
+unsigned DefaultThreads();
 
 }  // namespace k738::engine

@@ -1,13 +1,15 @@
-// Pieces shared by the reference scanner and the fast scanner: the files and
-// the hit sequence (question, stop, count, list, result line, last hit).
+// Pieces shared by the reference scanner and the fast scanner.
 #pragma once
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "search/engine/Files.h"
 #include "search/engine/Scan.h"
 
 namespace k738::engine::detail {
@@ -15,46 +17,21 @@ namespace k738::engine::detail {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 
-// A file opened with a UTF-16 path; closes itself.
-class File {
+// A line longer than this is matched piece by piece as it is read, never
+// held whole; only a hit's bytes or text are read again when asked for.
+constexpr std::size_t kLongLine = 1 << 20;
+// Bytes read at a time from a long line: from the first to the most,
+// doubling, so that a line just past a bound costs a small read.
+constexpr std::size_t kFirstStreamBlock = 1 << 12;
+constexpr std::size_t kStreamBlock = 1 << 18;
+inline std::size_t NextStreamBlock(std::size_t block) { return std::min(kStreamBlock, block * 2); }
+
+// Where a hit's bytes and text come from when they are not at hand.
+class HitSource {
 public:
-    File() = default;
-    ~File() { Close(); }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    // mode "rb" or "wb"; false when the file cannot be opened.
-    bool Open(const std::u16string& path, const char* mode);
-    bool IsOpen() const { return file_ != nullptr; }
-    std::FILE* get() const { return file_; }
-    // False when the last buffered data could not be written.
-    bool Close();
-    // Size in bytes, or -1.
-    long long Size();
-    bool Seek(long long offset);
-
-private:
-    std::FILE* file_ = nullptr;
-};
-
-// Reads a file in fixed blocks and hands out its lines: a line ends at CR or
-// CR LF; a lone LF stays in the line; the last line may lack its end. Memory
-// is the block plus the longest line that crosses a block border.
-class LineReader {
-public:
-    explicit LineReader(std::FILE* file) : file_(file) {}
-    // False at the end of the file; throws ScanError on a read error.
-    bool Next(std::string_view& line);
-
-private:
-    bool Fill();
-    static constexpr std::size_t kBlockSize = 1 << 20;
-    std::FILE* file_;
-    std::unique_ptr<char[]> block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
-    std::size_t pos_ = 0, end_ = 0;
-    bool eof_ = false;
-    bool skipLF_ = false;  // the previous block ended with CR
-    std::string carry_;    // the start of a line that crosses a block border
+    virtual ~HitSource() = default;
+    virtual std::string_view LoadRaw() const = 0;
+    virtual std::u16string_view LoadText() const = 0;
 };
 
 // True when every keyword occurs in compared (the line as compared).
@@ -64,51 +41,62 @@ inline bool AllKeywordsOccur(std::u16string_view compared, const std::vector<std
     return true;
 }
 
-struct ScanError {
-    std::string what;
-};
-
-// The result file: buffered, CR LF after every line.
-class ResultWriter {
+// The keyword test over a line handed over in pieces: an occurrence that
+// spans two pieces is found too.
+class KeywordStream {
 public:
-    // Throws ScanError when the file cannot be created.
-    void Open(const std::u16string& path);
-    bool IsOpen() const { return file_.IsOpen(); }
-    // Throws ScanError on a write error.
-    void WriteLine(std::string_view bytes);
-    // Throws ScanError when the last data could not be written.
-    void Close();
-    // Closes and ignores errors.
-    void CloseQuietly() { file_.Close(); }
+    explicit KeywordStream(const std::vector<std::u16string>& keywords);
+    void Feed(std::u16string_view piece);
+    bool AllFound() const { return missing_ == 0; }
 
 private:
-    File file_;
-    std::string path_;
+    const std::vector<std::u16string>& keywords_;
+    std::vector<char> found_;
+    std::size_t missing_ = 0, keep_ = 0;
+    std::u16string window_;
 };
 
-// What to do after a matching line.
-enum class HitStep { Continue, End };
+// Decodes a run of a line that starts at a character start; unless last, a
+// lead byte at the very end is left for the next call. Returns the bytes
+// used; appends the text to out.
+using PieceDecoder = std::function<std::size_t(std::string_view bytes, bool last, std::u16string& out)>;
 
-// The hit sequence for one matching line, identical for every scanner.
-class HitSequence {
+// A long line of the index: read again from the file when a sink asks.
+class LongLineHit : public HitSource {
 public:
-    HitSequence(const ScanRequest& request, ScanSink& sink, ResultWriter& result, File& index)
-        : request_(request), sink_(sink), result_(result), index_(index) {}
-
-    // raw: the line's bytes as read; text: the line decoded. On End, result()
-    // holds the outcome and both files are closed.
-    HitStep OnMatch(std::string_view raw, const std::u16string& text);
-    ScanResult& result() { return out_; }
+    LongLineHit(const IndexFile& file, long long offset, long long length, PieceDecoder decode)
+        : file_(file), offset_(offset), length_(length), decode_(std::move(decode)) {}
+    std::string_view LoadRaw() const override;
+    std::u16string_view LoadText() const override;
 
 private:
-    const ScanRequest& request_;
-    ScanSink& sink_;
-    ResultWriter& result_;
-    File& index_;
-    bool declined_ = false;
-    ScanResult out_;
+    const IndexFile& file_;
+    long long offset_, length_;
+    PieceDecoder decode_;
+    mutable std::string raw_;
+    mutable std::u16string text_;
 };
 
-std::string PathForMessage(const std::u16string& path);
+// Where a line of the index ends: the offset of its CR (or of the end of
+// the file) and the offset of the next line. Reads in blocks from from.
+struct LineEnd {
+    long long end = 0, next = 0;
+};
+LineEnd FindLineEnd(const IndexFile& file, long long from, std::string& block,
+                    const std::function<void(std::string_view)>& onBytes);
+
+// Hands a hit to the sink, turning what the sink raises into ScanAbort.
+HitStep Deliver(ScanSink& sink, const Hit& hit, std::int64_t& count);
+
+// Runs one scan around scan(index, keywords, count) -> HitStep: opens the
+// index, tells the sink, parses the keywords, closes, tells the sink how it
+// ended. scan throws ScanAbort{NoLine} for an index without a line.
+ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                   const std::function<HitStep(const IndexFile&, const std::vector<std::u16string>&,
+                                               std::int64_t&)>& scan);
+
+// The reference scanner with a chosen long-line bound (tests: every line long).
+ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                                std::size_t longLine);
 
 }  // namespace k738::engine::detail

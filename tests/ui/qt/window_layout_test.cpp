@@ -139,7 +139,7 @@ TEST(WindowLayout, HelpWindowLabelsAndPlaces) {
         int left, top, width, height;
     };
     const HelpRow rows[] = {
-        {"Label2", u" 注意）", 0, 240, 9015, 255},
+        {"Label2", u" 注意）", 0, 240, 7080, 255},  // clear of "とじる"
         {"Label1", u"●　ファイル名､フォルダ名は同レベルで検索されます｡", 600, 720, 9015, 255},
         {"Label12", u"機能）", 120, 2040, 9015, 255},
         {"Label5", u"●　ネットワーク共有されているフォルダ、ファイルを検索する。", 600, 2400, 9015, 255},

@@ -1,0 +1,70 @@
+// What a search of the main window does with each hit: the 1000-hit
+// question, the 5000-hit stop, the list, the result file. The engine only
+// pushes hits; these sinks decide when the search stops.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "search/engine/Files.h"
+#include "search/engine/Scan.h"
+
+namespace k738 {
+
+// Past this many listed hits a matching line raises the question; the
+// question's text quotes it.
+inline constexpr std::int64_t kAskAbortAbove = 1000;
+inline constexpr std::u16string_view kAskAbortText = u"検索結果が1000件を超えました。中断しますか？";
+// Past this many listed hits a matching line stops the search; the stop
+// message quotes it.
+inline constexpr std::int64_t kHitLimit = 5000;
+std::u16string HitLimitMessage();
+inline constexpr std::u16string_view kNormalOperationText =
+    u"現在表示されている検索結果はファイルを開く等の通常操作が出来ます。";
+
+// The end of a window search as the user sees it.
+enum class SearchEnd {
+    Normal,       // end of the index reached
+    HitLimit,     // the 5000-hit stop
+    UserStopped,  // OK at the 1000-hit question
+    Failed,       // index missing, unreadable or empty, result file not writable, window error
+};
+
+// Lists every hit and writes it to the result file, with the question and
+// the stop. The window side comes from the virtual hooks.
+class ListingSink : public engine::ScanSink {
+public:
+    // resultPath empty: no result file.
+    explicit ListingSink(std::u16string resultPath) : resultPath_(std::move(resultPath)) {}
+
+    SearchEnd End(const engine::ScanResult& scan) const;
+    std::int64_t Listed() const { return listed_; }
+    const std::u16string& LastHit() const { return lastHit_; }
+
+    void OnIndexOpen() final;
+    engine::HitStep OnHit(const engine::Hit& hit) final;
+    void OnFinished(engine::ScanEnd end) final;
+
+protected:
+    // Both files are open, before the first line is read.
+    virtual void OnFilesOpen() {}
+    // The 1000-hit question; true when the user chose to stop (OK).
+    virtual bool AskAbortSearch() { return false; }
+    // After OK at the question, once both files are closed.
+    virtual void OnAbortConfirmed() {}
+    // One listed hit.
+    virtual void List(std::u16string_view line, std::string_view raw) = 0;
+
+private:
+    std::u16string resultPath_;
+    engine::ResultFile result_;
+    std::int64_t listed_ = 0;
+    bool declined_ = false;
+    SearchEnd stoppedAs_ = SearchEnd::Normal;
+    std::u16string lastHit_;
+    std::u16string pending_;  // the hit that raised the question, after OK
+    std::string pendingRaw_;
+};
+
+}  // namespace k738
