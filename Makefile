@@ -5,13 +5,14 @@
 # make fuzz   - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make test-install - install into a temporary prefix and check what it gives
 # make screenshot   - the README's picture of the main window after a search (Xvfb)
+# make windows - cross-build K738.exe and k738-search.exe (build-windows/) into dist/K738-win64 and its zip
 # make screenshot-windows - the README's picture of K738.exe, taken under Wine (Xvfb)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 export JOBS
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test test-native test-wine test-sanitize test-install run screenshot screenshot-windows bench fuzz clean
+.PHONY: deps configure build test test-native test-wine test-sanitize test-install run screenshot screenshot-windows bench fuzz windows clean
 
 deps:
 	@scripts/install-deps
@@ -59,5 +60,8 @@ bench: deps
 fuzz: deps
 	scripts/fuzz
 
+windows: deps
+	scripts/make-windows
+
 clean:
-	rm -rf build build-release build-asan build-win32 build-fuzz build-install
+	rm -rf build build-release build-asan build-win32 build-windows build-fuzz build-install dist

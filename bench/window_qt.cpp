@@ -95,7 +95,7 @@ void BM_EnterToCountText5001Hits(benchmark::State& state) {
         return;
     }
 
-    qt::WindowHandlers handlers;
+    WindowHandlers handlers;
     handlers.form1.activate = [&ctx] { Form1_Activate(ctx); };
     handlers.form1.combo1KeyDown = [&ctx](int key) { Combo1_KeyDown(ctx, key); };
     windows.SetHandlers(handlers);

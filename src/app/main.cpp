@@ -9,7 +9,7 @@
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtWindowHost.h"
-#include "ui/qt/Wiring.h"
+#include "ui/Wiring.h"
 
 int main(int argc, char** argv) {
     // Before Qt starts: without a runtime folder it warns on every start.
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     k738::qt::QtWindowHost windows;
     k738::AppState state;
     k738::Context ctx{state, *platform, clipboard, dialogs, windows};
-    windows.SetHandlers(k738::qt::MakeWindowHandlers(ctx));
+    windows.SetHandlers(k738::MakeWindowHandlers(ctx));
 
     k738::Main(ctx);
     if (!windows.AnyLoaded()) return 0;

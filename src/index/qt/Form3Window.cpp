@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 
+#include "index/Form3Layout.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/TitleBar.h"
 
@@ -14,24 +15,26 @@ namespace {
 constexpr int kEventsIntervalMs = 50;
 }  // namespace
 
-Form3Window::Form3Window(k738::Context& ctx, QWidget* parent)
+Form3Window::Form3Window(Form3Handlers handlers, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      ctx_(ctx) {
-    setWindowTitle(QStringLiteral("KibrelRuduza(K738.EXE)"));
+      handlers_(std::move(handlers)) {
+    const WindowLayout& layout = Form3Layout();
+    setWindowTitle(Q(layout.caption));
     SetTitleBar(this, TitleBar::CaptionOnly);
     setFont(ProportionalGothic(9, true));
-    setFixedSize(Twips(4155, this), Twips(495, this));
+    setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 
-    label1_ = new QLabel(QStringLiteral(u"検索用データベース更新中"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(TwipsRect(480, 120, 3015, 255, this));
+    const auto makeLabel = [this](const ControlLayout& entry) {
+        auto* label = new QLabel(Q(entry.caption), this);
+        label->setObjectName(QString::fromUtf8(entry.name));
+        label->setFont(LayoutFont(entry.font));
+        label->setGeometry(TwipsRect(entry.place, this));
+        return label;
+    };
+    label1_ = makeLabel(*layout.Find("Label1"));
+    progress_ = makeLabel(*layout.Find("Progress"));
 
-    // Share of the index copied so far, right of Label1.
-    progress_ = new QLabel(this);
-    progress_->setObjectName(QStringLiteral("Progress"));
-    progress_->setGeometry(TwipsRect(3540, 120, 600, 255, this));
-
-    timer1_.setInterval(1000);
+    timer1_.setInterval(kForm3Timer1IntervalMs);
     connect(&timer1_, &QTimer::timeout, this, &Form3Window::OnFetchTimer);
     timer1_.start();
 }
@@ -57,12 +60,12 @@ void Form3Window::SetProgress(std::uint64_t done, std::uint64_t total) {
 
 void Form3Window::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    k738::Form3_Paint(ctx_, *this);
+    if (handlers_.paint) handlers_.paint(*this);
 }
 
 void Form3Window::OnFetchTimer() {
     // The tick unloads this window (the host deletes it later): nothing follows it here.
-    k738::Form3_Timer1(ctx_, *this);
+    if (handlers_.timer1) handlers_.timer1(*this);
 }
 
 }  // namespace k738::qt

@@ -8,6 +8,7 @@
 
 #include "core/Context.h"
 #include "index/Form3Logic.h"
+#include "ui/WindowHandlers.h"
 
 class QLabel;
 
@@ -17,7 +18,7 @@ class Form3Window : public QWidget, public k738::UpdateView {
     Q_OBJECT
 
 public:
-    explicit Form3Window(k738::Context& ctx, QWidget* parent = nullptr);
+    explicit Form3Window(Form3Handlers handlers, QWidget* parent = nullptr);
 
     // UpdateView
     void SetWindowTop() override;
@@ -35,7 +36,7 @@ protected:
 private:
     void OnFetchTimer();
 
-    k738::Context& ctx_;
+    Form3Handlers handlers_;
     QLabel* label1_;
     QLabel* progress_;
     QTimer timer1_;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "search/FormEmLayout.h"
 #include "ui/qt/QtCommon.h"
 
 namespace k738::qt {
@@ -20,22 +21,25 @@ void PointerButton::mouseMoveEvent(QMouseEvent* event) {
 
 FormEmWindow::FormEmWindow(std::function<void()> closed, QWidget* parent)
     : QWidget(parent, Qt::Window), closed_(std::move(closed)) {
-    setWindowTitle(QStringLiteral("検索終了"));
-    setFixedSize(Twips(5025, this), Twips(3450, this));
+    const WindowLayout& layout = FormEmLayout();
+    setWindowTitle(Q(layout.caption));
+    setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 
-    label1_ = new QLabel(QStringLiteral("Label1"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
+    const ControlLayout& label = *layout.Find("Label1");
+    label1_ = new QLabel(Q(label.caption), this);
+    label1_->setObjectName(QString::fromUtf8(label.name));
     label1_->setTextFormat(Qt::PlainText);
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label1_->setWordWrap(true);
-    label1_->setFont(ProportionalGothic(9, true));
-    label1_->setGeometry(TwipsRect(120, 120, 4815, 2535, this));
+    label1_->setFont(LayoutFont(label.font));
+    label1_->setGeometry(TwipsRect(label.place, this));
 
-    command1_ = new PointerButton(QStringLiteral("OK"), this);
-    command1_->setObjectName(QStringLiteral("Command1"));
+    const ControlLayout& ok = *layout.Find("Command1");
+    command1_ = new PointerButton(Q(ok.caption), this);
+    command1_->setObjectName(QString::fromUtf8(ok.name));
     command1_->setAutoDefault(false);
     command1_->setMouseTracking(true);
-    command1_->setGeometry(TwipsRect(3720, 2760, 1095, 495, this));
+    command1_->setGeometry(TwipsRect(ok.place, this));
     // No click handler: Enter, Space and clicks do nothing.
     connect(command1_, &PointerButton::pointerMoved, this, &FormEmWindow::Closed);
 

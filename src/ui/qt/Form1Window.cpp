@@ -16,76 +16,14 @@
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <cmath>
+#include <vector>
 
+#include "ui/Form1Layout.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/TitleBar.h"
 
 namespace k738::qt {
 namespace {
-
-enum class Kind { Button, GraphicButton, Label, Check, Combo, List, Option, Frame };
-
-struct ControlSpec {
-    Control control;
-    Kind kind;
-    const char* name;
-    const char* caption;
-    int left, top, width, height;
-    const char* tooltip;
-};
-
-// In creation order: Frame1 before the three buttons that lie over it.
-const ControlSpec kControls[] = {
-    {Control::Command4, Kind::Button, "Command4", "Help", 9240, 0, 855, 375, "ヘルプを表示します。"},
-    {Control::Command3, Kind::Button, "Command3", "閉じる", 10200, 0, 975, 375, "プログラムを終了します。"},
-    {Control::Label1_0, Kind::Label, "Label1(0)", "ファイル名、フォルダ名(名称の一部可)", 120, 120, 3375, 255, ""},
-    {Control::Label8, Kind::Label, "Label8", "And検索は文字をスペースで区切る", 240, 480, 3255, 255, ""},
-    {Control::Command20, Kind::Button, "Command20", "Help", 3240, 480, 615, 255, ""},
-    {Control::Command13, Kind::Button, "Command13", "Edit", 3960, 480, 735, 255, "入力履歴ファイルを編集します。"},
-    {Control::Check_frsh, Kind::Check, "Check_frsh", "最前面表示", 9240, 480, 1455, 255, ""},
-    {Control::Check1, Kind::Check, "Check1", "Check1", 5160, 600, 3615, 255,
-     "チェックすると検索データベースが自動更新されます。"},
-    {Control::Check3, Kind::Check, "Check3", "一件処理有", 9240, 720, 1455, 255, "検索結果が１件の場合自動処理を行う。"},
-    {Control::Combo1, Kind::Combo, "Combo1", "", 120, 720, 3855, 300,
-     "入力した履歴を残します。また、直前の入力文字はクリップボードに入ります。"},
-    {Control::Command14, Kind::Button, "Command14", "Clear", 3960, 720, 735, 255, "入力履歴ファイルを削除します。"},
-    {Control::Command1, Kind::Button, "Command1", "検索　(上記文字で検索)", 120, 1080, 3855, 340,
-     "入力した文字そのままで検索を実行します。"},
-    {Control::Command7, Kind::Button, "Command7", "Path", 5160, 1080, 735, 255, ""},
-    {Control::L_server_path, Kind::Label, "L_server_path", "", 6000, 1080, 4695, 255, ""},
-    {Control::Check2, Kind::Check, "Check2", "大文字小文字の区別無し", 120, 1440, 3495, 255, ""},
-    {Control::L1, Kind::Label, "L1", "", 6000, 1440, 3615, 255, "TorvaServerの検索マスターファイルの作成日時"},
-    {Control::L2, Kind::Label, "L2", "", 6000, 1680, 3615, 255, "このパソコンにある検索マスターファイルの作成日時"},
-    {Control::Command11, Kind::Button, "Command11", "半角大文字", 120, 1800, 1335, 340,
-     "入力した文字を半角大文字に変換して検索を実行します。"},
-    {Control::Command10, Kind::Button, "Command10", "半角小文字", 1440, 1800, 1335, 340,
-     "入力した文字を半角小文字に変換して検索を実行します。"},
-    {Control::Command9, Kind::Button, "Command9", "全大", 2760, 1800, 615, 340,
-     "入力した文字を全角大文字に変換して検索を実行します。"},
-    {Control::Command12, Kind::Button, "Command12", "全小", 3360, 1800, 615, 340,
-     "入力した文字を全角小文字に変換して検索を実行します。"},
-    {Control::Frame1, Kind::Frame, "Frame1", "検索データ", 7080, 2040, 2895, 615, "検索データフォルダを開く"},
-    {Control::Label1_1, Kind::Label, "Label1(1)", "検索結果リスト", 120, 2280, 1335, 255, ""},
-    {Control::Label_HIT, Kind::Label, "Label_HIT", "", 1680, 2280, 4455, 255, ""},
-    {Control::Command16, Kind::GraphicButton, "Command16", "開", 7200, 2280, 855, 255,
-     "ローカルのデータベースフォルダを開く"},
-    {Control::Command17, Kind::GraphicButton, "Command17", "CH", 8040, 2280, 855, 255,
-     "ローカルのデータベースを一つ前の物と入れ替えます"},
-    {Control::Command15, Kind::GraphicButton, "Command15", "更新", 8880, 2280, 855, 255, "検索データベースを更新します"},
-    {Control::List1, Kind::List, "List1", "", 240, 2760, 11055, 2040, ""},
-    {Control::Option1, Kind::Option, "Option1", "File Open", 480, 5160, 1335, 180,
-     "このモードを選択して、検索結果リストの項目をクリックすると、ファイルを開きます。"},
-    {Control::Option2, Kind::Option, "Option2", "Folder Open", 2040, 5160, 1575, 180,
-     "このモードを選択して、検索結果リストの項目をクリックすると、フォルダを開きます。"},
-    {Control::Option3, Kind::Option, "Option3", "File Copy", 3720, 5160, 1335, 180,
-     "このモードを選択して、検索結果リストの項目をクリックすると、ファイルを一時フォルダにコピーします。"},
-    {Control::Command8, Kind::Button, "Command8", "A Co", 6480, 5160, 735, 255, "検索されて全てのﾌｧｲﾙをｺﾋﾟｰします。"},
-    {Control::Command5, Kind::Button, "Command5", "開", 7320, 5160, 735, 255, "ローカルの一時フォルダを開きます。"},
-    {Control::Command6, Kind::Button, "Command6", "削除", 8160, 5160, 735, 255, "ローカルの一時フォルダの内容を削除します。"},
-    {Control::Command2, Kind::Button, "Command2", "検索結果", 9240, 5160, 975, 255, "検索結果一覧のテキストファイルを開きます。"},
-    {Control::Label1_2, Kind::Label, "Label1(2)", "ネットワーク全体を検索するには、別途Kibrelをご利用下さい。", 720, 5640,
-     6735, 255, ""},
-};
 
 void SetTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -199,46 +137,50 @@ void ExtentListWidget::contextMenuEvent(QContextMenuEvent* event) {
 
 // ------------------------------------------------------------------ Form1
 
-const char* Form1Window::Caption1() { return "KibrelRuduza(K738.EXE Ver. 1.2.1"; }
-
 Form1Window::Form1Window(Form1Handlers handlers, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       handlers_(std::move(handlers)),
       collator_(QLocale(QLocale::Japanese, QLocale::Japan)),
       metrics_(ProportionalGothic(9, true), this) {
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
-    setWindowTitle(QString::fromUtf8(Caption1()));
+    const WindowLayout& layout = Form1Layout();
+    setWindowTitle(Q(layout.caption));
     SetTitleBar(this, TitleBar::CaptionOnly);
     setFont(ProportionalGothic(9, true));
-    setFixedSize(Twips(11430, this), Twips(5970, this));
+    setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
     Build();
-    timer1_.setInterval(2000);
+    timer1_.setInterval(kForm1Timer1IntervalMs);
     Connect();
 }
 
 void Form1Window::Build() {
     const QColor highlight = palette().color(QPalette::Highlight);
-    for (const ControlSpec& entry : kControls) {
-        const QString caption = QString::fromUtf8(entry.caption);
+    std::vector<QRadioButton*> options;
+    for (const ControlLayout& entry : Form1Layout().controls) {
+        const QString caption = Q(entry.caption);
         QWidget* widget = nullptr;
         switch (entry.kind) {
-            case Kind::Button:
-            case Kind::GraphicButton: {
+            case ControlKind::Button:
+            case ControlKind::GraphicButton: {
                 auto* button = new QPushButton(caption, this);
                 button->setAutoDefault(false);
                 button->setFocusPolicy(Qt::StrongFocus);
-                if (entry.kind == Kind::GraphicButton) button->setAutoFillBackground(true);
+                if (entry.kind == ControlKind::GraphicButton) button->setAutoFillBackground(true);
                 widget = button;
                 break;
             }
-            case Kind::Label:
+            case ControlKind::Label:
+            case ControlKind::LinkLabel:
                 widget = new QLabel(caption, this);
                 static_cast<QLabel*>(widget)->setTextFormat(Qt::PlainText);
                 break;
-            case Kind::Check:
-                widget = new QCheckBox(caption, this);
+            case ControlKind::Check: {
+                auto* box = new QCheckBox(caption, this);
+                box->setChecked(entry.checked);  // before the handlers are connected
+                widget = box;
                 break;
-            case Kind::Combo:
+            }
+            case ControlKind::Combo:
                 combo1_ = new QComboBox(this);
                 combo1_->setEditable(true);
                 combo1_->setInsertPolicy(QComboBox::NoInsert);
@@ -246,42 +188,30 @@ void Form1Window::Build() {
                 combo1_->setMaxVisibleItems(16);
                 widget = combo1_;
                 break;
-            case Kind::List:
+            case ControlKind::List:
                 list1_ = new ExtentListWidget(this);
                 widget = list1_;
                 break;
-            case Kind::Option:
-                widget = new QRadioButton(caption, this);
-                break;
-            case Kind::Frame: {
-                auto* frame = new QGroupBox(caption, this);
-                frame->setFont(ProportionalGothic(9, false));
-                widget = frame;
+            case ControlKind::Option: {
+                auto* option = new QRadioButton(caption, this);
+                option->setChecked(entry.checked);
+                options.push_back(option);
+                widget = option;
                 break;
             }
+            case ControlKind::Frame:
+                widget = new QGroupBox(caption, this);
+                break;
         }
         widget->setObjectName(QString::fromUtf8(entry.name));
-        widget->setGeometry(TwipsRect(entry.left, entry.top, entry.width, entry.height, this));
-        const QString tip = QString::fromUtf8(entry.tooltip);
-        if (!tip.isEmpty()) widget->setToolTip(tip);
-        controls_[entry.control] = widget;
+        widget->setGeometry(TwipsRect(entry.place, this));
+        widget->setFont(LayoutFont(entry.font));
+        if (entry.colour == TextColour::Highlight) SetTextColor(widget, highlight);
+        if (!entry.tooltip.empty()) widget->setToolTip(Q(entry.tooltip));
+        controls_[Form1ControlOf(entry)] = widget;
     }
-
-    for (Control c : {Control::L1, Control::L2}) controls_[c]->setFont(FixedGothic(9, true));
-    controls_[Control::Label_HIT]->setFont(ProportionalGothic(12, true));
-    for (Control c : {Control::Label8, Control::L_server_path, Control::Label_HIT, Control::Label1_2, Control::Check1}) {
-        SetTextColor(controls_[c], highlight);
-    }
-
-    // Initial states; no handler runs for them.
-    static_cast<QCheckBox*>(controls_[Control::Check1])->setChecked(true);
-    static_cast<QCheckBox*>(controls_[Control::Check3])->setChecked(true);
-    static_cast<QCheckBox*>(controls_[Control::Check2])->setChecked(true);
-    static_cast<QRadioButton*>(controls_[Control::Option1])->setChecked(true);
     auto* group = new QButtonGroup(this);
-    for (Control c : {Control::Option1, Control::Option2, Control::Option3}) {
-        group->addButton(static_cast<QRadioButton*>(controls_[c]));
-    }
+    for (QRadioButton* option : options) group->addButton(option);
 }
 
 void Form1Window::Fire(Control control) {
@@ -290,18 +220,18 @@ void Form1Window::Fire(Control control) {
 }
 
 void Form1Window::Connect() {
-    for (const ControlSpec& entry : kControls) {
-        const Control c = entry.control;
+    for (const ControlLayout& entry : Form1Layout().controls) {
+        const Control c = Form1ControlOf(entry);
         QWidget* widget = controls_[c];
         switch (entry.kind) {
-            case Kind::Button:
-            case Kind::GraphicButton:
+            case ControlKind::Button:
+            case ControlKind::GraphicButton:
                 connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, c] { Fire(c); });
                 break;
-            case Kind::Check:
+            case ControlKind::Check:
                 connect(static_cast<QCheckBox*>(widget), &QCheckBox::stateChanged, this, [this, c] { Fire(c); });
                 break;
-            case Kind::Option:
+            case ControlKind::Option:
                 connect(static_cast<QRadioButton*>(widget), &QRadioButton::toggled, this, [this, c](bool on) {
                     if (on) Fire(c);
                 });

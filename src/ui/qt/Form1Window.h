@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/MainView.h"
-#include "ui/qt/WindowHandlers.h"
+#include "ui/WindowHandlers.h"
 
 namespace k738::qt {
 
@@ -53,8 +53,6 @@ class Form1Window : public QWidget, public MainView {
     Q_OBJECT
 public:
     explicit Form1Window(Form1Handlers handlers, QWidget* parent = nullptr);
-
-    static const char* Caption1();  // the window's caption
 
     // MainView
     std::u16string Caption(Control control) const override;

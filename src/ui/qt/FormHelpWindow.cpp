@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 
-#include "ui/Form1Logic.h"
+#include "ui/FormHelpLayout.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/TitleBar.h"
 
@@ -12,28 +12,6 @@
 #endif
 
 namespace k738::qt {
-namespace {
-
-struct LabelSpec {
-    const char* name;
-    const char* caption;  // null: the build's copyright or site address
-    int left, top, width, height;
-};
-
-const LabelSpec kLabels[] = {
-    {"Label2", " 注意）", 0, 240, 7080, 255},  // ends where "とじる" begins
-    {"Label1", "●　ファイル名､フォルダ名は同レベルで検索されます｡", 600, 720, 9015, 255},
-    {"Label12", "機能）", 120, 2040, 9015, 255},
-    {"Label5", "●　ネットワーク共有されているフォルダ、ファイルを検索する。", 600, 2400, 9015, 255},
-    {"Label6", "●　検索結果からWindowsで関連付けされたアプリで開く。", 600, 2760, 9015, 255},
-    {"Label7", "●　検索されたファイルの存在するフォルダを開く。", 600, 3120, 9015, 255},
-    {"Label8", "●　検索されたファイルを、一次フォルダへコピーする。", 600, 3480, 9015, 255},
-    {"Label9", "●　検索結果をパスを含めてリスト出力する。", 600, 3840, 9015, 255},
-    {"Label10", "●　ヒットした物が一件なら即座にファイルを開く。", 600, 4200, 9015, 255},
-    {"Label11", nullptr, 120, 5040, 7335, 255},
-};
-
-}  // namespace
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
@@ -44,37 +22,48 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint),
       close_(std::move(close)),
       link_(std::move(link)) {
-    setWindowTitle(QStringLiteral("Form4"));
+    const WindowLayout& layout = FormHelpLayout();
+    setWindowTitle(Q(layout.caption));
     SetTitleBar(this, TitleBar::MenuWithoutClose);
     setFont(ProportionalGothic(9, true));
-    setFixedSize(Twips(8370, this), Twips(5925, this));
+    setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 
-    command1_ = new QPushButton(QStringLiteral("とじる"), this);
-    command1_->setObjectName(QStringLiteral("Command1"));
-    command1_->setAutoDefault(false);
-    command1_->setGeometry(TwipsRect(7080, 0, 975, 495, this));
-    connect(command1_, &QPushButton::clicked, this, [this] {
-        if (close_) close_();
-    });
-
-    for (const LabelSpec& entry : kLabels) {
-        auto* label = new QLabel(entry.caption ? QString::fromUtf8(entry.caption) : Q(HelpCopyright()), this);
-        label->setObjectName(QString::fromUtf8(entry.name));
-        label->setTextFormat(Qt::PlainText);
-        label->setGeometry(TwipsRect(entry.left, entry.top, entry.width, entry.height, this));
+    for (const ControlLayout& entry : layout.controls) {
+        QWidget* widget = nullptr;
+        switch (entry.kind) {
+            case ControlKind::Button:
+                command1_ = new QPushButton(Q(entry.caption), this);
+                command1_->setAutoDefault(false);
+                connect(command1_, &QPushButton::clicked, this, [this] {
+                    if (close_) close_();
+                });
+                widget = command1_;
+                break;
+            case ControlKind::LinkLabel:
+                label13_ = new ClickLabel(Q(entry.caption), this);
+                label13_->setTextFormat(Qt::PlainText);
+                label13_->setCursor(Qt::PointingHandCursor);
+                connect(label13_, &ClickLabel::clicked, this, [this] {
+                    if (link_) link_();
+                });
+                widget = label13_;
+                break;
+            default: {
+                auto* label = new QLabel(Q(entry.caption), this);
+                label->setTextFormat(Qt::PlainText);
+                widget = label;
+                break;
+            }
+        }
+        widget->setObjectName(QString::fromUtf8(entry.name));
+        widget->setFont(LayoutFont(entry.font));
+        widget->setGeometry(TwipsRect(entry.place, this));
+        if (entry.colour == TextColour::Highlight) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
+            widget->setPalette(palette);
+        }
     }
-
-    label13_ = new ClickLabel(Q(HelpSiteAddress()), this);
-    label13_->setObjectName(QStringLiteral("Label13"));
-    label13_->setTextFormat(Qt::PlainText);
-    label13_->setGeometry(TwipsRect(4920, 5400, 2775, 255, this));
-    label13_->setCursor(Qt::PointingHandCursor);
-    QPalette palette = label13_->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
-    label13_->setPalette(palette);
-    connect(label13_, &ClickLabel::clicked, this, [this] {
-        if (link_) link_();
-    });
     // The button lies above the labels that overlap it (Label2 covers its
     // lower half), so that a click anywhere on it reaches it.
     command1_->raise();

@@ -38,8 +38,8 @@ protected:
 private:
     std::function<void()> close_;
     std::function<void()> link_;
-    QPushButton* command1_;
-    ClickLabel* label13_;
+    QPushButton* command1_ = nullptr;
+    ClickLabel* label13_ = nullptr;
 };
 
 }  // namespace k738::qt

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/qt/TitleBar.h"
+#include "ui/ProgramIconDrawing.h"
 
 #ifdef _WIN32
 #include "platform/WindowTop.h"
@@ -44,13 +45,25 @@ QFont FixedGothic(double points, bool bold) {
                   points, bold);
 }
 
+QFont LayoutFont(const FontSpec& font) {
+    switch (font.face) {
+        case FontFace::Proportional: return ProportionalGothic(font.points, font.bold);
+        case FontFace::Fixed: return FixedGothic(font.points, font.bold);
+        case FontFace::System: break;
+    }
+    return QFont();
+}
+
 int Twips(int twips, const QWidget* widget) {
-    const int dpi = widget ? widget->logicalDpiX() : 96;
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+    return TwipsToPixels(twips, widget ? widget->logicalDpiX() : 96);
 }
 
 QRect TwipsRect(int left, int top, int width, int height, const QWidget* widget) {
     return QRect(Twips(left, widget), Twips(top, widget), Twips(width, widget), Twips(height, widget));
+}
+
+QRect TwipsRect(const TwipsPlace& place, const QWidget* widget) {
+    return TwipsRect(place.left, place.top, place.width, place.height, widget);
 }
 
 void ApplyTopMost(QWidget* window, bool topMost, bool show) {
@@ -77,24 +90,25 @@ void ApplyTopMost(QWidget* window, bool topMost, bool show) {
 bool IsTopMost(const QWidget* window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 QIcon ProgramIcon() {
+    const auto colour = [](const IconColour& c) { return QColor(c.r, c.g, c.b, c.a); };
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 256}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        const double u = size / 16.0;
-        // Folder.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(230, 180, 60));
-        p.drawRoundedRect(QRectF(0.5 * u, 3 * u, 6 * u, 3 * u), u, u);
-        p.drawRoundedRect(QRectF(0.5 * u, 4.5 * u, 13 * u, 9 * u), u, u);
-        // Magnifying glass.
-        p.setBrush(QColor(255, 255, 255, 200));
-        p.setPen(QPen(QColor(30, 60, 160), 1.6 * u));
-        p.drawEllipse(QRectF(6 * u, 5 * u, 6.5 * u, 6.5 * u));
-        p.setPen(QPen(QColor(30, 60, 160), 2.2 * u, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(11.6 * u, 10.6 * u), QPointF(15 * u, 14 * u));
+        const double u = size / kProgramIconUnits;
+        for (const IconShape& shape : kProgramIconDrawing) {
+            p.setBrush(shape.fill.a ? QBrush(colour(shape.fill)) : QBrush(Qt::NoBrush));
+            p.setPen(shape.pen.a ? QPen(colour(shape.pen), shape.penWidth * u, Qt::SolidLine, Qt::RoundCap)
+                                 : QPen(Qt::NoPen));
+            const QRectF box(shape.x * u, shape.y * u, shape.width * u, shape.height * u);
+            switch (shape.kind) {
+                case IconShapeKind::RoundedRect: p.drawRoundedRect(box, shape.radius * u, shape.radius * u); break;
+                case IconShapeKind::Ellipse: p.drawEllipse(box); break;
+                case IconShapeKind::Line: p.drawLine(box.topLeft(), box.bottomRight()); break;
+            }
+        }
         p.end();
         icon.addPixmap(pixmap);
     }

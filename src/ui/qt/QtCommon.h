@@ -7,6 +7,8 @@
 #include <QString>
 #include <string>
 
+#include "core/WindowLayout.h"
+
 class QWidget;
 
 namespace k738::qt {
@@ -25,9 +27,13 @@ QFont ProportionalGothic(double points, bool bold);
 // "ＭＳ ゴシック" with fixed-pitch Japanese fall-backs.
 QFont FixedGothic(double points, bool bold);
 
+// The font a layout table gives a control (System: the application's default font).
+QFont LayoutFont(const FontSpec& font);
+
 // Twips to pixels at the screen's logical dpi (15 twips = 1 pixel at 96 dpi).
 int Twips(int twips, const QWidget* widget);
 QRect TwipsRect(int left, int top, int width, int height, const QWidget* widget);
+QRect TwipsRect(const TwipsPlace& place, const QWidget* widget);
 
 // The program's icon (a magnifying glass over a folder), drawn at each size.
 QIcon ProgramIcon();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "index/qt/Form3Window.h"
 #include "ui/qt/QtCommon.h"
 
 namespace k738::qt {
@@ -87,8 +88,7 @@ void QtWindowHost::Show(WindowId window) {
         case WindowId::Form3:
             activationDue_ = true;
             if (!form3_) {
-                if (!handlers_.makeForm3) return;
-                form3_ = handlers_.makeForm3();
+                form3_ = new Form3Window(handlers_.form3);
             }
             if (form3_) form3_->show();
             return;

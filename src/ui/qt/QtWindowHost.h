@@ -11,7 +11,7 @@
 #include "search/qt/FormEmWindow.h"
 #include "ui/qt/Form1Window.h"
 #include "ui/qt/FormHelpWindow.h"
-#include "ui/qt/WindowHandlers.h"
+#include "ui/WindowHandlers.h"
 
 namespace k738::qt {
 

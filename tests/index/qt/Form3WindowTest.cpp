@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "index/DbCommands.h"
+#include "ui/Wiring.h"
 #include "support/Fakes.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtTestApp.h"
@@ -37,7 +38,7 @@ TEST(Form3WindowTest, LooksRightFetchesOnceThenClosesAndShowsTheMainWindow) {
     app.state.ServerIndexPath = U16(server.string());
     const auto local = app.dir.path() / "K738file" / "K738DIR.txt";
 
-    auto* w = new qt::Form3Window(app.ctx);
+    auto* w = new qt::Form3Window(MakeWindowHandlers(app.ctx).form3);
     w->show();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("KibrelRuduza(K738.EXE)"));
     EXPECT_EQ(w->size(), QSize(Px(*w, 4155), Px(*w, 495)));
@@ -77,7 +78,7 @@ TEST(Form3WindowTest, MissingLocalIndexIsFetchedThroughTheRealWindows) {
     w.base.state.ServerIndexPath = U16(server.string());
     w.base.state.AutoUpdate = true;
     auto handlers = SearchWiring(w.ctx);
-    handlers.makeForm3 = [&w]() -> QWidget* { return new qt::Form3Window(w.ctx); };
+    handlers.form3 = MakeWindowHandlers(w.ctx).form3;
     handlers.form1.click[Control::Command15] = [&w] { Command15_Click(w.ctx); };
     w.windows.SetHandlers(std::move(handlers));
     ReadServerDate(w.ctx);
@@ -109,7 +110,7 @@ TEST(Form3WindowTest, MainWindowBesideTheUpdateWindowShowsTheFetchedState) {
     std::filesystem::last_write_time(w.base.dir.path() / "K738file" / "K738DIR.txt",
                                      std::filesystem::last_write_time(server) - std::chrono::hours(24));
     auto handlers = SearchWiring(w.ctx);
-    handlers.makeForm3 = [&w]() -> QWidget* { return new qt::Form3Window(w.ctx); };
+    handlers.form3 = MakeWindowHandlers(w.ctx).form3;
     w.windows.SetHandlers(std::move(handlers));
 
     CheckServerAndUpdate(w.ctx);  // as start-up does, then it shows the main window

@@ -63,8 +63,8 @@ struct QtApp {
 
 // The handlers of the main window's own commands, the search commands and
 // the not-found and help windows, bound to their real functions.
-inline qt::WindowHandlers SearchWiring(Context& ctx) {
-    qt::WindowHandlers h;
+inline WindowHandlers SearchWiring(Context& ctx) {
+    WindowHandlers h;
     Context* c = &ctx;
     h.form1.activate = [c] { Form1_Activate(*c); };
     h.form1.timer1 = [c] { Form1_Timer1(*c); };

@@ -31,7 +31,6 @@ struct CountedActivations : MainWindow {
     CountedActivations() {
         auto handlers = SearchWiring(ctx);
         handlers.form1.activate = [this] { ++activations; };
-        handlers.makeForm3 = [] { return new QWidget(nullptr, Qt::Window); };
         windows.SetHandlers(handlers);
     }
 };

@@ -7,7 +7,7 @@
 
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtTestApp.h"
-#include "ui/qt/Wiring.h"
+#include "ui/Wiring.h"
 
 namespace k738::test {
 namespace {
@@ -18,7 +18,7 @@ bool SameCommand(const CommandLine& a, const CommandLine& b) { return a.Text() =
 struct WiredWindow : QtApp {
     WiredWindow() {
         base.dir.Write("K738file/K738DIR.txt", "a\\b.txt\r\n");
-        windows.SetHandlers(qt::MakeWindowHandlers(ctx));
+        windows.SetHandlers(MakeWindowHandlers(ctx));
         windows.Show(WindowId::Form1);
         ProcessEvents();
         base.dialogs.shown.clear();
@@ -111,7 +111,7 @@ TEST(ProgramWiring, MessageBoxesOfTheCopyAllRunTakeInputWhileTheWindowTakesNone)
     WiredWindow w;
     qt::QtDialogs dialogs;
     Context ctx{w.base.state, w.base.platform, w.base.platform, dialogs, w.windows};
-    w.windows.SetHandlers(qt::MakeWindowHandlers(ctx));
+    w.windows.SetHandlers(MakeWindowHandlers(ctx));
     const auto hit = w.Hit("srv/doc/plan.doc");
     w.base.dir.Write("K738file/file/plan.doc", "old");
     w.form1().AddHit(hit);

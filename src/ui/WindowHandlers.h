@@ -1,8 +1,8 @@
-// What the windows call when their events happen. The program binds every
-// entry to its handler (ui/qt/Wiring.cpp); tests bind only what they exercise.
+// The binding table: what each window calls when its events happen. Both
+// front ends are bound through it (ui/Wiring.cpp fills it for the program;
+// tests bind only what they exercise).
 #pragma once
 
-#include <QWidget>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,7 +10,9 @@
 #include "actions/OpenResult.h"
 #include "core/MainView.h"
 
-namespace k738::qt {
+namespace k738 {
+
+class UpdateView;
 
 struct Form1Handlers {
     std::function<void()> activate;
@@ -22,20 +24,24 @@ struct Form1Handlers {
     // An entry of List1's context menu chosen for the item under it.
     std::function<void(const std::u16string& item, List1Command command)> list1Command;
     std::function<void()> timer1;
-    // The window manager asks the window to close (no close button, but a
+    // The system asks the window to close (it has no close button, but a
     // keyboard shortcut of the window manager can still ask).
     std::function<void()> closeRequested;
 };
 
+struct Form3Handlers {
+    std::function<void(UpdateView& view)> paint;
+    std::function<void(UpdateView& view)> timer1;  // the window may be unloaded by it
+};
+
 struct WindowHandlers {
     Form1Handlers form1;
+    Form3Handlers form3;
     std::function<void()> formEmLoad;    // Form_em loaded, before it is shown
     std::function<void()> formEmClosed;  // pointer over OK, or its title-bar close
     std::function<void()> formHelpLoad;
     std::function<void()> formHelpClose;  // "とじる"
     std::function<void()> httpE;          // Label13
-    // Builds the update window (loaded, not shown).
-    std::function<QWidget*()> makeForm3;
 };
 
-}  // namespace k738::qt
+}  // namespace k738

@@ -1,4 +1,4 @@
-#include "ui/qt/Wiring.h"
+#include "ui/Wiring.h"
 
 #include "actions/OpenResult.h"
 #include "actions/TempFolder.h"
@@ -6,12 +6,13 @@
 #include "core/Startup.h"
 #include "history/History.h"
 #include "index/DbCommands.h"
-#include "index/qt/Form3Window.h"
+#include "index/Form3Logic.h"
+#include "index/Sync.h"
 #include "search/SearchCommands.h"
 #include "ui/CopyAllProgress.h"
 #include "ui/Form1Logic.h"
 
-namespace k738::qt {
+namespace k738 {
 
 WindowHandlers MakeWindowHandlers(Context& ctx) {
     WindowHandlers h;
@@ -54,8 +55,9 @@ WindowHandlers MakeWindowHandlers(Context& ctx) {
     h.formHelpLoad = [c] { Form_help_Load(*c); };
     h.formHelpClose = [c] { Form_help_Close(*c); };
     h.httpE = [c] { http_e(*c); };
-    h.makeForm3 = [c]() -> QWidget* { return new Form3Window(*c); };
+    h.form3.paint = [c](UpdateView& view) { Form3_Paint(*c, view); };
+    h.form3.timer1 = [c](UpdateView& view) { Form3_Timer1(*c, view); };
     return h;
 }
 
-}  // namespace k738::qt
+}  // namespace k738

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "core/Context.h"
-#include "ui/qt/WindowHandlers.h"
+#include "ui/WindowHandlers.h"
 
-namespace k738::qt {
+namespace k738 {
 
 WindowHandlers MakeWindowHandlers(Context& ctx);
 
-}  // namespace k738::qt
+}  // namespace k738

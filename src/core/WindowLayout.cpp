@@ -1,0 +1,19 @@
+#include "core/WindowLayout.h"
+
+namespace k738 {
+
+const ControlLayout* WindowLayout::Find(std::string_view name) const {
+    for (const ControlLayout& c : controls) {
+        if (name == c.name) return &c;
+    }
+    return nullptr;
+}
+
+const ControlLayout* WindowLayout::Find(int id) const {
+    for (const ControlLayout& c : controls) {
+        if (c.id == id) return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace k738

@@ -1,0 +1,10 @@
+// The not-found window's layout, read by both front ends.
+#pragma once
+
+#include "core/WindowLayout.h"
+
+namespace k738 {
+
+const WindowLayout& FormEmLayout();
+
+}  // namespace k738
