@@ -9,8 +9,7 @@ std::span<const ControlLayout> Controls() {
     using K = ControlKind;
     static const ControlLayout kControls[] = {
         {0, "Command1", K::Button, u"とじる", {7080, 0, 975, 495}, {}, {}},
-        // Ends where "とじる" begins, so that the button takes clicks on all of it.
-        {1, "Label2", K::Label, u" 注意）", {0, 240, 7080, 255}, {}, {}},
+        {1, "Label2", K::Label, u" 注意）", {0, 240, 7080, 255}, {}, {}},  // ends where "とじる" begins
         {2, "Label1", K::Label, u"●　ファイル名､フォルダ名は同レベルで検索されます｡", {600, 720, 9015, 255}, {}, {}},
         {3, "Label12", K::Label, u"機能）", {120, 2040, 9015, 255}, {}, {}},
         {4, "Label5", K::Label, u"●　ネットワーク共有されているフォルダ、ファイルを検索する。", {600, 2400, 9015, 255}, {}, {}},

@@ -7,6 +7,7 @@
 #include "history/History.h"
 #include "index/DbCommands.h"
 #include "index/Form3Logic.h"
+#include "index/Sync.h"
 #include "search/SearchCommands.h"
 #include "ui/CopyAllProgress.h"
 #include "ui/Form1Logic.h"

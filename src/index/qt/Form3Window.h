@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/Context.h"
 #include "index/Form3Logic.h"
 #include "ui/WindowHandlers.h"
 

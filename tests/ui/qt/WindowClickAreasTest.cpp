@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -104,6 +106,32 @@ TEST(WindowClickAreas, TheHelpWindowsCloseButtonLiesBesideTheNoteLabel) {
     qt::FormHelpWindow* help = app.windows.formHelp();
     ASSERT_NE(help, nullptr);
     EXPECT_FALSE(help->label("Label2")->geometry().intersects(help->command1()->geometry()));
+}
+
+// A press and release of the left button where the window system puts
+// them: the window itself finds the control under the point.
+void ClickWindowAt(QWidget& window, QPoint at) {
+    QWindow* handle = window.windowHandle();
+    const QPointF global = window.mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(handle, &press);
+    QApplication::sendEvent(handle, &release);
+}
+
+TEST(WindowClickAreas, TheLowerHalfOfTheHelpWindowsCloseButtonClosesIt) {
+    QtApp app;
+    app.windows.SetHandlers(SearchWiring(app.ctx));
+    app.windows.Show(WindowId::Form1);
+    app.windows.Show(WindowId::Form_help);
+    qt::FormHelpWindow* help = app.windows.formHelp();
+    ASSERT_NE(help, nullptr);
+    ProcessEvents();
+    const QRect button = help->command1()->geometry();
+    ClickWindowAt(*help, QPoint(button.center().x(), button.bottom() - 2));
+    ProcessEvents();
+    EXPECT_EQ(app.windows.formHelp(), nullptr);
+    EXPECT_TRUE(app.form1().isVisible());
 }
 
 }  // namespace

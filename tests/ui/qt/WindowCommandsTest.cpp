@@ -38,10 +38,16 @@ int RunProgram(const std::function<void()>& start, int timeoutMs = 10000) {
     return QApplication::exec();
 }
 
-void RunEventsFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+// Runs events until Timer1 has ticked (at most 10 s: a loaded machine is slow).
+void RunUntilTheTick(qt::Form1Window& form) {
+    QElapsedTimer waited;
+    waited.start();
+    while (form.timer1()->isActive() && waited.elapsed() < 10000) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ProcessEvents();
 }
 
 // Answers each message box with its default button once it has been open
@@ -159,7 +165,7 @@ TEST(MainWindowTopMost, TheTickLeavesTheMainWindowHiddenWhileTheHelpWindowIsOpen
     ASSERT_TRUE(form.timer1()->isActive());
     p.Button(Control::Command4)->click();
     ASSERT_FALSE(form.isVisible());
-    RunEventsFor(2300);
+    RunUntilTheTick(form);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.timer1()->isActive());
     ASSERT_NE(p.windows.formHelp(), nullptr);
@@ -181,7 +187,7 @@ TEST(MainWindowTopMost, TickingTheBoxBeforeTheTickKeepsTopMost) {
     ASSERT_TRUE(form.timer1()->isActive());
     p.Button(Control::Check_frsh)->click();
     ASSERT_TRUE(p.base.state.TopMost);
-    RunEventsFor(2300);
+    RunUntilTheTick(form);
     EXPECT_TRUE(qt::IsTopMost(&form));
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.timer1()->isActive());
