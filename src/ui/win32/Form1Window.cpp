@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "actions/OpenResult.h"
 #include "ui/Form1Layout.h"
@@ -13,6 +14,7 @@ namespace k738::win32 {
 namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
+constexpr UINT kAddPendingHits = WM_APP + 2;
 constexpr UINT_PTR kSubclassId = 1;
 
 LRESULT CALLBACK ComboEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
@@ -111,6 +113,9 @@ void Form1Window::OnCommand(const ControlWindow& c, int notification) {
 
 LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case kAddPendingHits:
+            AddPendingHits();
+            return 0;
         case WM_TIMER:
             if (wParam == kTimer1) {
                 if (handlers_.timer1) handlers_.timer1();
@@ -149,6 +154,7 @@ LRESULT Form1Window::ComboEditMessage(HWND edit, UINT message, WPARAM wParam, LP
 }
 
 void Form1Window::List1Act() {
+    AddPendingHits();
     const int index = list1_.Current();
     if (index < 0 || !handlers_.list1Click) return;
     handlers_.list1Click(list1_.Item(index));
@@ -189,6 +195,7 @@ LRESULT Form1Window::ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM 
 }
 
 void Form1Window::List1Menu(LPARAM screenPoint) {
+    AddPendingHits();
     POINT at{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
     int index = -1;
     if (screenPoint == -1) {
@@ -259,12 +266,44 @@ void Form1Window::SetChecked(Control id, bool checked) {
 
 void Form1Window::ClearHistoryEntries() { combo1_.Clear(); }
 void Form1Window::AddHistoryEntry(const std::u16string& text) { combo1_.Add(text); }
-void Form1Window::ClearHits() { list1_.Clear(); }
-void Form1Window::AddHit(const std::u16string& text) { list1_.Add(text); }
-int Form1Window::HitCount() const { return list1_.Count(); }
-std::u16string Form1Window::HitText(int index) const { return list1_.Item(index); }
-int Form1Window::HitListExtent() const { return list1_.Extent(); }
-void Form1Window::SetHitListExtent(int pixels) { list1_.SetExtent(pixels); }
+// Hits are added in batches, with the list's drawing off: one list box
+// insertion at a time redraws its scroll bars, which makes thousands of them
+// slow. A batch goes in when the list is next read or the window's events run.
+void Form1Window::AddPendingHits() const {
+    addPosted_ = false;
+    if (pendingHits_.empty()) return;
+    const std::vector<std::u16string> hits = std::move(pendingHits_);
+    pendingHits_.clear();
+    SendMessageW(list1_.hwnd, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list1_.hwnd, LB_INITSTORAGE, hits.size(), 0);
+    for (const std::u16string& hit : hits) list1_.Add(hit);
+    SendMessageW(list1_.hwnd, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(list1_.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+}
+
+void Form1Window::ClearHits() {
+    pendingHits_.clear();
+    list1_.Clear();
+}
+
+void Form1Window::AddHit(const std::u16string& text) {
+    pendingHits_.push_back(text);
+    if (!addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
+}
+
+int Form1Window::HitCount() const { return list1_.Count() + static_cast<int>(pendingHits_.size()); }
+
+std::u16string Form1Window::HitText(int index) const {
+    AddPendingHits();
+    return list1_.Item(index);
+}
+// The extent is read once per hit: the window keeps the value it set (a
+// message to the list costs a round trip to the system under Wine).
+int Form1Window::HitListExtent() const { return extent_; }
+void Form1Window::SetHitListExtent(int pixels) {
+    extent_ = pixels;
+    list1_.SetExtent(pixels);
+}
 
 int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
     auto* self = const_cast<Form1Window*>(this);
@@ -277,7 +316,10 @@ int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
 
 void Form1Window::FocusSearchText() { SetFocus(combo1_.edit ? combo1_.edit : combo1_.hwnd); }
 
-void Form1Window::RepaintNow() { RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+void Form1Window::RepaintNow() {
+    AddPendingHits();
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
 
 void Form1Window::SetWindowTop() {
     AsProgram([this] { TopWindow::SetWindowTop(); });

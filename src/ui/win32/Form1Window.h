@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "core/MainView.h"
 #include "ui/WindowHandlers.h"
@@ -32,7 +33,10 @@ public:
 
     const ControlWindow& control(Control id) const;
     const ComboBox& combo1() const { return combo1_; }
-    const ListBox& list1() const { return list1_; }
+    const ListBox& list1() const {
+        AddPendingHits();
+        return list1_;
+    }
 
     // MainView
     std::u16string Caption(Control control) const override;
@@ -70,6 +74,7 @@ protected:
 private:
     void Fire(Control control);
     void List1Act();
+    void AddPendingHits() const;
     void List1Menu(LPARAM screenPoint);  // -1: from the keyboard
 
     Form1Handlers handlers_;
@@ -81,6 +86,9 @@ private:
     bool programChange_ = false;
     bool pressedInList_ = false;
     HDC measureDc_ = nullptr;
+    mutable std::vector<std::u16string> pendingHits_;  // added, not yet in the list box
+    mutable bool addPosted_ = false;
+    int extent_ = 0;  // List1's horizontal extent as last set
 };
 
 }  // namespace k738::win32

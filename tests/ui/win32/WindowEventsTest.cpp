@@ -136,6 +136,7 @@ TEST(Win32Form1Events, EnterInTheSearchBoxWithAnyModifiersIsKeyCode13) {
 TEST(Win32Form1Events, TheHitListActsOnAClickOnAnItemAndOnEnter) {
     RecordedForm1 w;
     for (const char16_t* item : {u"C:\\a\\1.txt", u"C:\\a\\2.txt", u"C:\\a\\3.txt"}) w.form->AddHit(item);
+    Pump();  // the hits reach the list box once the window's events run
     const HWND list = w.Hwnd(Control::List1);
     RECT item{};
     SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
@@ -166,6 +167,10 @@ TEST(Win32Form1Events, TheHitListsExtentOnlyGrows) {
     EXPECT_EQ(SendMessageW(w.Hwnd(Control::List1), LB_GETHORIZONTALEXTENT, 0, 0), extent);
     EXPECT_EQ(w.form->HitCount(), 2);
     EXPECT_EQ(w.form->HitText(0), wide);
+    // A new search empties the list; the extent stays.
+    w.form->ClearHits();
+    EXPECT_EQ(w.form->HitCount(), 0);
+    EXPECT_EQ(SendMessageW(w.Hwnd(Control::List1), LB_GETHORIZONTALEXTENT, 0, 0), extent);
 }
 
 TEST(Win32Form1Events, TimerTicksAndCloseRequestsReachTheirEntries) {
