@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "index/Sync.h"
+#include "index/Form3Logic.h"
 #include "ui/WindowHandlers.h"
 #include "ui/win32/Win32Ui.h"
 
