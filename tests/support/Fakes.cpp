@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/Folders.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace k738::test {
 

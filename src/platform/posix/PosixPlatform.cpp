@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/SystemPlatform.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "platform/posix/PosixText.h"
 #include "platform/posix/UncPath.h"
 
