@@ -3,6 +3,7 @@
 #include "actions/TempFolder.h"
 #include "core/AfterSearch.h"
 #include "core/Folders.h"
+#include "text/Utf8.h"
 
 namespace k738 {
 
@@ -17,18 +18,6 @@ std::u16string FileMissingText() {
     return u"ファイルが見つかりません。" + kCrLf + kCrLf +
            u"TORVAサーバーのデータが更新された後に削除された可能性があります。" + kCrLf + kCrLf +
            u"上記原因であれば、次回データ更新後正常表示されます。";
-}
-
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
-// Characters of text; a surrogate pair is one character.
-std::size_t CharacterCount(std::u16string_view text) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i, ++count) {
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
-    }
-    return count;
 }
 
 // How a click treats a hit, and whether the file system could be asked.
@@ -67,8 +56,8 @@ bool LooksLikeFile(std::u16string_view path) {
     if (dot == std::u16string_view::npos) return false;
     // An extension of two to four characters (plan.gz, plan.doc, plan.docx),
     // or a short name that starts with the point (".", ".a").
-    const std::size_t extension = CharacterCount(name.substr(dot + 1));
-    return (extension >= 2 && extension <= 4) || (dot == 0 && CharacterCount(name) < 4);
+    const std::size_t extension = CodePointCount(name.substr(dot + 1));
+    return (extension >= 2 && extension <= 4) || (dot == 0 && CodePointCount(name) < 4);
 }
 
 void OpenResultFolder(Context& ctx, const std::u16string& path) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "text/Decimal.h"
+
 namespace k738 {
 
 namespace {
@@ -17,12 +19,6 @@ const std::u16string kOpenFolderFailed = u"フォルダを開けませんでし�
 const std::u16string kDeleteFailed = u"テンポラリフォルダのファイルを削除出来ませんでした。";
 
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-std::u16string Digits(int value, int width) {
-    std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
-    return Ascii(text);
-}
 
 std::u16string DeleteQuestionText(const std::u16string& tempFolder) {
     return tempFolder + kCrLf + kCrLf + u"のテンポラリフォルダのファイルを" + kCrLf + kCrLf +
@@ -62,7 +58,7 @@ std::u16string FreeDatedTargetPath(Context& ctx, std::u16string_view item) {
     const auto stem = dated.substr(0, point);
     const auto tail = dated.substr(point);
     for (int n = 2;; ++n) {
-        auto candidate = stem + u"(" + Ascii(std::to_string(n)) + u")" + tail;
+        auto candidate = stem + u"(" + DecimalText(n) + u")" + tail;
         if (!PathTaken(ctx.platform, candidate)) return candidate;
     }
 }
@@ -104,8 +100,8 @@ std::u16string SecondsText(float seconds) {
 
 std::u16string DatedTargetPath(const std::u16string& tempFolder, std::u16string_view item,
                                const LocalClock& now) {
-    return tempFolder + GetBaseName(item) + u"_" + Digits(now.year, 4) + Digits(now.month, 2) +
-           Digits(now.day, 2) + SecondsText(now.secondsSinceMidnight) + u"." + GetExtensionName(item);
+    return tempFolder + GetBaseName(item) + u"_" + DecimalText(now.year, 4) + DecimalText(now.month, 2) +
+           DecimalText(now.day, 2) + SecondsText(now.secondsSinceMidnight) + u"." + GetExtensionName(item);
 }
 
 void CopyResultToTemp(Context& ctx, const std::u16string& hit) {

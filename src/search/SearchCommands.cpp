@@ -7,17 +7,14 @@
 #include "history/History.h"
 #include "search/SearchSinks.h"
 #include "search/engine/Scan.h"
+#include "text/Decimal.h"
 
 namespace k738 {
 namespace {
 
 const std::u16string kSearching = u"検索中";
 
-std::u16string CountText(std::int64_t count) {
-    std::u16string digits;
-    for (const char c : std::to_string(count)) digits += static_cast<char16_t>(c);
-    return u"検索結果： " + digits + u"件";
-}
+std::u16string CountText(std::int64_t count) { return u"検索結果： " + DecimalText(count) + u"件"; }
 
 // Marks a search as running for the lifetime of the object.
 class SearchGuard {

@@ -3,20 +3,12 @@
 #include <string>
 
 #include "actions/TempFolder.h"
+#include "text/Decimal.h"
 
 namespace k738 {
 
-namespace {
-
-std::u16string Number(int value) {
-    const std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
-}  // namespace
-
 std::u16string CopyAllProgressText(int done, int all) {
-    return u"コピー中： " + Number(done) + u" / " + Number(all) + u"件";
+    return u"コピー中： " + DecimalText(done) + u" / " + DecimalText(all) + u"件";
 }
 
 void RunCopyAll(Context& ctx, const SteadyClock& now) {

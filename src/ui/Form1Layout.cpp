@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/Version.h"
+
 namespace k738 {
 namespace {
 
@@ -87,7 +89,7 @@ std::span<const ControlLayout> Controls() {
 }  // namespace
 
 const WindowLayout& Form1Layout() {
-    static const WindowLayout layout{u"KibrelRuduza(K738.EXE Ver. 1.2.1", 11430, 5970, TitleBar::CaptionOnly,
+    static const WindowLayout layout{u"KibrelRuduza(K738.EXE Ver. " + std::u16string(kProgramVersionText), 11430, 5970, TitleBar::CaptionOnly,
                                      Placement::SystemDefault, false, Controls()};
     return layout;
 }

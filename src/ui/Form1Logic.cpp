@@ -6,13 +6,6 @@
 
 namespace k738 {
 
-#ifndef K738_HELP_COPYRIGHT
-#define K738_HELP_COPYRIGHT u""
-#endif
-#ifndef K738_HELP_SITE
-#define K738_HELP_SITE u""
-#endif
-
 std::u16string HelpCopyright() { return K738_HELP_COPYRIGHT; }
 std::u16string HelpSiteAddress() { return K738_HELP_SITE; }
 

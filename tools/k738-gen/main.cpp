@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Generator.h"
+#include "core/Version.h"
 #include "platform/SystemPlatform.h"
 #include "support/CommandLine.h"
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (version) {
-        std::fputs("k738-gen " K738_VERSION "\n", stdout);
+        std::printf("k738-gen %s\n", k738::kProgramVersion);
         return 0;
     }
     if (lines < 0) return tools::UsageError(kProgram, "missing option '--lines'");

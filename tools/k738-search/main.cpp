@@ -10,9 +10,10 @@
 #include <string_view>
 
 #include "core/Folders.h"
+#include "core/Version.h"
 #include "platform/OpenError.h"
 #include "platform/SystemPlatform.h"
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 #include "search/engine/Scan.h"
 #include "support/CommandLine.h"
 
@@ -22,11 +23,6 @@ using k738::engine::ScanEnd;
 namespace tools = k738::tools;
 
 constexpr std::string_view kProgram = "k738-search";
-
-// The reader of standard output has gone away: the scan stops, quietly.
-struct ReaderGone : std::exception {
-    const char* what() const noexcept override { return "standard output closed"; }
-};
 
 // Hits to standard output through one large buffer.
 class PrintSink : public k738::engine::ScanSink {
@@ -43,7 +39,8 @@ public:
             buffer_ += '\n';
         }
         if (buffer_.size() >= kFlushAt && !Flush()) {
-            if (readerGone_) throw ReaderGone();
+            // The reader of standard output has gone away: the scan stops, quietly.
+            if (readerGone_) return k738::engine::HitStep::Stop;
             throw std::runtime_error(std::string("standard output: ") + std::strerror(error_));
         }
         return k738::engine::HitStep::Continue;
@@ -177,7 +174,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (version) {
-            std::fputs("k738-search " K738_VERSION "\n", stdout);
+            std::printf("k738-search %s\n", k738::kProgramVersion);
             return 0;
         }
         if (firstWord) return tools::UsageError(kProgram, "no search text");

@@ -4,7 +4,6 @@
 
 #include "app/win32/WindowFactory.h"
 #include "core/AppState.h"
-#include "core/Startup.h"
 #include "startup/Main.h"
 #include "platform/SystemPlatform.h"
 #include "platform/win32/Win32Clipboard.h"

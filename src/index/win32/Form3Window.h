@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "index/Form3Logic.h"
-#include "index/Sync.h"
 #include "ui/WindowHandlers.h"
 #include "ui/win32/Win32Ui.h"
 

@@ -6,7 +6,6 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
-#include <unicode/utf16.h>
 
 #include <array>
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/WidthMap.h"
+#include "text/Utf8.h"
 
 namespace k738::posix {
 
@@ -99,16 +99,15 @@ std::u16string MapCodePoints(std::u16string_view text, Map map) {
     std::u16string out(text);
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        UChar32 c;
-        U16_NEXT(text.data(), i, text.size(), c);
-        const UChar32 m = map(c);
+        const auto m = static_cast<char32_t>(map(static_cast<UChar32>(NextCodePoint(text, i))));
         // Keep the length: a mapping that would change it leaves the character.
-        if (static_cast<std::size_t>(U16_LENGTH(m)) != i - start) continue;
-        if (U_IS_BMP(m)) {
-            out[start] = static_cast<char16_t>(m);
-        } else {
-            out[start] = static_cast<char16_t>(U16_LEAD(m));
-            out[start + 1] = static_cast<char16_t>(U16_TRAIL(m));
+        if (i - start == 1) {
+            if (m < 0x10000) out[start] = static_cast<char16_t>(m);
+        } else if (m >= 0x10000) {
+            std::u16string pair;
+            AppendUtf16(pair, m);
+            out[start] = pair[0];
+            out[start + 1] = pair[1];
         }
     }
     return out;
@@ -120,22 +119,25 @@ IcuText::IcuText() { Tables(); }
 
 std::u16string IcuText::FromAnsi(std::string_view bytes) const {
     const Cp932Tables& t = Tables();
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::u16string out(size, u'\0');  // never more units than bytes
+    char16_t* w = out.data();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char b = in[i];
         if (!IsCp932LeadByte(b)) {
-            out += t.single[b];
+            *w++ = t.single[b];
             ++i;
-        } else if (i + 1 < bytes.size() && IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
-            const char16_t unit = t.pair[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
-            out += unit ? unit : kReplacement;
+        } else if (i + 1 < size && IsCp932TrailByte(in[i + 1])) {
+            const char16_t unit = t.pair[b << 8 | in[i + 1]];
+            *w++ = unit ? unit : kReplacement;
             i += 2;
         } else {
-            out += kReplacement;
+            *w++ = kReplacement;
             ++i;
         }
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }
 

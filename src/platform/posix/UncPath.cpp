@@ -1,9 +1,8 @@
 #include "platform/posix/UncPath.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf16.h>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace k738::posix {
 
@@ -31,17 +30,8 @@ Parts Split(std::u16string_view text) {
 // Share names compare as Windows compares them: ignoring letter case.
 std::u16string Folded(std::u16string_view text) {
     std::u16string out;
-    for (std::size_t i = 0; i < text.size();) {
-        UChar32 c;
-        U16_NEXT(text.data(), i, text.size(), c);
-        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        if (U_IS_BMP(f)) {
-            out += static_cast<char16_t>(f);
-        } else {
-            out += static_cast<char16_t>(U16_LEAD(f));
-            out += static_cast<char16_t>(U16_TRAIL(f));
-        }
-    }
+    for (std::size_t i = 0; i < text.size();)
+        AppendUtf16(out, static_cast<char32_t>(u_foldCase(static_cast<UChar32>(NextCodePoint(text, i)), U_FOLD_CASE_DEFAULT)));
     return out;
 }
 

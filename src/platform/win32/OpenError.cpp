@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 namespace k738 {
 

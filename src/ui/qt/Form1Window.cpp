@@ -18,6 +18,7 @@
 #include <cmath>
 #include <vector>
 
+#include "text/Utf8.h"
 #include "ui/Form1Layout.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/TitleBar.h"
@@ -377,11 +378,8 @@ int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
     // gives it (no kerning between characters); advances are looked up once
     // per character, since the search measures every hit.
     qreal width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextCodePoint(text, i);
         auto it = advances_.find(c);
         if (it == advances_.end()) it = advances_.emplace(c, metrics_.horizontalAdvance(QString::fromUcs4(&c, 1))).first;
         width += it->second;

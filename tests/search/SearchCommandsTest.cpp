@@ -2,7 +2,7 @@
 
 #include "search/SearchCommands.h"
 #include "ui/Form1Logic.h"
-#include "commands_support.h"
+#include "SearchCommandsSupport.h"
 
 namespace k738::test {
 namespace {

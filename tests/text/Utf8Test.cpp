@@ -1,9 +1,10 @@
 // UTF-8 <-> UTF-16: well-formed text round-trips; ill-formed parts become U+FFFD.
-#include "platform/Utf8.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #ifndef _WIN32
 #include <unicode/ustring.h>
@@ -19,6 +20,28 @@ TEST(Utf8, WellFormedTextRoundTrips) {
     };
     for (const auto& text : texts) EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
     EXPECT_EQ(ToUtf8(u"検\U0001F600"), "\xE6\xA4\x9C\xF0\x9F\x98\x80");
+}
+
+// Code points of UTF-16: a pair is one, an unpaired surrogate stands for itself.
+TEST(Utf8, CodePointsOfUtf16) {
+    struct Case {
+        std::u16string text;
+        std::vector<char32_t> codePoints;
+    };
+    const Case cases[] = {
+        {u"", {}},
+        {u"a検", {U'a', U'検'}},
+        {u"\U0001F600z", {0x1F600, U'z'}},
+        {u"\xD83D", {0xD83D}},
+        {u"\xDE00\xD83D", {0xDE00, 0xD83D}},  // the wrong order is no pair
+        {u"a\xD83D\xD83D\xDE00", {U'a', 0xD83D, 0x1F600}},
+    };
+    for (const auto& c : cases) {
+        std::vector<char32_t> codePoints;
+        for (std::size_t i = 0; i < c.text.size();) codePoints.push_back(NextCodePoint(c.text, i));
+        EXPECT_EQ(codePoints, c.codePoints) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(CodePointCount(c.text), c.codePoints.size()) << ::testing::PrintToString(c.text);
+    }
 }
 
 TEST(Utf8, IllFormedPartsBecomeReplacementCharacters) {

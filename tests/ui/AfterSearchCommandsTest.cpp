@@ -13,7 +13,7 @@
 #include "history/History.h"
 #include "index/DbCommands.h"
 #include "search/SearchCommands.h"
-#include "search/commands_support.h"
+#include "search/SearchCommandsSupport.h"
 #include "ui/Form1Logic.h"
 
 namespace k738::test {

@@ -1,0 +1,28 @@
+// UTF-16 code points and UTF-8 <-> UTF-16, without a library: for the file
+// system's and the environment's text on POSIX, messages, measuring and
+// tests on every system. Ill-formed input (unpaired surrogates, bad byte
+// sequences) becomes U+FFFD, one per maximal ill-formed part.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace k738 {
+
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The code point that starts at text[i] (i < text.size()), moving i past it.
+// An unpaired surrogate is returned as it is.
+char32_t NextCodePoint(std::u16string_view text, std::size_t& i);
+// Code points of text: a surrogate pair is one, an unpaired surrogate one too.
+std::size_t CodePointCount(std::u16string_view text);
+
+void AppendUtf16(std::u16string& out, char32_t c);
+
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view bytes);
+
+}  // namespace k738
