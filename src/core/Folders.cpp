@@ -67,7 +67,7 @@ CreateFolderResult CreateFolder(FileSystem& platform, const std::u16string& path
     }
     if (result.existed || !create) return result;
     try {
-        result.created = platform.CreateDirectoryTree(path) == 0;
+        result.created = platform.CreateDirectoryTree(path) == FolderCreation::Created;
     } catch (...) {
         result.created = false;
     }

@@ -26,6 +26,13 @@ enum class EntryKind {
     Folder,
 };
 
+// What creating a folder tree came to.
+enum class FolderCreation {
+    Created,       // made now, with the missing folders above it
+    AlreadyThere,  // a folder or a file of that name was there
+    Failed,
+};
+
 // Held while a multi-step change of a folder's files runs; released when destroyed.
 class FolderLock {
 public:
@@ -53,9 +60,8 @@ public:
         CopyFileOver(source, target, CopyProgress{});
     }
     virtual void DeleteFilesMatching(const std::u16string& path) = 0;
-    // SHCreateDirectoryEx: 0 when created, 80 or 183 when it was there,
-    // anything else on failure. Creates missing parents.
-    virtual int CreateDirectoryTree(const std::u16string& path) = 0;
+    // Creates the folder with every missing parent (SHCreateDirectoryEx).
+    virtual FolderCreation CreateDirectoryTree(const std::u16string& path) = 0;
 
     // --- FileSystemObject members ---------------------------------------------
     virtual bool FileExists(const std::u16string& path) = 0;  // hidden files count

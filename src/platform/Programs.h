@@ -25,6 +25,8 @@ struct CommandLine {
 CommandLine FolderWindowCommand(std::u16string path);  // FileProtocolHandler
 CommandLine TextEditorCommand(std::u16string path);    // Notepad
 
+enum class ShellOpening { Started, Failed };
+
 class Programs {
 public:
     virtual ~Programs() = default;
@@ -32,8 +34,8 @@ public:
     // Starts the program and returns at once; throws when it cannot start.
     virtual void RunCommandLine(const CommandLine& command) = 0;
     // ShellExecute "open" of file (a path or an address) with the given
-    // working directory (empty: none). Returns the shell's code (> 32: done).
-    virtual std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) = 0;
+    // working directory (empty: none); says whether the shell took it.
+    virtual ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) = 0;
 
     virtual std::u16string EnvironmentValue(const std::u16string& name) = 0;  // empty when unset
     virtual std::u16string ExecutableFolder() = 0;  // no trailing separator

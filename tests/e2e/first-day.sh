@@ -32,12 +32,9 @@ cp "$exe" "$program"
 if [ "$mode" = wine ]; then
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
     export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8                # code page 932
-    export WINEPREFIX="${K738_E2E_WINEPREFIX:-$out/wineprefix}"
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        echo "setting up the Wine prefix $WINEPREFIX"
-        DISPLAY= "$wine" wineboot -i >/dev/null 2>&1
-        "$wineserver" -w
-    fi
+    # A prefix of the run's own: Wine programs started without a display in
+    # the same prefix (the unit suites) would leave its windows without one.
+    export WINEPREFIX="$out/wineprefix"
     run() { "$wine" "$@"; }
     start=("$wine" "./$(basename "$program")")
     # The server-path file holds a Windows path: drive Z: is the root.
@@ -47,6 +44,20 @@ else
     run() { "$@"; }
     start=("./$(basename "$program")")
     windows_path() { printf '%s' "$1"; }
+fi
+
+e2e_start_display
+if [ "$mode" = wine ]; then
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "setting up the Wine prefix $WINEPREFIX"
+        "$wine" wineboot -i >/dev/null 2>&1
+        # Windows' Japanese fonts drawn with the IPA fonts of the same kind.
+        for pair in "ＭＳ Ｐゴシック=IPAPGothic" "ＭＳ ゴシック=IPAGothic" "MS PGothic=IPAPGothic" \
+                    "MS Gothic=IPAGothic" "MS UI Gothic=IPAPGothic"; do
+            "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /d "${pair#*=}" /f >/dev/null 2>&1
+        done
+    fi
+    trap '"$wineserver" -k 2>/dev/null; e2e_cleanup' EXIT
 fi
 
 run "$gen" --lines 3000 --seed 738 --out "$(windows_path "$work/server/K738DIR.txt")" >/dev/null 2>&1 ||
@@ -64,7 +75,6 @@ expected=$(e2e_cp932 "$work/server/K738DIR.txt" | grep -F -- "${words[0]}" | gre
 hits=$(grep -c . <<<"$expected")
 [ "$hits" -gt 1 ] && [ "$hits" -lt 1000 ] || { e2e_fail "the index gives $hits hits for [$text]"; e2e_finish; }
 
-e2e_start_display
 (cd "$work/app" && exec "${start[@]}") >"$work/program.log" 2>&1 &
 pid=$!
 E2E_PIDS+=("$pid")
@@ -100,8 +110,11 @@ done
 e2e_check "the first fetch was announced" yes "$([ "$answered" -ge 1 ] && echo yes || echo no)"
 echo "note: $answered message(s) answered before the main window stood alone"
 id1=$(e2e_wait_window "$form1") || e2e_finish
-# A caption only: move; border and title (no system menu, no buttons).
-e2e_check "main window asks for a caption only" "0x3, 0x4, 0xa, 0x0, 0x0" "$(e2e_motif_hints "$id1")"
+# A caption only: border and title, no system menu, no buttons (under Wine
+# from the window's styles; Wine itself always offers the close function).
+hints=$(e2e_motif_hints "$id1")
+e2e_check "main window's decorations: border and title" 0xa "$(cut -d, -f3 <<<"$hints" | tr -d ' ')"
+[ "$mode" = wine ] || e2e_check "main window asks to be moved only" 0x4 "$(cut -d, -f2 <<<"$hints" | tr -d ' ')"
 
 e2e_check "local copy equals the server's" same \
     "$(cmp -s "$work/server/K738DIR.txt" "$db/K738DIR.txt" && echo same || echo different)"

@@ -156,29 +156,18 @@ TEST_F(DbCommandsTest, StaleStateWithDatesNowEqualKeepsTheMainWindow) {
     EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form3));
 }
 
+// The server missing, or its test failing: the message, 取得不可 and the
+// needs-update state, the main window kept for searching; the next "更新"
+// tries again.
 TEST_F(DbCommandsTest, StaleStateWithServerMissingKeepsTheMainWindowForSearching) {
     Put(localFile, "local", kT1);
     OpenMainWindow();
-    db_copy(app.ctx);
-    const auto texts = app.dialogs.Texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], kTakesTime);
-    EXPECT_EQ(texts[1].rfind(kServerMissingStart, 0), 0u);
-    EXPECT_EQ(view.Caption(Control::L1), u"Server : 取得不可");
-    EXPECT_EQ(view.Caption(Control::L2), u"Local  : " + DateText(localFile));
-    EXPECT_EQ(view.Caption(Control::Check1), kStaleCaption);
-    EXPECT_TRUE(app.windows.IsLoaded(WindowId::Form1));
-    EXPECT_TRUE(app.windows.log.empty());
-}
-
-// A server test that fails is a missing server: the message, 取得不可 and
-// the needs-update state, so that the next "更新" tries again.
-TEST_F(DbCommandsTest, ServerTestErrorReadsAsAMissingServerAndUpdateStaysPossible) {
-    Put(serverFile, "server", kT2);
-    Put(localFile, "local", kT1);
-    OpenMainWindow();
-    app.platform.failFirstMatch = [this](const std::u16string& p) { return p == app.state.ServerIndexPath; };
-    for (int press = 0; press < 2; ++press) {
+    for (const int press : {0, 1, 2}) {
+        SCOPED_TRACE(press);
+        if (press > 0) {  // the server file is there, but its test fails
+            Put(serverFile, "server", kT2);
+            app.platform.failFirstMatch = [this](const std::u16string& p) { return p == app.state.ServerIndexPath; };
+        }
         app.dialogs.shown.clear();
         db_copy(app.ctx);
         const auto texts = app.dialogs.Texts();
@@ -186,7 +175,9 @@ TEST_F(DbCommandsTest, ServerTestErrorReadsAsAMissingServerAndUpdateStaysPossibl
         EXPECT_EQ(texts[0], kTakesTime);
         EXPECT_EQ(texts[1].rfind(kServerMissingStart, 0), 0u);
         EXPECT_EQ(view.Caption(Control::L1), u"Server : 取得不可");
+        EXPECT_EQ(view.Caption(Control::L2), u"Local  : " + DateText(localFile));
         EXPECT_EQ(view.Caption(Control::Check1), kStaleCaption);
+        EXPECT_TRUE(app.windows.IsLoaded(WindowId::Form1));
         EXPECT_TRUE(app.windows.log.empty());
     }
     app.platform.failFirstMatch = nullptr;  // the share is back

@@ -104,22 +104,33 @@ TEST_F(SyncTest, AnExistenceTestThatFailsCountsAsFound) {
 
 // -------------------------------------------------- CheckServerAndUpdate
 
+// A server test that fails (no access, an unreachable share) is a missing
+// server too, never a current database: the message, then 取得不可.
 TEST_F(SyncTest, MissingServerIsReportedAndBothDatesAreRead) {
     Put(localFile, "local", kT1);
-    CheckServerAndUpdate(app.ctx);
-    ASSERT_EQ(app.dialogs.shown.size(), 1u);
-    const auto& m = app.dialogs.shown[0];
-    EXPECT_EQ(m.text,
-              u"サーバーが見つかりません。\r\n\r\nサーバーがなくとも、\r\n\r\n"
-              u"ローカルに検索ファイルが存在すれば、検索操作は可能です。\r\n\r\n"
-              u"(検索データが古い場合があります。メニューの日付を確認して下さい。)\r\n\r\n"
-              u"サーバーがなければファイルを開く事は出来ません。");
-    EXPECT_EQ(m.buttons, Buttons::OK);
-    EXPECT_EQ(m.icon, Icon::None);
-    EXPECT_EQ(m.title, u"K738");
-    EXPECT_EQ(app.state.ServerDate, kUnavailable);
-    EXPECT_EQ(app.state.LocalDate, DateText(localFile));
-    EXPECT_TRUE(app.windows.log.empty());
+    for (const bool testFails : {false, true}) {
+        SCOPED_TRACE(testFails ? "the test fails" : "no server file");
+        app.dialogs.shown.clear();
+        if (testFails) {
+            Put(serverFile, "server", kT1);
+            app.platform.failFirstMatch = [this](const std::u16string& p) { return p == app.state.ServerIndexPath; };
+            EXPECT_THROW(ServerIndexExists(app.ctx), PlatformError);
+        }
+        EXPECT_NO_THROW(CheckServerAndUpdate(app.ctx));
+        ASSERT_EQ(app.dialogs.shown.size(), 1u);
+        const auto& m = app.dialogs.shown[0];
+        EXPECT_EQ(m.text,
+                  u"サーバーが見つかりません。\r\n\r\nサーバーがなくとも、\r\n\r\n"
+                  u"ローカルに検索ファイルが存在すれば、検索操作は可能です。\r\n\r\n"
+                  u"(検索データが古い場合があります。メニューの日付を確認して下さい。)\r\n\r\n"
+                  u"サーバーがなければファイルを開く事は出来ません。");
+        EXPECT_EQ(m.buttons, Buttons::OK);
+        EXPECT_EQ(m.icon, Icon::None);
+        EXPECT_EQ(m.title, u"K738");
+        EXPECT_EQ(app.state.ServerDate, kUnavailable);
+        EXPECT_EQ(app.state.LocalDate, DateText(localFile));
+        EXPECT_TRUE(app.windows.log.empty());
+    }
 }
 
 TEST_F(SyncTest, PresentServerIsCompared) {
@@ -128,21 +139,6 @@ TEST_F(SyncTest, PresentServerIsCompared) {
     EXPECT_TRUE(app.dialogs.shown.empty());
     ASSERT_EQ(app.windows.log.size(), 1u);
     EXPECT_EQ(app.windows.log[0].second, WindowId::Form3);
-}
-
-// A server test that fails (no access, an unreachable share) is a missing
-// server, never a current database: the message, then 取得不可.
-TEST_F(SyncTest, ServerTestThatFailsCountsAsMissingServer) {
-    Put(serverFile, "server", kT1);
-    Put(localFile, "local", kT1);
-    app.platform.failFirstMatch = [this](const std::u16string& p) { return p == app.state.ServerIndexPath; };
-    EXPECT_THROW(ServerIndexExists(app.ctx), PlatformError);
-    EXPECT_NO_THROW(CheckServerAndUpdate(app.ctx));
-    ASSERT_EQ(app.dialogs.shown.size(), 1u);
-    EXPECT_EQ(app.dialogs.shown[0].text.rfind(u"サーバーが見つかりません。", 0), 0u);
-    EXPECT_EQ(app.state.ServerDate, kUnavailable);
-    EXPECT_EQ(app.state.LocalDate, DateText(localFile));
-    EXPECT_TRUE(app.windows.log.empty());
 }
 
 // ------------------------------------------------------- FetchServerIndex

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "support/Fakes.h"
 
@@ -168,6 +170,59 @@ TEST_F(FileContractTest, CopyBrokenOffByItsProgressKeepsTargetAndLeavesNothingBe
     EXPECT_EQ(std::distance(fs::directory_iterator(F(u"out")), fs::directory_iterator()), 1);
 }
 
+// A read-only source (a common server set-up) gives a copy the user can
+// replace, and a read-only copy made earlier is replaced too.
+TEST_F(FileContractTest, CopiesAreWritableAndReplaceReadOnlyCopies) {
+    Put(u"server.txt", "v1");
+    MakeReadOnly(u"server.txt");
+    for (int round = 0; round < 2; ++round) {
+        platform->CopyFileOver(P(u"server.txt"), P(u"local.txt"));
+        EXPECT_NE(fs::status(F(u"local.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+        EXPECT_EQ(Get(u"local.txt"), "v1");
+        MakeReadOnly(u"local.txt");
+    }
+    platform->MakeWritable(P(u"local.txt"));
+    EXPECT_NE(fs::status(F(u"local.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_NO_THROW(platform->MakeWritable(P(u"missing.txt")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(FileContractTest, FailuresSayWhatKindTheyAre) {
+    Put(u"ro.ini", "old");
+    MakeReadOnly(u"ro.ini");
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        FileFault fault;
+    };
+    const Case cases[] = {
+        {"read a missing file", [&] { platform->ReadFileBytes(P(u"missing")); }, FileFault::NotFound},
+        {"copy a missing file", [&] { platform->CopyFileOver(P(u"missing"), P(u"t")); }, FileFault::NotFound},
+        {"write a read-only file", [&] { platform->WriteFileReplacing(P(u"ro.ini"), "new"); }, FileFault::ReadOnly},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.operation();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.fault(), c.fault) << c.name << ": " << e.what();
+        }
+    }
+}
+
+// One taker at a time, in this process or another; released with the lock.
+TEST_F(FileContractTest, FolderLockHasOneTakerAtATime) {
+    auto first = platform->LockFolder(dir.u16(), 0);
+    ASSERT_TRUE(first);
+    std::unique_ptr<FolderLock> second;
+    std::thread([&] { second = platform->LockFolder(dir.u16() + kSep, 50); }).join();
+    EXPECT_FALSE(second);
+    first.reset();
+    std::thread([&] { second = platform->LockFolder(dir.u16(), 0); }).join();
+    EXPECT_TRUE(second);
+    EXPECT_THROW(platform->LockFolder(P(u"missing"), 0), PlatformError);
+}
+
 TEST_F(FileContractTest, DeleteAllFilesInTakesReadOnlyFilesAndLeavesFolders) {
     Put(u"t" + kSep + u"a.txt", "a");
     Put(u"t" + kSep + u"b", "b");
@@ -208,14 +263,12 @@ TEST_F(FileContractTest, DeleteFilesMatchingAndRemoveFile) {
 
 TEST_F(FileContractTest, CreateDirectoryTreeCodes) {
     const auto deep = P(u"a") + kSep + u"b" + kSep + u"c" + kSep;
-    EXPECT_EQ(platform->CreateDirectoryTree(deep), 0);
+    EXPECT_EQ(platform->CreateDirectoryTree(deep), FolderCreation::Created);
     EXPECT_TRUE(fs::is_directory(F(u"a") / "b" / "c"));
-    const int again = platform->CreateDirectoryTree(deep);
-    EXPECT_TRUE(again == 80 || again == 183) << again;
+    EXPECT_EQ(platform->CreateDirectoryTree(deep), FolderCreation::AlreadyThere);
 
     Put(u"file", "x");
-    const int blocked = platform->CreateDirectoryTree(P(u"file") + kSep + u"sub");
-    EXPECT_NE(blocked, 0);
+    EXPECT_NE(platform->CreateDirectoryTree(P(u"file") + kSep + u"sub"), FolderCreation::Created);
     EXPECT_FALSE(fs::is_directory(F(u"file") / "sub"));
 }
 

@@ -83,7 +83,7 @@ TEST(UncPathTest, UnmountedSharesAreUnreachable) {
     EXPECT_THROW(platform->CopyFileOver(unc, unc + u"2"), PlatformError);
     EXPECT_FALSE(platform->FileExists(unc));
     EXPECT_THROW(platform->DateLastModifiedText(unc), PlatformError);
-    EXPECT_NE(platform->CreateDirectoryTree(u"\\\\K738-NO-SUCH-HOST\\share\\dir\\"), 0);
+    EXPECT_EQ(platform->CreateDirectoryTree(u"\\\\K738-NO-SUCH-HOST\\share\\dir\\"), FolderCreation::Failed);
 }
 
 class PosixFileTest : public ::testing::Test {
@@ -160,7 +160,7 @@ TEST_F(PosixFileTest, WriteFileReplacingKeepsModeAndRefusesReadOnlyForRootToo) {
 }
 
 TEST_F(PosixFileTest, CreateDirectoryTreeNeedsAFullPath) {
-    EXPECT_NE(platform->CreateDirectoryTree(u"relative/dir"), 0);
+    EXPECT_EQ(platform->CreateDirectoryTree(u"relative/dir"), FolderCreation::Failed);
     EXPECT_FALSE(fs::exists("relative"));
 }
 
@@ -209,7 +209,8 @@ TEST_F(ProgramStartTest, TheEditorCommandStartsADesktopTextEditor) {
 TEST_F(ProgramStartTest, ShellOpenRunsInTheGivenFolder) {
     InstallFakeOpener();
     fs::create_directories(dir.path() / "work dir");
-    EXPECT_GT(platform->ShellOpen(u"https://k738.example.jp/", test::U16((dir.path() / "work dir").string())), 32);
+    EXPECT_EQ(platform->ShellOpen(u"https://k738.example.jp/", test::U16((dir.path() / "work dir").string())),
+              ShellOpening::Started);
     EXPECT_EQ(WaitForLog(), "[https://k738.example.jp/]\n");
     std::string pwd = dir.Read("bin/xdg-open.pwd");
     EXPECT_EQ(pwd, (dir.path() / "work dir").string() + "\n");
@@ -218,7 +219,7 @@ TEST_F(ProgramStartTest, ShellOpenRunsInTheGivenFolder) {
 TEST_F(ProgramStartTest, AProgramThatCannotStartIsAnError) {
     ::setenv("PATH", (dir.path() / "empty").string().c_str(), 1);
     EXPECT_THROW(platform->RunCommandLine(TextEditorCommand(u"/tmp/K738_spath.ini")), PlatformError);
-    EXPECT_LE(platform->ShellOpen(u"/tmp/a.txt", u""), 32);
+    EXPECT_EQ(platform->ShellOpen(u"/tmp/a.txt", u""), ShellOpening::Failed);
     // Found but not executable as a program (exec fails in the child).
     const auto bad = dir.Write("bad/xdg-open", "\x7f" "ELF garbage");
     ::chmod(bad.c_str(), 0755);

@@ -114,6 +114,23 @@ TEST_F(SaveFaults, FolderThatAllowsNoNewFileStillSaves) {
 }
 #endif
 
+// A read-only file on the share is copied into the temporary folder as a
+// file of the user: copying it again replaces that copy.
+TEST_F(SaveFaults, ReadOnlyHitCopiedTwice) {
+    const auto hit = app.dir.Write("share/plan.doc", "plan v1");
+    const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(hit, write, fs::perm_options::remove);
+    CopyResultToTemp(app.ctx, hit.u16string());
+    fs::permissions(hit, write, fs::perm_options::add);
+    app.dir.Write("share/plan.doc", "plan v2");
+    fs::permissions(hit, write, fs::perm_options::remove);
+    app.dialogs.answers = {Answer::OK};  // replace the copy
+    CopyResultToTemp(app.ctx, hit.u16string());
+    ASSERT_EQ(app.dialogs.shown.size(), 1u);  // the conflict question only
+    EXPECT_EQ(Snapshot(temp), (std::map<std::string, std::string>{{"plan.doc", "plan v2"}}));
+    EXPECT_NE(fs::status(temp / "plan.doc").permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
 // A folder where the settings file belongs fails for real, root or not.
 TEST_F(SaveFaults, SettingsFileThatIsAFolder) {
     fs::create_directories(exe / "K738.ini" / "inside");

@@ -344,6 +344,35 @@ TEST(ScanDifferential, LongLineAcrossManyChunks) {
     }
 }
 
+// A keyword across the border of two pieces a long line is read in, at
+// each of the first borders.
+TEST(ScanDifferential, KeywordAcrossThePiecesOfALongLine) {
+    TempDir dir;
+    for (const std::size_t border : {std::size_t{4096}, std::size_t{4096 + 8192}, std::size_t{4096 + 8192 + 16384}}) {
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            std::string line(40000, 'x');
+            line.replace(border - shift, 4, "a\x95\x5C" "c");  // a表c
+            dir.Write("K738DIR.txt", "x\r\n" + line + "\r\nx");
+            for (const char16_t* text : {u"A\u8868C", u"\u8868", u"a\u8868 XX"}) {
+                SCOPED_TRACE(std::to_string(border) + " - " + std::to_string(shift) + " " + test::Utf8(text));
+                Search request{dir.u16() + u"/K738DIR.txt", u"", text, CaseMode::IgnoreCase, false, 2};
+                Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return SearchIndexReference(Text(), r, s);
+                });
+                Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return detail::SearchIndexFast(Text(), r, s, 64, 1);
+                });
+                Outcome longRef = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return detail::SearchIndexReference(Text(), r, s, 100);
+                });
+                EXPECT_EQ(ref.hits.size(), 1u);
+                ExpectSame(ref, fast);
+                ExpectSame(ref, longRef);
+            }
+        }
+    }
+}
+
 // Text services that answer differently from the platform: the code-page
 // tables must follow each one's answers, never those of another.
 struct AlteredText : TextServices {

@@ -103,13 +103,13 @@ std::u16string TestPlatform::EnvironmentValue(const std::u16string& name) {
 
 void TestPlatform::SetClipboardText(const std::u16string& text) { clipboard.push_back(text); }
 
-std::intptr_t TestPlatform::ShellOpen(const std::u16string& file, const std::u16string& directory) {
+ShellOpening TestPlatform::ShellOpen(const std::u16string& file, const std::u16string& directory) {
     shellOpens.push_back({file, directory});
-    return 42;
+    return ShellOpening::Started;
 }
 
-int TestPlatform::CreateDirectoryTree(const std::u16string& path) {
-    if (failCreateDirectory && failCreateDirectory(path)) return 5;
+FolderCreation TestPlatform::CreateDirectoryTree(const std::u16string& path) {
+    if (failCreateDirectory && failCreateDirectory(path)) return FolderCreation::Failed;
     return real_->CreateDirectoryTree(path);
 }
 bool TestPlatform::FileExists(const std::u16string& path) { return real_->FileExists(path); }

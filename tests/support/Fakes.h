@@ -76,7 +76,7 @@ public:
     std::function<bool(const std::u16string& path)> failFirstMatch;
     std::function<bool(const std::u16string& path)> failDelete;
     // A folder that cannot be made (a read-only parent for root too):
-    // CreateDirectoryTree returns 5 (access denied) and makes nothing.
+    // CreateDirectoryTree fails and makes nothing.
     std::function<bool(const std::u16string& path)> failCreateDirectory;
     // A file that cannot be read (no access, or locked by another program).
     std::function<bool(const std::u16string& path)> failRead;
@@ -98,8 +98,8 @@ public:
                       const CopyProgress& progress) override;
     void DeleteFilesMatching(const std::u16string& path) override;
     std::u16string EnvironmentValue(const std::u16string& name) override;
-    std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override;
-    int CreateDirectoryTree(const std::u16string& path) override;
+    ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) override;
+    FolderCreation CreateDirectoryTree(const std::u16string& path) override;
     bool FileExists(const std::u16string& path) override;
     std::u16string DateLastModifiedText(const std::u16string& path) override;
     void DeleteAllFilesIn(const std::u16string& folder) override;

@@ -157,7 +157,11 @@ Fd OpenLockedTemporary(const std::string& path, std::string& temp) {
             if (::ftruncate(fd.get(), 0) != 0) Fail("cannot write", temp, errno);
             return Fd(fd.release());
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) Fail("cannot lock", temp, errno);
+        // A file system without locks (some network shares): unlocked, as before.
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            if (::ftruncate(fd.get(), 0) != 0) Fail("cannot write", temp, errno);
+            return Fd(fd.release());
+        }
         if (std::chrono::steady_clock::now() > deadline) Fail("in use by another program:", temp, FileFault::InUse);
         std::this_thread::sleep_for(kBusyPoll);
     }
@@ -396,29 +400,29 @@ public:
         return value ? FromUtf8(value) : std::u16string();
     }
 
-    std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+    ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) override {
         try {
             StartDetached({"xdg-open", Os(file)}, directory.empty() ? std::string() : Os(directory));
-            return 42;
+            return ShellOpening::Started;
         } catch (const PlatformError&) {
-            return 2;  // as the shell's "file not found"
+            return ShellOpening::Failed;
         }
     }
 
-    int CreateDirectoryTree(const std::u16string& path) override {
+    FolderCreation CreateDirectoryTree(const std::u16string& path) override {
         std::string p = Os(path);
         while (p.size() > 1 && p.back() == '/') p.pop_back();
-        if (p.empty() || p[0] != '/') return 161;  // bad path name: not a full path
+        if (p.empty() || p[0] != '/') return FolderCreation::Failed;  // not a full path
         struct stat st{};
-        if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 183 : 80;
+        if (::stat(p.c_str(), &st) == 0) return FolderCreation::AlreadyThere;
         for (std::size_t pos = p.find('/', 1);; pos = p.find('/', pos + 1)) {
             const std::string part = pos == std::string::npos ? p : p.substr(0, pos);
-            if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return ErrorCode(errno);
+            if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return FolderCreation::Failed;
             if (errno == EEXIST && pos != std::string::npos && (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-                return 3;  // a file is in the way
+                return FolderCreation::Failed;  // a file is in the way
             if (pos == std::string::npos) break;
         }
-        return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : 3;
+        return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FolderCreation::Created : FolderCreation::Failed;
     }
 
     bool FileExists(const std::u16string& path) override {
@@ -508,7 +512,7 @@ public:
         Fd fd(::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() < 0) return;
         // A writer holds the lock while the temporary is in use.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
         if (SameFile(fd.get(), temp)) ::unlink(temp.c_str());
     }
 
@@ -520,7 +524,9 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
         for (;;) {
             if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return std::make_unique<PosixFolderLock>(fd.release());
-            if (errno != EWOULDBLOCK && errno != EINTR) Fail("cannot lock the folder", p, errno);
+            // A file system without locks (some network shares): the change
+            // runs unlocked rather than not at all.
+            if (errno != EWOULDBLOCK && errno != EINTR) return std::make_unique<PosixFolderLock>(fd.release());
             if (std::chrono::steady_clock::now() >= deadline) return nullptr;
             std::this_thread::sleep_for(kBusyPoll);
         }
@@ -631,18 +637,6 @@ private:
         Fail("cannot look up", path, errno);
     }
 
-    static int ErrorCode(int error) {
-        switch (error) {
-            case EACCES:
-            case EPERM: return 5;          // access denied
-            case ENOENT:
-            case ENOTDIR: return 3;        // path not found
-            case ENAMETOOLONG: return 206; // file name too long
-            case EROFS: return 19;         // write protected
-            case ENOSPC: return 112;       // disk full
-            default: return 31;            // general failure
-        }
-    }
 
     static std::string ExecutablePath() {
         std::string buffer(4096, '\0');

@@ -207,7 +207,7 @@ void RefuseReadOnly(const std::u16string& path) {
     const DWORD attributes = Attributes(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail("is a folder:", path, ERROR_ACCESS_DENIED);
-    if (attributes & FILE_ATTRIBUTE_READONLY) Fail("read-only file", path, ERROR_ACCESS_DENIED);
+    if (attributes & FILE_ATTRIBUTE_READONLY) Fail("read-only file", path, FileFault::ReadOnly);
 }
 
 std::u16string SystemProgram(const wchar_t* name) {
@@ -426,16 +426,21 @@ public:
     }
 
     // --- shell ----------------------------------------------------------------
-    std::intptr_t ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+    ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) override {
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         const HINSTANCE result = ShellExecuteW(nullptr, L"open", W(file), nullptr,
                                                directory.empty() ? nullptr : W(directory), SW_SHOWNORMAL);
         if (SUCCEEDED(com)) CoUninitialize();
-        return reinterpret_cast<std::intptr_t>(result);
+        return reinterpret_cast<std::intptr_t>(result) > 32 ? ShellOpening::Started : ShellOpening::Failed;
     }
 
-    int CreateDirectoryTree(const std::u16string& path) override {
-        return SHCreateDirectoryExW(nullptr, W(path), nullptr);
+    FolderCreation CreateDirectoryTree(const std::u16string& path) override {
+        switch (SHCreateDirectoryExW(nullptr, W(path), nullptr)) {
+            case ERROR_SUCCESS: return FolderCreation::Created;
+            case ERROR_ALREADY_EXISTS:
+            case ERROR_FILE_EXISTS: return FolderCreation::AlreadyThere;
+            default: return FolderCreation::Failed;
+        }
     }
 
     // --- FileSystemObject members -----------------------------------------------
@@ -539,10 +544,13 @@ public:
     }
 
     std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override {
-        wchar_t full[32768];
-        const DWORD n = GetFullPathNameW(W(folder), 32768, full, nullptr);
-        if (n == 0 || n >= 32768) Fail("cannot lock the folder", folder);
-        std::u16string key = U(full, n);
+        const DWORD attributes = Attributes(folder);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            Fail("cannot lock the folder", folder);
+        std::vector<wchar_t> full(32768);
+        const DWORD n = GetFullPathNameW(W(folder), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0 || n >= full.size()) Fail("cannot lock the folder", folder);
+        std::u16string key = U(full.data(), n);
         while (EndsWithSeparator(key)) key.pop_back();
         key = MapString(key, LCMAP_UPPERCASE);
         std::uint64_t hash = 1469598103934665603ull;  // FNV-1a of the folder's name

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/PlatformError.h"
 #include "search/engine/CodePageModel.h"
 #include "search/engine/FastScanInternal.h"
 #include "search/engine/ScanInternal.h"
@@ -58,6 +59,8 @@ std::string Describe(const ScanResult& result, const std::u16string& indexPath) 
         case ScanFailure::ReadError: return name + ": read error";
         case ScanFailure::NoLine: return name + ": the index has no line";
         case ScanFailure::OutOfMemory: return name + ": not enough memory for a line of the index";
+        case ScanFailure::DecodeError:
+            return name + ": a line cannot be decoded" + (result.detail.empty() ? "" : " (" + result.detail + ")");
         case ScanFailure::SinkError: return result.detail.empty() ? "search failed" : result.detail;
     }
     return "search failed";
@@ -183,6 +186,9 @@ ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSin
         out.detail = e.what;
     } catch (const std::bad_alloc&) {
         out.failure = ScanFailure::OutOfMemory;
+    } catch (const PlatformError& e) {
+        out.failure = ScanFailure::DecodeError;
+        out.detail = e.what();
     } catch (const std::exception& e) {
         out.failure = ScanFailure::ReadError;
         out.detail = e.what();

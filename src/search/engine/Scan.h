@@ -63,6 +63,7 @@ enum class ScanFailure {
     ReadError,        // reading the open index failed
     NoLine,           // the index is empty: its first read finds no line
     OutOfMemory,      // a buffer for a line could not be allocated
+    DecodeError,      // the text services failed on a line
     SinkError,        // the sink raised (result file, window operation)
 };
 

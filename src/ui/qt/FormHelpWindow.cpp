@@ -64,8 +64,8 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
             widget->setPalette(palette);
         }
     }
-    // The button lies above the labels that overlap it (Label2 covers its
-    // lower half), so that a click anywhere on it reaches it.
+    // The button lies above every label, so that a click anywhere on it
+    // reaches it whatever the labels' places.
     command1_->raise();
 }
 
