@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "core/Folders.h"
+#include "search/FormEmLogic.h"
 #include "search/qt/FormEmWindow.h"
 #include "ui/qt/QtTestApp.h"
 

@@ -9,9 +9,11 @@
 #include <QPushButton>
 
 #include "app/qt/WindowFactory.h"
+#include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
 #include "support/Fakes.h"
 #include "ui/Form1Logic.h"
+#include "ui/FormHelpLogic.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtWindowHost.h"
 

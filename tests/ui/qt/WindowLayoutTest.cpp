@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "ui/FormHelpLogic.h"
 #include "ui/qt/QtCommon.h"
 #include "search/qt/FormEmWindow.h"
 #include "ui/qt/QtTestApp.h"
