@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WindowSearchBench.h"
+#include "app/qt/WindowFactory.h"
 #include "platform/SystemPlatform.h"
 #include "ui/Form1Logic.h"
 #include "ui/qt/QtClipboard.h"
@@ -41,7 +42,7 @@ void BM_EnterToCountText5001Hits(benchmark::State& state) {
     Platform& platform = *system;
     qt::QtClipboard clipboard;
     BenchDialogs dialogs;
-    qt::QtWindowHost windows;
+    qt::QtWindowHost windows{qt::ProgramWindowFactory()};
     AppState app;
     SetFolders(app, folder.u16string(), u"K738");
     Context ctx{app, platform, clipboard, dialogs, windows};

@@ -62,6 +62,9 @@ fi
 
 run "$gen" --lines 3000 --seed 738 --out "$(windows_path "$work/server/K738DIR.txt")" >/dev/null 2>&1 ||
     { e2e_fail "the generator made no index"; e2e_finish; }
+# The generator ran without a display: let its Wine server end, so that the
+# program's windows go to the display started below.
+[ "$mode" = wine ] && "$wineserver" -w
 printf '%s\r\n' "$(windows_path "$work/server/K738DIR.txt")" | iconv -f UTF-8 -t CP932 >"$work/app/K738_spath.ini"
 
 # Two keywords; the search text starts with an ASCII character (Wine's input

@@ -12,7 +12,10 @@ namespace {
 
 std::u16string ClipboardText() {
     std::u16string text;
-    if (!OpenClipboard(nullptr)) return u"(clipboard busy)";
+    // With a display, Wine's clipboard manager may hold the clipboard a moment.
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !(opened = OpenClipboard(nullptr)); ++attempt) Sleep(20);
+    if (!opened) return u"(clipboard busy)";
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* p = static_cast<const char16_t*>(GlobalLock(data))) {
             text = p;

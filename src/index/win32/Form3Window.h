@@ -21,7 +21,7 @@ public:
     void StopFetchTimer() override;
     void SetProgress(std::uint64_t done, std::uint64_t total) override;
 
-    bool Timer1Running() const { return timer1_; }
+    bool FetchTimerRunning() const { return timer1_; }
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

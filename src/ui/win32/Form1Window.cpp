@@ -122,11 +122,14 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // system is passed on as one unless a long operation runs.
             if (IsWindowEnabled(hwnd()) && handlers_.closeRequested) handlers_.closeRequested();
             return 0;
-        case WM_ACTIVATE:
+        case WM_ACTIVATE: {
+            // The focus comes back first; the activation may move it.
+            const LRESULT result = TopWindow::OnMessage(message, wParam, lParam);
             if (LOWORD(wParam) != WA_INACTIVE && !programChange_ && activated_) {
                 activated_(reinterpret_cast<HWND>(lParam));
             }
-            break;
+            return result;
+        }
         default:
             break;
     }

@@ -43,12 +43,13 @@ UINT MessageBoxStyle(const Message& message) {
 }
 
 Answer AnswerOf(int result, Buttons buttons) {
+    if (buttons == Buttons::OK) return Answer::OK;  // however an OK-only box ends
     switch (result) {
         case IDOK: return Answer::OK;
         case IDYES: return Answer::Yes;
         case IDNO: return Answer::No;
         case IDCANCEL: return Answer::Cancel;
-        default: return buttons == Buttons::OK ? Answer::OK : Answer::Cancel;
+        default: return Answer::Cancel;
     }
 }
 

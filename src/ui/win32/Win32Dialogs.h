@@ -10,8 +10,8 @@ namespace k738::win32 {
 
 // MessageBoxW's style for a message (buttons, icon, default button).
 UINT MessageBoxStyle(const Message& message);
-// The answer of MessageBoxW's result; a box that could not be shown counts
-// as closed (Cancel, or OK for an OK-only box).
+// The answer of MessageBoxW's result. An OK-only box answers OK however it
+// ends; any other box that is closed, or could not be shown, answers Cancel.
 Answer AnswerOf(int result, Buttons buttons);
 
 class Win32Dialogs : public Dialogs {

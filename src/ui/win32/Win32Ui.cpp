@@ -9,7 +9,10 @@
 namespace k738::win32 {
 namespace {
 
+// Windows without a close command have a class of their own: CS_NOCLOSE
+// tells the system (and a window manager under Wine) there is none.
 constexpr wchar_t kClassName[] = L"K738Window";
+constexpr wchar_t kNoCloseClassName[] = L"K738WindowNoClose";
 constexpr int kFirstControlId = 100;
 constexpr UINT kWmDpiChanged = 0x02E0;  // WM_DPICHANGED
 
@@ -51,7 +54,7 @@ DWORD WindowStyle(TitleBar titleBar) {
     return base;
 }
 
-void RegisterClassOnce(WNDPROC proc) {
+void RegisterClasses(WNDPROC proc) {
     static const bool registered = [proc] {
         WNDCLASSEXW cls{};
         cls.cbSize = sizeof cls;
@@ -64,7 +67,10 @@ void RegisterClassOnce(WNDPROC proc) {
         cls.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
-        return RegisterClassExW(&cls) != 0;
+        const bool plain = RegisterClassExW(&cls) != 0;
+        cls.style = CS_NOCLOSE;
+        cls.lpszClassName = kNoCloseClassName;
+        return plain && RegisterClassExW(&cls) != 0;
     }();
     (void)registered;
 }
@@ -195,15 +201,17 @@ TopWindow::~TopWindow() {
 TopWindow* TopWindow::Of(HWND window) {
     if (!window) return nullptr;
     wchar_t name[32] = {};
-    if (!GetClassNameW(window, name, 32) || lstrcmpW(name, kClassName) != 0) return nullptr;
+    if (!GetClassNameW(window, name, 32)) return nullptr;
+    if (lstrcmpW(name, kClassName) != 0 && lstrcmpW(name, kNoCloseClassName) != 0) return nullptr;
     return reinterpret_cast<TopWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 void TopWindow::Create() {
-    RegisterClassOnce(&TopWindow::Proc);
+    RegisterClasses(&TopWindow::Proc);
+    const wchar_t* className = layout_.titleBar == TitleBar::SystemMenu ? kClassName : kNoCloseClassName;
     const DWORD style = WindowStyle(layout_.titleBar);
     const DWORD exStyle = WS_EX_CONTROLPARENT;
-    hwnd_ = CreateWindowExW(exStyle, kClassName, W(layout_.caption), style, CW_USEDEFAULT, CW_USEDEFAULT,
+    hwnd_ = CreateWindowExW(exStyle, className, W(layout_.caption), style, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
     if (!hwnd_) return;
     dpi_ = DpiOf(hwnd_);
@@ -221,6 +229,7 @@ void TopWindow::Create() {
         }
     }
     SetWindowPos(hwnd_, nullptr, x, y, outer.cx, outer.cy, flags);
+    FitClientArea();
 
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
@@ -265,6 +274,19 @@ void TopWindow::Create() {
     }
 }
 
+// The title bar and borders may differ from what the system computed for
+// the dpi: the window is sized again so that its client area is exact.
+void TopWindow::FitClientArea() {
+    RECT client{}, outer{};
+    GetClientRect(hwnd_, &client);
+    GetWindowRect(hwnd_, &outer);
+    const int dx = Px(layout_.clientWidth) - client.right;
+    const int dy = Px(layout_.clientHeight) - client.bottom;
+    if (dx == 0 && dy == 0) return;
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + dx, outer.bottom - outer.top + dy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
 void TopWindow::Layout() {
     for (const ControlWindow& control : controls_) {
         const ControlLayout& entry = *control.layout;
@@ -274,11 +296,18 @@ void TopWindow::Layout() {
         if (entry.kind == ControlKind::Combo) {
             // The closed box is as high as its place; the list drops below it.
             const LRESULT itemHeight = SendMessageW(control.hwnd, CB_GETITEMHEIGHT, 0, 0);
-            RECT closed{};
-            SendMessageW(control.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 1);
-            GetWindowRect(control.hwnd, &closed);
-            const int frame = (closed.bottom - closed.top) - 1;
-            SendMessageW(control.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
+            // The field's height is set; the box adds its frame: measured, then corrected.
+            const auto closedHeight = [&] {
+                RECT closed{};
+                GetWindowRect(control.hwnd, &closed);
+                return static_cast<int>(closed.bottom - closed.top);
+            };
+            int field = static_cast<int>(SendMessageW(control.hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+            for (int attempt = 0; attempt < 3 && closedHeight() != height; ++attempt) {
+                field += height - closedHeight();
+                if (field < 1) break;
+                SendMessageW(control.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+            }
             height += kComboVisibleItems * static_cast<int>(itemHeight > 0 ? itemHeight : 16) + 2;
         }
         SetWindowPos(control.hwnd, nullptr, Px(entry.place.left), Px(entry.place.top), Px(entry.place.width), height,
@@ -440,6 +469,23 @@ LRESULT TopWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
+        case WM_ACTIVATE:
+            // As a dialog does: the control that had the focus gets it back.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                if (focus && IsChild(hwnd_, focus)) focus_ = focus;
+            } else if (!HIWORD(wParam)) {
+                // Already inside (the window was active): the focus stays where it is.
+                const HWND focus = GetFocus();
+                if (focus && IsChild(hwnd_, focus)) return 0;
+                HWND target = focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_) ? focus_ : nullptr;
+                if (!target) target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+                if (target) SetFocus(target);
+            }
+            return 0;
+        case WM_SETFOCUS:
+            if (focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_)) SetFocus(focus_);
+            return 0;
         case kWmDpiChanged: {
             dpi_ = HIWORD(wParam);
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -448,6 +494,7 @@ LRESULT TopWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                                          Px(layout_.clientWidth), Px(layout_.clientHeight), dpi_);
             SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, outer.cx, outer.cy,
                          SWP_NOZORDER | SWP_NOACTIVATE);
+            FitClientArea();
             Layout();
             return 0;
         }

@@ -88,6 +88,7 @@ public:
     const ControlWindow* Find(const char* name) const;
     const ControlWindow* FindById(int id) const;
     const std::vector<ControlWindow>& controls() const { return controls_; }
+    HWND tooltip() const { return tooltip_; }
 
     // Text colour of a control, drawn by the window (labels, check boxes).
     void SetForeColor(const ControlWindow& control, COLORREF colour);
@@ -118,12 +119,14 @@ protected:
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void Layout();  // places, sizes and fonts at the current dpi
+    void FitClientArea();
     void DrawGraphicButton(const DRAWITEMSTRUCT& item);
     LRESULT ColourStatic(HDC dc, HWND control);
 
     const WindowLayout& layout_;
     HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
+    HWND focus_ = nullptr;  // the control with the focus when the window was last active
     int dpi_ = 96;
     std::vector<ControlWindow> controls_;
     std::map<HWND, COLORREF> foreColours_, backColours_;
