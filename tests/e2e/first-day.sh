@@ -127,7 +127,7 @@ e2e_check "K738.ini after the first activation" "$(printf 'False\r\nFalse\r\n\r\
 
 # The search: typed into the combo box (it has the focus), then Enter.
 e2e_activate "$id1"
-xdotool type --delay 80 "$text"
+e2e_type_text "$text"
 sleep 0.3
 xdotool key Return
 e2e_until 20 test -s "$db/K738.txt"
