@@ -2,6 +2,7 @@
 #               start K738 on a demo server folder
 # make test   - install, build and run every suite (native, Win32 layer under Wine, sanitizers)
 # make bench  - install, build (Release) and run the benchmarks and the side-by-side comparison
+# make bench-wine - the Windows main window's share of a 5001-hit search, under Wine
 # make fuzz   - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make test-install - install into a temporary prefix and check what it gives
 # make screenshot   - the README's picture of the main window after a search (Xvfb)
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 export JOBS
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test test-native test-wine test-sanitize test-install run screenshot screenshot-windows bench fuzz windows clean
+.PHONY: deps configure build test test-native test-wine test-sanitize test-install run screenshot screenshot-windows bench bench-wine fuzz windows clean
 
 deps:
 	@scripts/install-deps
@@ -56,6 +57,9 @@ screenshot-windows: deps
 bench: deps
 	$(MAKE) --no-print-directory build BUILD=build-release CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"
 	bench/run-all build-release
+
+bench-wine: deps
+	bench/run-wine
 
 fuzz: deps
 	scripts/fuzz

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SystemPlatform.h"
+#include "app/qt/WindowFactory.h"
 #include "startup/Main.h"
 #include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtCommon.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     const auto platform = k738::CreateSystemPlatform();
     k738::qt::QtClipboard clipboard;
     k738::qt::QtDialogs dialogs;
-    k738::qt::QtWindowHost windows;
+    k738::qt::QtWindowHost windows{k738::qt::ProgramWindowFactory()};
     k738::AppState state;
     k738::Context ctx{state, *platform, clipboard, dialogs, windows};
     windows.SetHandlers(k738::MakeWindowHandlers(ctx));

@@ -18,9 +18,4 @@ void ConversionCommand_Click(Context& ctx, Control button);
 void SearchIndexInWindow(Context& ctx, const std::u16string& searchText);
 void AddListItemWithScroll(MainView& view, const std::u16string& text);
 
-// Form_em.
-std::u16string NotFoundMessage();
-void Form_em_Load(Context& ctx);       // not-found window loaded: hides the main window
-void Form_em_Closed(Context& ctx);     // not-found window closed (pointer over OK, or the title-bar close): shows the main window
-
 }  // namespace k738

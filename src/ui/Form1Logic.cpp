@@ -6,9 +6,6 @@
 
 namespace k738 {
 
-std::u16string HelpCopyright() { return K738_HELP_COPYRIGHT; }
-std::u16string HelpSiteAddress() { return K738_HELP_SITE; }
-
 void Form1_Activate(Context& ctx) {
     AppState& s = ctx.state;
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L_server_path, s.ServerIndexPath); });
@@ -73,19 +70,6 @@ void Command3_Click(Context& ctx) {
 
 void Command4_Click(Context& ctx) {
     IgnoreErrors([&] { ctx.windows.Show(WindowId::Form_help); });
-}
-
-void Form_help_Load(Context& ctx) {
-    IgnoreErrors([&] { ctx.windows.Hide(WindowId::Form1); });
-}
-
-void Form_help_Close(Context& ctx) {
-    IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form_help); });
-    IgnoreErrors([&] { ctx.windows.Show(WindowId::Form1); });
-}
-
-void http_e(Context& ctx) {
-    IgnoreErrors([&] { ctx.platform.ShellOpen(HelpSiteAddress() + u"index.html", u""); });
 }
 
 }  // namespace k738

@@ -1,4 +1,4 @@
-// The main window's own handlers, and the help window's.
+// The main window's own handlers.
 #pragma once
 
 #include "core/Context.h"
@@ -12,11 +12,5 @@ void Command20_Click(Context& ctx);  // "Help" button beside the search box: the
 void Command3_Click(Context& ctx);   // "閉じる" button: end the program
 void Command4_Click(Context& ctx);   // "Help" button: open the help window
 
-// Form_help.
-std::u16string HelpCopyright();  // build settings
-std::u16string HelpSiteAddress();
-void Form_help_Load(Context& ctx);   // help window loaded: hides the main window
-void Form_help_Close(Context& ctx);  // "とじる" button: close the help window
-void http_e(Context& ctx);            // the help window's address: open the web site
 
 }  // namespace k738

@@ -1,6 +1,6 @@
 #include "ui/FormHelpLayout.h"
 
-#include "ui/Form1Logic.h"
+#include "ui/FormHelpLogic.h"
 
 namespace k738 {
 namespace {

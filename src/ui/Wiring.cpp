@@ -1,5 +1,6 @@
 #include "ui/Wiring.h"
 
+#include "actions/CopyAllProgress.h"
 #include "actions/OpenResult.h"
 #include "actions/TempFolder.h"
 #include "core/Settings.h"
@@ -8,9 +9,10 @@
 #include "index/DbCommands.h"
 #include "index/Form3Logic.h"
 #include "index/Sync.h"
+#include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
-#include "ui/CopyAllProgress.h"
 #include "ui/Form1Logic.h"
+#include "ui/FormHelpLogic.h"
 
 namespace k738 {
 

@@ -62,6 +62,9 @@ fi
 
 run "$gen" --lines 3000 --seed 738 --out "$(windows_path "$work/server/K738DIR.txt")" >/dev/null 2>&1 ||
     { e2e_fail "the generator made no index"; e2e_finish; }
+# The generator ran without a display: let its Wine server end, so that the
+# program's windows go to the display started below.
+[ "$mode" = wine ] && "$wineserver" -w
 printf '%s\r\n' "$(windows_path "$work/server/K738DIR.txt")" | iconv -f UTF-8 -t CP932 >"$work/app/K738_spath.ini"
 
 # Two keywords; the search text starts with an ASCII character (Wine's input
@@ -124,7 +127,7 @@ e2e_check "K738.ini after the first activation" "$(printf 'False\r\nFalse\r\n\r\
 
 # The search: typed into the combo box (it has the focus), then Enter.
 e2e_activate "$id1"
-xdotool type --delay 80 "$text"
+e2e_type_text "$text"
 sleep 0.3
 xdotool key Return
 e2e_until 20 test -s "$db/K738.txt"

@@ -124,6 +124,24 @@ e2e_keys() {
     xdotool key --clearmodifiers "$@"
 }
 
+# Types text into the focused control. xdotool types a character that the
+# keyboard map lacks by binding it to a spare key for the moment; a program
+# that reads the changed map late (Wine, under load) drops it. So every such
+# character goes alone, with time to settle before and after.
+e2e_type_text() {
+    local text=$1 i c
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        if [[ $c == [[:print:]] && $(printf '%s' "$c" | LC_ALL=C wc -c) -eq 1 ]]; then
+            xdotool type --delay 60 -- "$c"
+        else
+            sleep 0.3
+            xdotool type --delay 200 -- "$c"
+            sleep 0.3
+        fi
+    done
+}
+
 e2e_type() {
     local id=$1
     e2e_activate "$id"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
 #include "ui/Form1Logic.h"
 #include "SearchCommandsSupport.h"

@@ -5,6 +5,7 @@
 #include "core/Folders.h"
 #include "support/Fakes.h"
 #include "ui/Form1Logic.h"
+#include "ui/FormHelpLogic.h"
 
 namespace k738::test {
 namespace {

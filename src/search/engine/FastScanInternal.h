@@ -40,7 +40,10 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
 // First position s >= from with the needle at d[s..] inside d[0..n), or -1.
 std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan);
 
-constexpr std::size_t kChunkSize = 1 << 17;
+// Measured on a 1 GB index: 64 KB chunks take 3.4 times the floor of plain
+// parallel readers, 128 KB 2.1, 256 KB 1.5; larger ones are no faster and
+// take more memory.
+constexpr std::size_t kChunkSize = 1 << 18;
 // Bytes read past a chunk's end for its last line; a line that runs on
 // further is tested as a long line, piece by piece.
 constexpr std::size_t kSlack = 1 << 12;

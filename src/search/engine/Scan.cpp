@@ -143,10 +143,12 @@ LineEnd FindLineEnd(const IndexFile& file, long long from, std::string& block,
     }
 }
 
-HitStep Deliver(ScanSink& sink, const Hit& hit, std::int64_t& count) {
-    ++count;
+// Runs a call of the sink; what it throws ends the scan as a sink failure
+// (a failed allocation as what it is).
+template <class Call>
+auto CallSink(Call&& call) -> decltype(call()) {
     try {
-        return sink.OnHit(hit);
+        return call();
     } catch (const ScanAbort&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -158,6 +160,11 @@ HitStep Deliver(ScanSink& sink, const Hit& hit, std::int64_t& count) {
     }
 }
 
+HitStep Deliver(ScanSink& sink, const Hit& hit, std::int64_t& count) {
+    ++count;
+    return CallSink([&] { return sink.OnHit(hit); });
+}
+
 ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSink& sink,
                    const std::function<HitStep(const IndexFile&, const std::vector<std::u16string>&,
                                                std::int64_t&)>& scan) {
@@ -166,15 +173,7 @@ ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSin
     out.failure = index.Open(request.indexPath);
     if (out.failure != ScanFailure::None) return out;
     try {
-        try {
-            sink.OnIndexOpen();
-        } catch (const std::bad_alloc&) {
-            throw ScanAbort{ScanFailure::OutOfMemory};
-        } catch (const std::exception& e) {
-            throw SinkAbort{e.what()};
-        } catch (...) {
-            throw SinkAbort{"search failed"};
-        }
+        CallSink([&] { sink.OnIndexOpen(); });
         std::u16string searchText = request.searchText;
         if (request.caseMode == CaseMode::IgnoreCase) searchText = text.ToLower(searchText);
         const std::vector<std::u16string> keywords = ParseKeywords(searchText);

@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "index/qt/Form3Window.h"
 #include "ui/qt/QtCommon.h"
 
 namespace k738::qt {
 
-QtWindowHost::QtWindowHost() {
+QtWindowHost::QtWindowHost(WindowFactory factory) : factory_(std::move(factory)) {
     endProgram_ = [] {
         std::fflush(nullptr);
         std::_Exit(0);
@@ -71,7 +70,7 @@ void QtWindowHost::Show(WindowId window) {
         case WindowId::Form_em:
             activationDue_ = true;
             if (!formEm_) {
-                formEm_ = new FormEmWindow(handlers_.formEmClosed);
+                formEm_ = factory_.formEm(handlers_.formEmClosed);
                 if (handlers_.formEmLoad) handlers_.formEmLoad();
                 if (formEm_) ApplyTopMost(formEm_, true, false);
             }
@@ -88,7 +87,7 @@ void QtWindowHost::Show(WindowId window) {
         case WindowId::Form3:
             activationDue_ = true;
             if (!form3_) {
-                form3_ = new Form3Window(handlers_.form3);
+                form3_ = factory_.form3(handlers_.form3);
             }
             if (form3_) form3_->show();
             return;
@@ -113,9 +112,9 @@ void QtWindowHost::Unload(WindowId window) {
             break;
         case WindowId::Form_em:
             if (formEm_) {
-                FormEmWindow* form = formEm_;
+                QWidget* form = formEm_;
                 formEm_ = nullptr;
-                form->CloseByHost();
+                factory_.closeNotFound(*form);
             }
             break;
         case WindowId::Form_help:
@@ -158,7 +157,7 @@ void QtWindowHost::QuitWhenNothingLoaded() {
 }
 
 void QtWindowHost::SetNotFoundText(const std::u16string& text) {
-    if (formEm_) formEm_->SetMessage(text);
+    if (formEm_) factory_.setNotFoundText(*formEm_, text);
 }
 
 void QtWindowHost::ProcessPendingEvents() { QCoreApplication::processEvents(); }

@@ -8,17 +8,27 @@
 #include <functional>
 
 #include "core/WindowHost.h"
-#include "search/qt/FormEmWindow.h"
 #include "ui/qt/Form1Window.h"
 #include "ui/qt/FormHelpWindow.h"
 #include "ui/WindowHandlers.h"
 
 namespace k738::qt {
 
+// The windows of the other rooms, built for the host by the program
+// (app/qt/WindowFactory) so that the host includes none of them.
+struct WindowFactory {
+    std::function<QWidget*(const Form3Handlers&)> form3;
+    std::function<QWidget*(std::function<void()> closed)> formEm;
+    // Sets the not-found message of a window built by formEm.
+    std::function<void(QWidget&, const std::u16string&)> setNotFoundText;
+    // Closes a window built by formEm without running its handler.
+    std::function<void(QWidget&)> closeNotFound;
+};
+
 class QtWindowHost : public QObject, public WindowHost {
     Q_OBJECT
 public:
-    QtWindowHost();
+    explicit QtWindowHost(WindowFactory factory);
     ~QtWindowHost() override;
 
     void SetHandlers(WindowHandlers handlers);
@@ -37,7 +47,7 @@ public:
 
     bool AnyLoaded() const;
     Form1Window* form1Window() const { return form1_; }
-    FormEmWindow* formEm() const { return formEm_; }
+    QWidget* formEm() const { return formEm_; }
     FormHelpWindow* formHelp() const { return formHelp_; }
     QWidget* form3() const { return form3_; }
 
@@ -48,10 +58,11 @@ private:
     bool IsOtherWindowOfOurs(QWindow* window) const;
     void QuitWhenNothingLoaded();
 
+    WindowFactory factory_;
     WindowHandlers handlers_;
     std::function<void()> endProgram_;
     QPointer<Form1Window> form1_;
-    QPointer<FormEmWindow> formEm_;
+    QPointer<QWidget> formEm_;
     QPointer<FormHelpWindow> formHelp_;
     QPointer<QWidget> form3_;
     QPointer<QWindow> lastFocus_;

@@ -1,6 +1,7 @@
 #include "ui/win32/Win32WindowHost.h"
 
 #include <cstdio>
+#include <cwchar>
 
 #include "ui/win32/FormHelpWindow.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 constexpr wchar_t kHostClass[] = L"K738Host";
 constexpr UINT kAfterEvent = WM_APP + 1;
+constexpr UINT_PTR kBoxWaitTimer = 1;
 constexpr int kMaxMessagesPerRound = 10000;
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -149,11 +151,48 @@ void Win32WindowHost::AfterThisEvent() {
     checkPosted_ = PostMessageW(hostWindow_, kAfterEvent, 0, 0) != 0;
 }
 
+namespace {
+
+// A message box of the program that is open now (MessageBoxW's dialog class).
+bool AMessageBoxIsOpen() {
+    bool open = false;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            wchar_t name[16] = {};
+            if (IsWindowVisible(window) && GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0) {
+                *reinterpret_cast<bool*>(data) = true;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&open));
+    return open;
+}
+
+}  // namespace
+
+void Win32WindowHost::QuitWhenNothingLoaded() {
+    if (AnyLoaded()) return;
+    // A box that is still open (the history "Edit" shows one after unloading
+    // the main window) is answered first: the quit would close it unanswered.
+    if (AMessageBoxIsOpen()) {
+        SetTimer(hostWindow_, kBoxWaitTimer, 100, nullptr);
+        return;
+    }
+    PostQuitMessage(0);
+}
+
 LRESULT Win32WindowHost::HostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kAfterEvent) {
         checkPosted_ = false;
         released_.clear();
-        if (!AnyLoaded()) PostQuitMessage(0);
+        QuitWhenNothingLoaded();
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kBoxWaitTimer) {
+        KillTimer(hostWindow_, kBoxWaitTimer);
+        QuitWhenNothingLoaded();
         return 0;
     }
     return DefWindowProcW(hostWindow_, message, wParam, lParam);

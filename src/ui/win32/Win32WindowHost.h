@@ -60,6 +60,7 @@ private:
     bool IsOtherWindowOfOurs(HWND window) const;
     void Released(std::unique_ptr<TopWindow> window);
     void AfterThisEvent();
+    void QuitWhenNothingLoaded();
 
     WindowFactory factory_;
     WindowHandlers handlers_;

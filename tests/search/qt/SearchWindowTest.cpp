@@ -8,6 +8,8 @@
 #include <QScrollBar>
 
 #include "core/Folders.h"
+#include "search/FormEmLogic.h"
+#include "search/qt/FormEmWindow.h"
 #include "ui/qt/QtTestApp.h"
 
 namespace k738::test {
@@ -85,7 +87,7 @@ TEST(WindowSearch, NoHitShowsFormEmAndThePointerOverOkRestoresTheMainWindow) {
     w.base.state.LastSearchText = u"before";
     w.Type(QStringLiteral("nothing"));
     w.Enter();
-    qt::FormEmWindow* em = w.windows.formEm();
+    auto* em = qobject_cast<qt::FormEmWindow*>(w.windows.formEm());
     ASSERT_NE(em, nullptr);
     EXPECT_TRUE(em->isVisible());
     EXPECT_FALSE(w.form1().isVisible());

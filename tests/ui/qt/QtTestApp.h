@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/qt/WindowFactory.h"
+#include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
 #include "support/Fakes.h"
 #include "ui/Form1Logic.h"
+#include "ui/FormHelpLogic.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/QtWindowHost.h"
 
@@ -46,7 +49,7 @@ inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers =
 struct QtApp {
     QApplication& qapp = TestQApp();
     TestApp base;
-    qt::QtWindowHost windows;
+    qt::QtWindowHost windows{qt::ProgramWindowFactory()};
     Context ctx{base.state, base.platform, base.platform, base.dialogs, windows};
     bool ended = false;
 

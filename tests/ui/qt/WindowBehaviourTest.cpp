@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "ui/FormHelpLogic.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtTestApp.h"

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "ui/FormHelpLogic.h"
 #include "ui/qt/QtCommon.h"
+#include "search/qt/FormEmWindow.h"
 #include "ui/qt/QtTestApp.h"
 
 namespace k738::test {
@@ -170,7 +172,7 @@ TEST(WindowLayout, HelpWindowLabelsAndPlaces) {
 TEST(WindowLayout, NotFoundWindow) {
     QtApp app;
     app.windows.Show(WindowId::Form_em);
-    qt::FormEmWindow* em = app.windows.formEm();
+    auto* em = qobject_cast<qt::FormEmWindow*>(app.windows.formEm());
     ASSERT_NE(em, nullptr);
     EXPECT_EQ(em->windowTitle(), QStringLiteral("検索終了"));
     EXPECT_EQ(em->size(), QSize(Px(5025, em), Px(3450, em)));

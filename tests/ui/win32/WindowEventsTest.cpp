@@ -6,6 +6,7 @@
 
 #include "actions/OpenResult.h"
 #include "index/win32/Form3Window.h"
+#include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
 #include "search/win32/FormEmWindow.h"
 #include "ui/Form1Layout.h"

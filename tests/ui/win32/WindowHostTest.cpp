@@ -7,8 +7,10 @@
 #include "support/Fakes.h"
 
 #include "app/win32/WindowFactory.h"
+#include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
 #include "ui/Form1Logic.h"
+#include "ui/FormHelpLogic.h"
 #include "ui/win32/Win32TestSupport.h"
 #include "ui/win32/Win32WindowHost.h"
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "actions/CopyAllProgress.h"
 #include "support/Fakes.h"
-#include "ui/CopyAllProgress.h"
 
 namespace k738::test {
 namespace {

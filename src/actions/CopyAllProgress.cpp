@@ -1,4 +1,4 @@
-#include "ui/CopyAllProgress.h"
+#include "actions/CopyAllProgress.h"
 
 #include <string>
 
