@@ -46,6 +46,9 @@ void DB_NEWO(Context& ctx) {
 // local index every activation would otherwise start it again.
 void db_inicopy(Context& ctx) {
     if (ctx.state.AutoFetchFailed) return;
+    // A fetch is already pending (the update window is open): a second
+    // activation must not announce and start it again.
+    if (ctx.windows.IsLoaded(WindowId::Form3)) return;
     if (!ctx.platform.FirstMatchName(LocalIndexPath(ctx.state), MatchKinds::OrdinaryFiles).empty()) return;
     db_copy(ctx);
     if (!ctx.windows.IsLoaded(WindowId::Form3)) ctx.state.AutoFetchFailed = true;

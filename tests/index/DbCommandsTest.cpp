@@ -198,6 +198,11 @@ TEST_F(DbCommandsTest, MissingLocalIndexIsFetchedWithoutUserAction) {
     EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kTakesTime});
     EXPECT_TRUE(app.windows.IsLoaded(WindowId::Form3));
     EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form1));
+    // Start-up shows the main window once more while the fetch is pending:
+    // its activation neither announces nor starts the update a second time.
+    app.windows.Show(WindowId::Form1);
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kTakesTime});
+    EXPECT_TRUE(app.windows.IsLoaded(WindowId::Form3));
 
     TickForm3();  // fetch, then the main window returns
     EXPECT_EQ(Read(localFile), "server");
