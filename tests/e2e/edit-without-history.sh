@@ -36,21 +36,9 @@ e2e_start_display
 k738=$!
 E2E_PIDS+=("$k738")
 form1='^KibrelRuduza\(K738\.EXE Ver\. 1\.2\.1$'
-box='^K738$'
 
 if id1=$(e2e_wait_window "$form1" 60); then
-    e2e_click_twips "$id1" 3960 480 735 255  # "Edit"
-    if q=$(e2e_wait_window "$box"); then
-        e2e_keys "$q" Return  # OK: edit the history file
-    fi
-    sleep 3
-    e2e_screenshot "$work/message.png"
-    e2e_check "the program waits for the message" yes "$(kill -0 "$k738" 2>/dev/null && echo yes || echo no)"
-    if m=$(e2e_wait_window "$box" 2); then
-        e2e_check "the main window is gone" "" "$(xdotool search --onlyvisible --name "$form1" 2>/dev/null)"
-        e2e_keys "$m" Return
-    fi
-    e2e_wait_exit "$k738" 30
+    e2e_edit_without_history "$id1" "$k738" "$form1" "$work/message.png" 30
 fi
 
 e2e_finish

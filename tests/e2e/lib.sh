@@ -112,6 +112,25 @@ e2e_wait_exit() {
     e2e_until "${2:-20}" e2e_ended "$1" || { e2e_fail "process $1 still running after ${2:-20} s"; return 1; }
 }
 
+# "Edit" without a history file, in the main window MAIN of the program PID
+# whose title is FORM1: OK to the question, then the file-missing message
+# must stay until it is answered; the program ends after that.
+e2e_edit_without_history() {  # MAIN PID FORM1 SCREENSHOT [EXIT_SECONDS]
+    local main=$1 pid=$2 form1=$3 shot=$4 box='^K738$' q m
+    e2e_click_twips "$main" 3960 480 735 255  # "Edit"
+    if q=$(e2e_wait_window "$box"); then
+        e2e_keys "$q" Return  # OK: edit the history file
+    fi
+    sleep 3
+    e2e_screenshot "$shot"
+    e2e_check "the program waits for the message" yes "$(kill -0 "$pid" 2>/dev/null && echo yes || echo no)"
+    if m=$(e2e_wait_window "$box" 2); then
+        e2e_check "the main window is gone" "" "$(xdotool search --onlyvisible --name "$form1" 2>/dev/null)"
+        e2e_keys "$m" Return
+    fi
+    e2e_wait_exit "$pid" "${5:-}"
+}
+
 e2e_activate() {
     xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" >/dev/null 2>&1 || true
 }

@@ -89,18 +89,7 @@ fi
 rm -f "$work/app/K738file/K738.txt"
 start_k738 2
 if id1=$(e2e_wait_window "$form1"); then
-    e2e_click_twips "$id1" 3960 480 735 255  # "Edit"
-    if q=$(e2e_wait_window "$box"); then
-        e2e_keys "$q" Return  # OK: edit the history file
-    fi
-    sleep 3
-    e2e_screenshot "$work/3-edit-without-history.png"
-    e2e_check "the program waits for the message" yes "$(kill -0 "$k738" 2>/dev/null && echo yes || echo no)"
-    if m=$(e2e_wait_window "$box" 2); then
-        e2e_check "the main window is gone" "" "$(xdotool search --onlyvisible --name "$form1" 2>/dev/null)"
-        e2e_keys "$m" Return
-    fi
-    e2e_wait_exit "$k738"
+    e2e_edit_without_history "$id1" "$k738" "$form1" "$work/3-edit-without-history.png"
     e2e_check "nothing more was opened" 5 "$(wc -l <"$work/opened.txt")"
 fi
 
