@@ -80,6 +80,10 @@ TEST(CommandsDuringASearch, RunWhenTheSearchHasEnded) {
              // "更新" reads both dates: a server copy as old as the local one.
              a.state.ServerIndexPath = a.Path("srv/K738DIR.txt");
              a.platform.CopyFileOver(LocalIndexPath(a.state), a.state.ServerIndexPath);
+             // The same time on both, whatever the file system kept of it.
+             const std::filesystem::path local(a.platform.LocalPath(LocalIndexPath(a.state)));
+             const std::filesystem::path server(a.platform.LocalPath(a.state.ServerIndexPath));
+             std::filesystem::last_write_time(server, std::filesystem::last_write_time(local));
              a.state.DbIsCurrent = true;
              a.host.view.captions[Control::L1] = u"Server : 2024/01/05";
              a.host.view.captions[Control::L2] = u"Local  : 2024/01/05";
