@@ -16,7 +16,7 @@
 #include "../tools/k738-gen/Generator.h"
 #include "platform/SystemPlatform.h"
 #include "search/SearchSinks.h"
-#include "search/engine/Scan.h"
+#include "engine/Scan.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "WindowSearchBench.h"
-#include "app/qt/WindowFactory.h"
+#include "qt/WindowFactory.h"
 #include "platform/SystemPlatform.h"
-#include "ui/Form1Logic.h"
-#include "ui/qt/QtClipboard.h"
-#include "ui/qt/QtWindowHost.h"
+#include "windows/Form1Logic.h"
+#include "qt/QtClipboard.h"
+#include "qt/QtWindowHost.h"
 
 namespace {
 

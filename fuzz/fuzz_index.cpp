@@ -16,9 +16,9 @@
 
 #include "FuzzSupport.h"
 #include "search/SearchSinks.h"
-#include "search/engine/FastScanInternal.h"
-#include "search/engine/Scan.h"
-#include "search/engine/ScanInternal.h"
+#include "engine/FastScanInternal.h"
+#include "engine/Scan.h"
+#include "engine/ScanInternal.h"
 
 using namespace k738;
 using k738::fuzz::World;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "search/engine/Scan.h"
+#include "engine/Scan.h"
 
 using namespace k738;
 

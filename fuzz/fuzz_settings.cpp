@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "core/Settings.h"
-#include "core/Startup.h"
+#include "index/ServerPath.h"
 
 using namespace k738;
 using k738::fuzz::World;

@@ -12,8 +12,8 @@
 
 #include "FuzzSupport.h"
 #include "core/Folders.h"
-#include "core/Startup.h"
-#include "startup/Main.h"
+#include "index/ServerPath.h"
+#include "app/Main.h"
 #include "index/Form3Logic.h"
 #include "index/Sync.h"
 

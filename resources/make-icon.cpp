@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "ui/ProgramIconDrawing.h"
+#include "windows/ProgramIconDrawing.h"
 
 namespace {
 

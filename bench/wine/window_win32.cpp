@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "WindowSearchBench.h"
-#include "app/win32/WindowFactory.h"
+#include "win32/WindowFactory.h"
 #include "core/Context.h"
 #include "platform/SystemPlatform.h"
-#include "platform/win32/Win32Clipboard.h"
+#include "win32/Win32Clipboard.h"
 #include "search/SearchCommands.h"
-#include "ui/Form1Logic.h"
-#include "ui/win32/Win32WindowHost.h"
+#include "windows/Form1Logic.h"
+#include "win32/Win32WindowHost.h"
 
 namespace {
 

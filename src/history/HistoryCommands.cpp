@@ -1,4 +1,5 @@
-// "Edit" and "Clear": both end the program, so the next start reads the changed file.
+#include "history/HistoryCommands.h"
+
 #include "actions/OpenResult.h"
 #include "core/AfterSearch.h"
 #include "core/Folders.h"

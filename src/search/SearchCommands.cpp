@@ -7,7 +7,7 @@
 #include "history/History.h"
 #include "search/FormEmLogic.h"
 #include "search/SearchSinks.h"
-#include "search/engine/Scan.h"
+#include "engine/Scan.h"
 #include "text/Decimal.h"
 
 namespace k738 {

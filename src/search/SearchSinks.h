@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "search/engine/Files.h"
-#include "search/engine/Scan.h"
+#include "engine/Files.h"
+#include "engine/Scan.h"
 
 namespace k738 {
 

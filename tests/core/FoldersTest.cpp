@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "core/Folders.h"
-#include "core/Startup.h"
-#include "startup/Main.h"
+#include "index/ServerPath.h"
+#include "app/Main.h"
 #include "support/Fakes.h"
 
 namespace k738 {

@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "history/History.h"
+#include "history/HistoryCommands.h"
 #include "support/Fakes.h"
 
 namespace k738 {

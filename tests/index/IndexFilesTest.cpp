@@ -10,7 +10,7 @@
 
 #include "IndexFixture.h"
 #include "index/DbCommands.h"
-#include "startup/Main.h"
+#include "app/Main.h"
 
 namespace k738::test {
 namespace {

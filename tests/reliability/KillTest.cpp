@@ -23,7 +23,7 @@
 
 #include "core/Folders.h"
 #include "reliability/Reliability.h"
-#include "startup/Main.h"
+#include "app/Main.h"
 
 extern char** environ;
 

@@ -6,8 +6,8 @@
 
 #include "core/Folders.h"
 #include "core/Settings.h"
-#include "core/Startup.h"
-#include "startup/Main.h"
+#include "index/ServerPath.h"
+#include "app/Main.h"
 #include "history/History.h"
 #include "reliability/Reliability.h"
 

@@ -2,7 +2,7 @@
 
 #include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
-#include "ui/Form1Logic.h"
+#include "windows/Form1Logic.h"
 #include "SearchCommandsSupport.h"
 
 namespace k738::test {

@@ -14,7 +14,7 @@
 #include "platform/OpenError.h"
 #include "platform/SystemPlatform.h"
 #include "text/Utf8.h"
-#include "search/engine/Scan.h"
+#include "engine/Scan.h"
 #include "support/CommandLine.h"
 
 namespace {

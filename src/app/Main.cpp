@@ -1,0 +1,59 @@
+#include "app/Main.h"
+
+#include "core/Folders.h"
+#include "core/Settings.h"
+#include "index/ServerPath.h"
+#include "history/History.h"
+#include "index/IndexFiles.h"
+#include "index/Sync.h"
+
+namespace k738 {
+
+// Each step stands alone: an error abandons that step only.
+void Main(Context& ctx) {
+    auto& s = ctx.state;
+    IgnoreErrors([&] { SetFolders(s, FilesFolder(ctx.platform), ctx.platform.ExecutableName()); });
+    IgnoreErrors([&] { CreateFolder(ctx.platform, s.TempFolder, true); });
+    // What a run killed in the middle of a fetch, a swap or a save left.
+    IgnoreErrors([&] { RecoverIndexFiles(ctx); });
+    for (const auto& saved : {SettingsFilePath(s), ServerPathFilePath(s), HistoryFilePath(s)})
+        IgnoreErrors([&] { ctx.platform.RemoveLeftoverOf(saved); });
+    IgnoreErrors([&] { LoadSettings(ctx); });
+    IgnoreErrors([&] { LoadServerPath(ctx); });
+
+    bool ended = false;
+    IgnoreErrors([&] {
+        if (!s.ServerIndexPath.empty()) return;
+        ctx.dialogs.Inform(u"データベースの場所が指定されていません。");
+        s.ServerIndexPath = DefaultServerIndexPath();
+        // A default that cannot be tested (unreachable, no access) is not
+        // found: the user sets the path rather than being told it is set.
+        bool found = false;
+        IgnoreErrors([&] {
+            found = !ctx.platform.FirstMatchName(s.ServerIndexPath, MatchKinds::OrdinaryFiles).empty();
+        });
+        if (found) {
+            SaveServerPath(ctx);
+            ctx.dialogs.Inform(u"初期設定しました。再度起動して下さい。" + kCrLf + kCrLf + s.ServerIndexPath);
+        } else {
+            EditServerPath(ctx);  // throws when the editor cannot start: go on
+            ended = true;
+        }
+    });
+    if (ended) return;
+
+    IgnoreErrors([&] { LoadHistory(ctx); });
+    IgnoreErrors([&] { SortHistory(s); });
+    IgnoreErrors([&] {
+        if (s.AutoUpdate) {
+            CheckServerAndUpdate(ctx);
+        } else {
+            ReadServerDate(ctx);
+            ReadLocalDate(ctx);
+            ctx.windows.Show(WindowId::Form1);
+        }
+    });
+    IgnoreErrors([&] { ctx.windows.Show(WindowId::Form1); });
+}
+
+}  // namespace k738

@@ -1,0 +1,629 @@
+// The fast scanner: the index is cut into fixed-size chunks whose borders
+// move to the next CR (a CR is never a trail byte, so every chunk starts at a
+// line start). Worker threads, and the calling thread while it waits, read
+// chunks with their own file handles, look for the rarest literal piece of
+// one keyword in the raw bytes and decode and test only the lines it flags;
+// the calling thread hands the hits to the hit sequence strictly in index
+// order and stops everything as soon as the search has ended. At most window
+// chunks are held at a time, so memory does not grow with the index (only
+// with its longest line).
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "engine/CodePageModel.h"
+#include "engine/FastScanInternal.h"
+#include "engine/ScanInternal.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define K738_SSE2 1
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define K738_AVX2 1
+#endif
+
+namespace k738::engine::detail {
+
+namespace {
+
+constexpr std::size_t kMaxNeedle = 32;
+constexpr std::size_t kChunksPerThread = 16;
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>& keywords, bool ignoreCase,
+                  const std::array<std::uint64_t, 256>& histogram) {
+    ScanPlan plan;
+    bool allEmpty = true;
+    for (const std::u16string& k : keywords)
+        if (!k.empty()) allEmpty = false;
+    if (allEmpty) {
+        plan.kind = ScanPlan::EveryLine;
+        return plan;
+    }
+    std::uint64_t total = 1;
+    for (std::uint64_t h : histogram) total += h;
+    auto frequency = [&](const ByteClass& c) {
+        std::uint64_t f = 0;
+        for (int b = 0; b < 256; ++b)
+            if (c.MaybeMatches(static_cast<unsigned char>(b))) f += histogram[b];
+        return static_cast<double>(f + 1) / static_cast<double>(total);
+    };
+
+    double bestScore = 2.0;
+    for (const std::u16string& keyword : keywords) {
+        std::vector<ByteClass> run;
+        auto closeRun = [&] {
+            if (run.empty()) return;
+            std::size_t p1 = 0;
+            double f1 = 2.0;
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                double f = frequency(run[i]);
+                if (f < f1) { f1 = f; p1 = i; }
+            }
+            std::size_t p2 = p1;
+            double f2 = 1.0;
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                if (i == p1) continue;
+                double f = frequency(run[i]);
+                if (p2 == p1 || f < f2) { f2 = f; p2 = i; }
+            }
+            double score = f1 * f2;
+            if (score < bestScore) {
+                bestScore = score;
+                plan.kind = ScanPlan::Literal;
+                plan.needle = run;
+                plan.p1 = p1;
+                plan.p2 = p2;
+            }
+            run.clear();
+        };
+        for (char16_t unit : keyword) {
+            std::vector<std::string> encodings = model.Encodings(unit, ignoreCase);
+            if (encodings.empty()) {
+                plan.kind = ScanPlan::Never;
+                return plan;
+            }
+            bool sameLength = true;
+            for (const std::string& e : encodings)
+                if (e.size() != encodings[0].size()) sameLength = false;
+            std::vector<ByteClass> classes;
+            if (sameLength) {
+                for (std::size_t pos = 0; pos < encodings[0].size(); ++pos) {
+                    ByteClass c;
+                    const auto first = static_cast<unsigned char>(encodings[0][pos]);
+                    for (const std::string& e : encodings) {
+                        const auto b = static_cast<unsigned char>(e[pos]);
+                        c.mask |= static_cast<unsigned char>(b ^ first);
+                        c.members[b] = true;
+                    }
+                    c.value = static_cast<unsigned char>(first | c.mask);
+                    classes.push_back(c);
+                }
+            }
+            if (!sameLength || run.size() + classes.size() > kMaxNeedle) {
+                closeRun();
+                if (!sameLength) continue;
+            }
+            run.insert(run.end(), classes.begin(), classes.end());
+        }
+        closeRun();
+    }
+    if (plan.kind != ScanPlan::Literal) plan.kind = ScanPlan::TestEveryLine;
+    return plan;
+}
+
+namespace {
+
+constexpr std::size_t kGoOn = npos - 1;  // the wide loop stopped; go on with the narrow one
+
+bool NeedleAt(const unsigned char* d, std::size_t s, const ScanPlan& plan) {
+    for (std::size_t j = 0; j < plan.needle.size(); ++j)
+        if (!plan.needle[j].Matches(d[s + j])) return false;
+    return true;
+}
+
+#ifdef K738_AVX2
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) std::size_t FindAvx2(const unsigned char* d, std::size_t& i, std::size_t n,
+                                                     std::size_t lastStart, const ScanPlan& plan) {
+    const ByteClass& c1 = plan.needle[plan.p1];
+    const ByteClass& c2 = plan.needle[plan.p2];
+    const std::size_t p1 = plan.p1, p2 = plan.p2, pmax = std::max(p1, p2);
+    const __m256i m1 = _mm256_set1_epi8(static_cast<char>(c1.mask));
+    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(c1.value));
+    const __m256i m2 = _mm256_set1_epi8(static_cast<char>(c2.mask));
+    const __m256i v2 = _mm256_set1_epi8(static_cast<char>(c2.value));
+    for (; i + pmax + 64 <= n; i += 64) {
+        const auto* a = reinterpret_cast<const __m256i*>(d + i + p1);
+        const auto* b = reinterpret_cast<const __m256i*>(d + i + p2);
+        const __m256i e0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(a), m1), v1),
+                                            _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(b), m2), v2));
+        const __m256i e1 =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(a + 1), m1), v1),
+                             _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(b + 1), m2), v2));
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(e0)) |
+                             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(e1))) << 32);
+        while (mask) {
+            const std::size_t s = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (s > lastStart) return npos;
+            if (NeedleAt(d, s, plan)) return s;
+            mask &= mask - 1;
+        }
+    }
+    return kGoOn;
+}
+#endif
+
+}  // namespace
+
+std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan) {
+    const std::size_t len = plan.needle.size();
+    if (n < len || from > n - len) return npos;
+    const std::size_t lastStart = n - len;
+    const ByteClass& c1 = plan.needle[plan.p1];
+    const ByteClass& c2 = plan.needle[plan.p2];
+    const std::size_t p1 = plan.p1, p2 = plan.p2, pmax = std::max(p1, p2);
+    std::size_t i = from;
+#ifdef K738_AVX2
+    if (HasAvx2()) {
+        const std::size_t found = FindAvx2(d, i, n, lastStart, plan);
+        if (found != kGoOn) return found;
+    }
+#endif
+#ifdef K738_SSE2
+    const __m128i m1 = _mm_set1_epi8(static_cast<char>(c1.mask)), v1 = _mm_set1_epi8(static_cast<char>(c1.value));
+    const __m128i m2 = _mm_set1_epi8(static_cast<char>(c2.mask)), v2 = _mm_set1_epi8(static_cast<char>(c2.value));
+    for (; i + pmax + 32 <= n; i += 32) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + p1));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + p2));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 16 + p1));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 16 + p2));
+        const __m128i e0 = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a0, m1), v1),
+                                         _mm_cmpeq_epi8(_mm_or_si128(b0, m2), v2));
+        const __m128i e1 = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a1, m1), v1),
+                                         _mm_cmpeq_epi8(_mm_or_si128(b1, m2), v2));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(e0)) |
+                        (static_cast<unsigned>(_mm_movemask_epi8(e1)) << 16);
+        while (mask) {
+            const std::size_t s = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (s > lastStart) return npos;
+            if (NeedleAt(d, s, plan)) return s;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (c1.Matches(d[i + p1]) && c2.Matches(d[i + p2]) && NeedleAt(d, i, plan)) return i;
+    return npos;
+}
+
+void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
+                ChunkResult& out, ScanScratch& scratch) {
+    std::u16string& original = scratch.original;
+    std::u16string& compared = scratch.compared;
+    const bool ignoreCase = ctx.ignoreCase;
+    auto lineEnd = [&](std::size_t from) {
+        const void* cr = std::memchr(d + from, '\r', end - from);
+        return cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d) : end;
+    };
+    auto next = [&](std::size_t le) {
+        std::size_t p = le + 1;
+        if (p < end && d[p] == '\n') ++p;
+        return p;
+    };
+    // The text of a hit is decoded again when the sink asks for it.
+    auto addHit = [&](std::size_t ls, std::size_t le) { out.hits.push_back(LineHit{ls, le - ls}); };
+    auto decode = [&](std::size_t ls, std::size_t le) {
+        ctx.model->Decode(std::string_view(reinterpret_cast<const char*>(d + ls), le - ls), original);
+    };
+    auto test = [&](std::size_t ls, std::size_t le) {
+        decode(ls, le);
+        std::u16string_view view = original;
+        if (ignoreCase) {
+            ctx.model->Lower(original, compared);
+            view = compared;
+        }
+        return AllKeywordsOccur(view, *ctx.keywords);
+    };
+
+    switch (ctx.plan->kind) {
+    case ScanPlan::Never:
+        return;
+    case ScanPlan::EveryLine:
+    case ScanPlan::TestEveryLine:
+        for (std::size_t p = begin; p < end;) {
+            const std::size_t le = lineEnd(p);
+            if (ctx.plan->kind == ScanPlan::EveryLine) {
+                addHit(p, le);
+            } else if (test(p, le)) {
+                addHit(p, le);
+            }
+            p = next(le);
+        }
+        return;
+    case ScanPlan::Literal:
+        for (std::size_t p = begin; p < end;) {
+            const std::size_t s = FindCandidate(d, p, end, *ctx.plan);
+            if (s == npos) return;
+            std::size_t ls = s;
+            while (ls > p && d[ls - 1] != '\r') --ls;
+            if (ls > p && d[ls] == '\n') {
+                // The candidate starts at the LF of a CR LF pair.
+                ++ls;
+                if (s < ls) {
+                    p = ls;
+                    continue;
+                }
+            }
+            const std::size_t le = lineEnd(s);
+            if (test(ls, le)) addHit(ls, le);
+            p = next(le);
+        }
+        return;
+    }
+}
+
+namespace {
+
+// Reads one chunk: bytes from chunk * chunkSize on, and finds the whole
+// lines that belong to it: those that start after its first CR, up to the
+// line that starts after the first CR at or past its end. When that last
+// line runs on past the bytes read, the region stops before it and
+// longStart says where it starts.
+void ReadChunk(const IndexFile& file, std::size_t chunk, std::size_t chunkSize, std::size_t slack,
+               std::string& buffer, std::size_t& begin, std::size_t& end, long long& longStart) {
+    const long long offset = static_cast<long long>(chunk) * static_cast<long long>(chunkSize);
+    buffer.resize(chunkSize + std::max<std::size_t>(slack, 1));
+    std::size_t have = file.ReadAt(offset, buffer.data(), buffer.size());
+    // ReadAt stops short only at the end of the index.
+    const bool eof = have < buffer.size() || offset + static_cast<long long>(have) >= file.Size();
+    const auto* d = reinterpret_cast<const unsigned char*>(buffer.data());
+    auto afterCR = [&](std::size_t cr) {
+        std::size_t p = cr + 1;
+        if (p < have && d[p] == '\n') ++p;
+        return p;
+    };
+    begin = end = 0;
+    longStart = -1;
+    if (chunk != 0) {
+        // No CR: a line that started before owns the whole chunk.
+        const void* cr = std::memchr(d, '\r', std::min(have, chunkSize));
+        if (!cr) return;
+        begin = afterCR(static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d));
+    }
+    if (have <= chunkSize) {
+        end = have;
+        return;
+    }
+    const void* found = std::memchr(d + chunkSize, '\r', have - chunkSize);
+    if (found) {
+        const auto cr = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - d);
+        if (cr + 1 == have && !eof) {
+            // The byte after the CR decides whether an LF belongs to it.
+            buffer.push_back('\0');
+            have += file.ReadAt(offset + static_cast<long long>(have), buffer.data() + have, 1);
+            d = reinterpret_cast<const unsigned char*>(buffer.data());
+        }
+        end = std::max(begin, afterCR(cr));
+        return;
+    }
+    if (eof) {
+        end = have;
+        return;
+    }
+    // The line holding the chunk's end runs on past the bytes read.
+    std::size_t ls = chunkSize;
+    while (ls > begin && d[ls - 1] != '\r') --ls;
+    if (ls > begin && ls < have && d[ls] == '\n') ++ls;
+    ls = std::max(ls, begin);
+    end = ls;
+    longStart = offset + static_cast<long long>(ls);
+}
+
+// Finds where a long line from start ends; candidate tells whether the
+// plan's literal piece occurs in its bytes (a line without it cannot match).
+long long FindLongLineEnd(const ScanContext& ctx, long long start, bool& candidate, std::string& block) {
+    const bool literal = ctx.plan->kind == ScanPlan::Literal;
+    const std::size_t overlap = literal ? ctx.plan->needle.size() - 1 : 0;
+    candidate = false;
+    std::size_t keep = 0, step = kFirstStreamBlock;
+    long long pos = start;  // file offset of block[keep]
+    for (;; step = NextStreamBlock(step)) {
+        block.resize(keep + step);
+        const std::size_t got = ctx.file->ReadAt(pos, block.data() + keep, step);
+        const void* cr = std::memchr(block.data() + keep, '\r', got);
+        const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - block.data()) : keep + got;
+        if (literal && !candidate)
+            candidate = FindCandidate(reinterpret_cast<const unsigned char*>(block.data()), 0, n, *ctx.plan) !=
+                        static_cast<std::size_t>(-1);
+        if (cr || got == 0) return pos - start + static_cast<long long>(n - keep);
+        pos += static_cast<long long>(got);
+        keep = std::min(overlap, n);
+        std::memmove(block.data(), block.data() + n - keep, keep);
+    }
+}
+
+// Tests a long line of known length piece by piece, without holding it.
+bool LongLineMatches(const ScanContext& ctx, long long start, long long length, std::string& block,
+                     std::u16string& piece) {
+    KeywordStream stream(*ctx.keywords);
+    std::size_t keep = 0, step = kFirstStreamBlock;
+    long long pos = start;
+    const long long end = start + length;
+    for (; !stream.AllFound(); step = NextStreamBlock(step)) {
+        const auto want = static_cast<std::size_t>(std::min<long long>(step, end - pos));
+        block.resize(keep + want);
+        if (ctx.file->ReadAt(pos, block.data() + keep, want) != want) throw ScanAbort{ScanFailure::ReadError};
+        pos += static_cast<long long>(want);
+        const bool last = pos == end;
+        piece.clear();
+        const std::size_t used = ctx.model->DecodeRun(block, last, ctx.ignoreCase, piece);
+        stream.Feed(piece);
+        if (last) break;
+        keep = block.size() - used;
+        std::memmove(block.data(), block.data() + used, keep);
+    }
+    return stream.AllFound();
+}
+
+// Tests a long line from start on; returns its length.
+long long StreamLongLine(const ScanContext& ctx, long long start, bool& matched, std::string& block,
+                         std::u16string& piece) {
+    bool candidate = false;
+    const long long length = FindLongLineEnd(ctx, start, candidate, block);
+    switch (ctx.plan->kind) {
+        case ScanPlan::EveryLine: matched = true; break;
+        case ScanPlan::Never: matched = false; break;
+        case ScanPlan::Literal: matched = candidate && LongLineMatches(ctx, start, length, block, piece); break;
+        case ScanPlan::TestEveryLine: matched = LongLineMatches(ctx, start, length, block, piece); break;
+    }
+    return length;
+}
+
+// A chunk's outcome, waiting for its turn: the bytes of its hits only.
+struct Slot {
+    std::string raws;  // the hits' bytes, one after the other
+    ChunkResult result;
+    bool ready = false;
+    bool failed = false;
+    ScanFailure failure = ScanFailure::None;
+    unsigned waiting = 0;  // workers waiting for the slot to be free
+    std::condition_variable freeCv;
+};
+
+// What one thread reuses from chunk to chunk: the chunk's bytes are read
+// into the same buffer each time, so the copy lands in warm cache.
+struct Scratch {
+    std::string buffer;
+    ScanScratch scan;
+    std::string block;
+    std::u16string piece;
+};
+
+void ProcessChunk(const ScanContext& ctx, std::size_t chunk, Slot& slot, Scratch& scratch) {
+    slot.result.hits.clear();
+    slot.result.longStart = -1;
+    slot.failed = false;
+    try {
+        long long longStart = -1;
+        std::size_t begin = 0, end = 0;
+        ReadChunk(*ctx.file, chunk, ctx.chunkSize, ctx.slack, scratch.buffer, begin, end, longStart);
+        ScanRegion(ctx, reinterpret_cast<const unsigned char*>(scratch.buffer.data()), begin, end, slot.result,
+                   scratch.scan);
+        slot.raws.clear();
+        for (LineHit& h : slot.result.hits) {
+            const std::size_t at = slot.raws.size();
+            slot.raws.append(scratch.buffer, h.start, h.length);
+            h.start = at;
+        }
+        if (longStart >= 0) {
+            bool matched = false;
+            const long long length = StreamLongLine(ctx, longStart, matched, scratch.block, scratch.piece);
+            if (matched) {
+                slot.result.longStart = longStart;
+                slot.result.longLength = length;
+            }
+        }
+    } catch (const ScanAbort& e) {
+        slot.failed = true;
+        slot.failure = e.failure;
+    } catch (const std::bad_alloc&) {
+        slot.failed = true;
+        slot.failure = ScanFailure::OutOfMemory;
+    } catch (...) {
+        slot.failed = true;
+        slot.failure = ScanFailure::ReadError;
+    }
+}
+
+}  // namespace
+
+HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, std::int64_t& count) {
+    const auto chunkSize = static_cast<long long>(ctx.chunkSize);
+    const long long size = ctx.file->Size();
+    const auto chunks = static_cast<std::size_t>(size / chunkSize + (size % chunkSize != 0));
+    if (chunks == 0) return HitStep::Continue;
+    threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
+
+    const CodePageModel& model = *ctx.model;
+    const PieceDecoder decodeLong = [&model](std::string_view bytes, bool last, std::u16string& out) {
+        return model.DecodeRun(bytes, last, false, out);
+    };
+    // A hit of a chunk: its bytes are in the chunk, its text is decoded
+    // when the sink asks for it.
+    struct ChunkLine : HitSource {
+        const CodePageModel* model = nullptr;
+        std::string_view raw;
+        mutable std::u16string text;
+        std::string_view LoadRaw() const override { return raw; }
+        std::u16string_view LoadText() const override {
+            model->Decode(raw, text);
+            return text;
+        }
+    } line;
+    line.model = &model;
+    auto deliver = [&](Slot& slot) {
+        if (slot.failed) throw ScanAbort{slot.failure};
+        for (const LineHit& h : slot.result.hits) {
+            line.raw = std::string_view(slot.raws.data() + h.start, h.length);
+            if (Deliver(sink, Hit(line), count) == HitStep::Stop) return HitStep::Stop;
+        }
+        if (slot.result.longStart >= 0) {
+            const LongLineHit source(*ctx.file, slot.result.longStart, slot.result.longLength, decodeLong);
+            if (Deliver(sink, Hit(source), count) == HitStep::Stop) return HitStep::Stop;
+        }
+        return HitStep::Continue;
+    };
+
+    if (threads == 1) {
+        Slot slot;
+        Scratch scratch;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            ProcessChunk(ctx, c, slot, scratch);
+            if (deliver(slot) == HitStep::Stop) return HitStep::Stop;
+        }
+        return HitStep::Continue;
+    }
+
+    // Chunks in flight: hits go out in index order, so a worker held up by
+    // the scheduler holds up the hand-over; the others go on until the
+    // window is full. A slot holds only its hits' bytes, so there can be
+    // many per thread.
+    const std::size_t window = std::max<std::size_t>(8, kChunksPerThread * std::size_t{threads});
+    // threads scanners: this thread and threads - 1 workers.
+    std::vector<Slot> slots(window);
+    // One lock for the hand-over; each side is woken only when it waits.
+    std::mutex mutex;
+    std::condition_variable readyCv;
+    std::size_t nextChunk = 0, delivered = 0, awaited = static_cast<std::size_t>(-1);
+    bool stop = false;
+
+    auto worker = [&] {
+        Scratch scratch;
+        for (;;) {
+            std::size_t c;
+            {
+                std::unique_lock lock(mutex);
+                if (stop || nextChunk >= chunks) return;
+                c = nextChunk++;
+                Slot& slot = slots[c % window];
+                while (!stop && c >= delivered + window) {
+                    ++slot.waiting;
+                    slot.freeCv.wait(lock);
+                    --slot.waiting;
+                }
+                if (stop) return;
+            }
+            Slot& slot = slots[c % window];
+            ProcessChunk(ctx, c, slot, scratch);
+            std::lock_guard lock(mutex);
+            slot.ready = true;
+            if (awaited == c) readyCv.notify_one();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        for (Slot& slot : slots) slot.freeCv.notify_all();
+        for (std::thread& t : pool) t.join();
+        pool.clear();
+    };
+    try {
+        // This thread is one of the scanners: while the chunk it must hand
+        // over next is not ready, it scans the next free chunk itself.
+        Scratch ownScratch;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            Slot& slot = slots[c % window];
+            {
+                std::unique_lock lock(mutex);
+                while (!slot.ready) {
+                    if (nextChunk < chunks && nextChunk < delivered + window) {
+                        const std::size_t mine = nextChunk++;
+                        lock.unlock();
+                        Slot& own = slots[mine % window];
+                        ProcessChunk(ctx, mine, own, ownScratch);
+                        lock.lock();
+                        own.ready = true;
+                        continue;
+                    }
+                    awaited = c;
+                    readyCv.wait(lock);
+                    awaited = static_cast<std::size_t>(-1);
+                }
+            }
+            if (deliver(slot) == HitStep::Stop) {
+                finish();
+                return HitStep::Stop;
+            }
+            std::lock_guard lock(mutex);
+            slot.ready = false;
+            delivered = c + 1;
+            if (slot.waiting) slot.freeCv.notify_all();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return HitStep::Continue;
+}
+
+// Measured on 15 cores, 250 MB and 1 GB indexes in the page cache: the
+// scan is fastest with 11 or 12 threads; with one per core it is 10 to 25 %
+// slower (the kernel's copies out of the page cache and the hand-over need
+// cores too). A quarter of the cores are left to them. A search uses no
+// more threads than it has chunks.
+unsigned DefaultThreads(unsigned cores) { return std::clamp(cores - cores / 4, 1u, 32u); }
+
+ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                           std::size_t chunkSize, std::size_t slack) {
+    const std::shared_ptr<const CodePageModel> model = CodePageModel::Build(text);
+    if (!model) return SearchIndexReference(text, request, sink);
+    const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
+    const unsigned threads = request.threads ? request.threads : engine::DefaultThreads();
+    return RunScan(text, request, sink,
+                   [&](const IndexFile& index, const std::vector<std::u16string>& keywords, std::int64_t& count) {
+                       const long long size = index.Size();
+                       if (size == 0) throw ScanAbort{ScanFailure::NoLine};
+                       // A sample of the index tells which bytes are rare.
+                       std::array<std::uint64_t, 256> histogram{};
+                       std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
+                       const std::size_t got = index.ReadAt(0, sample.data(), sample.size());
+                       for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
+                       const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
+                       const ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
+                       return RunFastScan(ctx, threads, sink, count);
+                   });
+}
+
+}  // namespace k738::engine::detail
+
+namespace k738::engine {
+
+unsigned DefaultThreads() {
+    static const unsigned threads = detail::DefaultThreads(std::thread::hardware_concurrency());
+    return threads;
+}
+
+}  // namespace k738::engine

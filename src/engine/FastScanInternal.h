@@ -1,0 +1,93 @@
+// The parts of the fast scanner that the tests reach directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ScanInternal.h"
+
+namespace k738::engine::detail {
+
+class CodePageModel;
+
+// A set of byte values; (b | mask) == value holds for each of them (and
+// perhaps for a few more), which a vector compare tests at once.
+struct ByteClass {
+    unsigned char mask = 0, value = 0;
+    std::array<bool, 256> members{};
+    bool Matches(unsigned char b) const { return members[b]; }
+    bool MaybeMatches(unsigned char b) const { return (b | mask) == value; }
+};
+
+// How lines are picked for the full test.
+struct ScanPlan {
+    enum Kind {
+        EveryLine,      // no keyword, or empty ones only: every line matches
+        Never,          // a keyword holds a unit no line can hold
+        TestEveryLine,  // no literal piece to look for: test each line
+        Literal,        // test the lines holding a byte string of needle
+    } kind = TestEveryLine;
+    std::vector<ByteClass> needle;  // each byte of a keyword's literal piece
+    std::size_t p1 = 0, p2 = 0;     // the two rarest positions in needle
+};
+
+// histogram: byte counts of a sample of the index, to find rare bytes.
+ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>& keywords, bool ignoreCase,
+                  const std::array<std::uint64_t, 256>& histogram);
+
+// First position s >= from with the needle at d[s..] inside d[0..n), or -1.
+std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan);
+
+// Measured on a 1 GB index: 64 KB chunks take 3.4 times the floor of plain
+// parallel readers, 128 KB 2.1, 256 KB 1.5; larger ones are no faster and
+// take more memory.
+constexpr std::size_t kChunkSize = 1 << 18;
+// Bytes read past a chunk's end for its last line; a line that runs on
+// further is tested as a long line, piece by piece.
+constexpr std::size_t kSlack = 1 << 12;
+
+
+struct ScanContext {
+    const IndexFile* file = nullptr;
+    const CodePageModel* model = nullptr;
+    const std::vector<std::u16string>* keywords = nullptr;
+    const ScanPlan* plan = nullptr;
+    bool ignoreCase = false;
+    std::size_t chunkSize = kChunkSize;
+    std::size_t slack = kSlack;
+};
+
+// SearchIndex with a chosen chunk size and slack (tests: chunk borders and
+// long lines everywhere).
+ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                           std::size_t chunkSize, std::size_t slack = kSlack);
+
+struct LineHit {
+    std::size_t start = 0, length = 0;  // raw bytes in the chunk
+};
+
+struct ChunkResult {
+    std::vector<LineHit> hits;
+    // The chunk's last line when it runs on past the chunk's bytes and
+    // matches: where it starts and how long it is (-1: none).
+    long long longStart = -1, longLength = 0;
+};
+
+struct ScanScratch {
+    std::u16string original, compared;
+};
+
+// The matching lines of d[begin..end), whole lines starting at begin.
+void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
+                ChunkResult& out, ScanScratch& scratch);
+
+// Threads for a machine with this many cores.
+unsigned DefaultThreads(unsigned cores);
+
+// Scans the whole index with threads workers (1: on this thread) and hands
+// the hits to the sink in index order; count: hits handed over.
+HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, std::int64_t& count);
+
+}  // namespace k738::engine::detail

@@ -1,0 +1,46 @@
+// A file opened once for reading at any offset, from any thread (positional
+// reads on one handle). Only a regular file is taken: a pipe or a device is
+// refused at once, without waiting for a writer. Others may replace, rename
+// or delete the file meanwhile; the handle keeps reading the file it opened.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace k738 {
+
+enum class ReadOnlyOpen { Opened, CannotOpen, NotARegularFile };
+
+// Raised by ReadOnlyFile::ReadAt when the system reports a read error.
+class ReadFailed : public std::runtime_error {
+public:
+    ReadFailed() : std::runtime_error("read error") {}
+};
+
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile() { Close(); }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    ReadOnlyOpen Open(const std::u16string& path);
+    bool IsOpen() const;
+    void Close();
+    // The size when it was opened: reads go no further.
+    long long Size() const { return size_; }
+    // Up to n bytes at offset, fewer only at Size() or where the file shrank.
+    // Throws ReadFailed.
+    std::size_t ReadAt(long long offset, char* out, std::size_t n) const;
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    long long size_ = 0;
+};
+
+}  // namespace k738

@@ -1,0 +1,56 @@
+#include "platform/ReadOnlyFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace k738 {
+
+ReadOnlyOpen ReadOnlyFile::Open(const std::u16string& path) {
+    Close();
+    const std::filesystem::path native(path);
+    // Non-blocking: a FIFO without a writer must not hold the open.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == EISDIR ? ReadOnlyOpen::NotARegularFile : ReadOnlyOpen::CannotOpen;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return ReadOnlyOpen::CannotOpen;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadOnlyOpen::NotARegularFile;
+    }
+    fd_ = fd;
+    size_ = static_cast<long long>(st.st_size);
+    return ReadOnlyOpen::Opened;
+}
+
+bool ReadOnlyFile::IsOpen() const { return fd_ >= 0; }
+
+void ReadOnlyFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::size_t ReadOnlyFile::ReadAt(long long offset, char* out, std::size_t n) const {
+    if (fd_ < 0) throw ReadFailed();
+    if (offset >= size_) return 0;
+    if (static_cast<long long>(n) > size_ - offset) n = static_cast<std::size_t>(size_ - offset);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + static_cast<long long>(done)));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw ReadFailed();
+        }
+        if (got == 0) break;  // the file shrank
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace k738

@@ -1,0 +1,77 @@
+#include "platform/ReadOnlyFile.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace k738 {
+
+ReadOnlyOpen ReadOnlyFile::Open(const std::u16string& path) {
+    Close();
+    const std::filesystem::path native(path);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ReadOnlyOpen::NotARegularFile;
+    // Others may replace or rename the file while it is read: this handle
+    // keeps reading the file it opened. Overlapped, so that workers read at
+    // their own offsets at the same time.
+    HANDLE h = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return ReadOnlyOpen::CannotOpen;
+    BY_HANDLE_FILE_INFORMATION info;
+    LARGE_INTEGER size;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(h, &size)) {
+        CloseHandle(h);
+        return ReadOnlyOpen::NotARegularFile;
+    }
+    handle_ = h;
+    size_ = size.QuadPart;
+    return ReadOnlyOpen::Opened;
+}
+
+bool ReadOnlyFile::IsOpen() const { return handle_ != nullptr; }
+
+void ReadOnlyFile::Close() {
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+}
+
+std::size_t ReadOnlyFile::ReadAt(long long offset, char* out, std::size_t n) const {
+    if (!handle_) throw ReadFailed();
+    if (offset >= size_) return 0;
+    if (static_cast<long long>(n) > size_ - offset) n = static_cast<std::size_t>(size_ - offset);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event) throw ReadFailed();
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < n) {
+        OVERLAPPED ov{};
+        const auto at = static_cast<unsigned long long>(offset) + done;
+        ov.Offset = static_cast<DWORD>(at);
+        ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+        ov.hEvent = event;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(static_cast<HANDLE>(handle_), out + done, want, nullptr, &ov)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF) break;
+            if (error != ERROR_IO_PENDING) {
+                failed = true;
+                break;
+            }
+        }
+        if (!GetOverlappedResult(static_cast<HANDLE>(handle_), &ov, &got, TRUE)) {
+            if (GetLastError() != ERROR_HANDLE_EOF) failed = true;
+            break;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    CloseHandle(event);
+    if (failed) throw ReadFailed();
+    return done;
+}
+
+}  // namespace k738

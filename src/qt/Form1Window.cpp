@@ -1,0 +1,409 @@
+#include "qt/Form1Window.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <cmath>
+#include <vector>
+
+#include "text/Utf8.h"
+#include "windows/Form1Layout.h"
+#include "qt/QtCommon.h"
+#include "qt/TitleBar.h"
+
+namespace k738::qt {
+namespace {
+
+void SetTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ List1
+
+namespace {
+
+// Every item is as wide as the list's extent: the list's own scroll range is
+// then the extent minus the viewport's width. (Items are never narrower than
+// the viewport.)
+class ExtentDelegate : public QStyledItemDelegate {
+public:
+    explicit ExtentDelegate(ExtentListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
+    }
+
+    // The text that painting the row draws.
+    QString drawnText(const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        initStyleOption(&option, index);
+        return option.text;
+    }
+
+protected:
+    // A path is never longer than the longest one Windows accepts; a longer
+    // line of a damaged index is drawn only that far, so painting it stays
+    // quick. The item keeps its whole text.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.size() > ExtentListWidget::kMaxDrawnLength)
+            option->text.truncate(ExtentListWidget::kMaxDrawnLength);
+    }
+
+private:
+    const ExtentListWidget* list_;
+};
+
+}  // namespace
+
+ExtentListWidget::ExtentListWidget(QWidget* parent) : QListWidget(parent) {
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTextElideMode(Qt::ElideNone);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new ExtentDelegate(this));
+}
+
+QString ExtentListWidget::drawnText(int row) const {
+    return static_cast<const ExtentDelegate*>(itemDelegate())->drawnText(model()->index(row, 0));
+}
+
+void ExtentListWidget::setExtent(int pixels) {
+    extent_ = pixels;
+    // Drops the cached item size and lays the items out again.
+    setUniformItemSizes(false);
+    setUniformItemSizes(true);
+    scheduleDelayedItemsLayout();
+}
+
+void ExtentListWidget::appendLater(const QString& text) {
+    pending_.append(text);
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        QMetaObject::invokeMethod(this, &ExtentListWidget::flushPending, Qt::QueuedConnection);
+    }
+}
+
+void ExtentListWidget::flushPending() {
+    flushPosted_ = false;
+    if (pending_.isEmpty()) return;
+    const QStringList items = std::move(pending_);
+    pending_.clear();
+    addItems(items);
+}
+
+int ExtentListWidget::countWithPending() { return count() + static_cast<int>(pending_.size()); }
+
+void ExtentListWidget::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        emit itemActivatedByKey(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void ExtentListWidget::contextMenuEvent(QContextMenuEvent* event) {
+    flushPending();
+    QListWidgetItem* item = nullptr;
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        item = currentItem();
+        if (item) at = visualItemRect(item).center();
+    } else {
+        item = itemAt(event->pos());
+        if (item) setCurrentItem(item);
+    }
+    if (!item) return;
+    event->accept();
+    emit itemMenuRequested(item, viewport()->mapToGlobal(at));
+}
+
+// ------------------------------------------------------------------ Form1
+
+Form1Window::Form1Window(Form1Handlers handlers, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      handlers_(std::move(handlers)),
+      collator_(QLocale(QLocale::Japanese, QLocale::Japan)),
+      metrics_(ProportionalGothic(9, true), this) {
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    const WindowLayout& layout = Form1Layout();
+    setWindowTitle(Q(layout.caption));
+    SetTitleBar(this, TitleBar::CaptionOnly);
+    setFont(ProportionalGothic(9, true));
+    setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
+    Build();
+    timer1_.setInterval(kForm1Timer1IntervalMs);
+    Connect();
+}
+
+void Form1Window::Build() {
+    const QColor highlight = palette().color(QPalette::Highlight);
+    std::vector<QRadioButton*> options;
+    for (const ControlLayout& entry : Form1Layout().controls) {
+        const QString caption = Q(entry.caption);
+        QWidget* widget = nullptr;
+        switch (entry.kind) {
+            case ControlKind::Button:
+            case ControlKind::GraphicButton: {
+                auto* button = new QPushButton(caption, this);
+                button->setAutoDefault(false);
+                button->setFocusPolicy(Qt::StrongFocus);
+                if (entry.kind == ControlKind::GraphicButton) button->setAutoFillBackground(true);
+                widget = button;
+                break;
+            }
+            case ControlKind::Label:
+            case ControlKind::LinkLabel:
+                widget = new QLabel(caption, this);
+                static_cast<QLabel*>(widget)->setTextFormat(Qt::PlainText);
+                break;
+            case ControlKind::Check: {
+                auto* box = new QCheckBox(caption, this);
+                box->setChecked(entry.checked);  // before the handlers are connected
+                widget = box;
+                break;
+            }
+            case ControlKind::Combo:
+                combo1_ = new QComboBox(this);
+                combo1_->setEditable(true);
+                combo1_->setInsertPolicy(QComboBox::NoInsert);
+                combo1_->setCompleter(nullptr);
+                combo1_->setMaxVisibleItems(16);
+                widget = combo1_;
+                break;
+            case ControlKind::List:
+                list1_ = new ExtentListWidget(this);
+                widget = list1_;
+                break;
+            case ControlKind::Option: {
+                auto* option = new QRadioButton(caption, this);
+                option->setChecked(entry.checked);
+                options.push_back(option);
+                widget = option;
+                break;
+            }
+            case ControlKind::Frame:
+                widget = new QGroupBox(caption, this);
+                break;
+        }
+        widget->setObjectName(QString::fromUtf8(entry.name));
+        widget->setGeometry(TwipsRect(entry.place, this));
+        widget->setFont(LayoutFont(entry.font));
+        if (entry.colour == TextColour::Highlight) SetTextColor(widget, highlight);
+        if (!entry.tooltip.empty()) widget->setToolTip(Q(entry.tooltip));
+        controls_[Form1ControlOf(entry)] = widget;
+    }
+    auto* group = new QButtonGroup(this);
+    for (QRadioButton* option : options) group->addButton(option);
+}
+
+void Form1Window::Fire(Control control) {
+    const auto it = handlers_.click.find(control);
+    if (it != handlers_.click.end() && it->second) it->second();
+}
+
+void Form1Window::Connect() {
+    for (const ControlLayout& entry : Form1Layout().controls) {
+        const Control c = Form1ControlOf(entry);
+        QWidget* widget = controls_[c];
+        switch (entry.kind) {
+            case ControlKind::Button:
+            case ControlKind::GraphicButton:
+                connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, c] { Fire(c); });
+                break;
+            case ControlKind::Check:
+                connect(static_cast<QCheckBox*>(widget), &QCheckBox::stateChanged, this, [this, c] { Fire(c); });
+                break;
+            case ControlKind::Option:
+                connect(static_cast<QRadioButton*>(widget), &QRadioButton::toggled, this, [this, c](bool on) {
+                    if (on) Fire(c);
+                });
+                break;
+            default:
+                break;
+        }
+    }
+    combo1_->installEventFilter(this);
+    if (combo1_->lineEdit()) combo1_->lineEdit()->installEventFilter(this);
+    const auto list1Click = [this](QListWidgetItem* item) {
+        if (item && handlers_.list1Click) handlers_.list1Click(U(item->text()));
+    };
+    connect(list1_, &QListWidget::itemClicked, this, list1Click);
+    connect(list1_, &ExtentListWidget::itemActivatedByKey, this, list1Click);
+    connect(list1_, &ExtentListWidget::itemMenuRequested, this, &Form1Window::ShowList1Menu);
+    connect(&timer1_, &QTimer::timeout, this, [this] {
+        if (handlers_.timer1) handlers_.timer1();
+    });
+}
+
+void Form1Window::ShowList1Menu(QListWidgetItem* item, const QPoint& pos) {
+    const std::u16string text = U(item->text());
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("List1Menu"));
+    std::map<QAction*, List1Command> commands;
+    for (const List1MenuEntry& entry : kList1Menu) commands[menu.addAction(Q(entry.caption))] = entry.command;
+    // The command runs once the menu is closed.
+    const auto chosen = commands.find(menu.exec(pos));
+    if (chosen != commands.end() && handlers_.list1Command) handlers_.list1Command(text, chosen->second);
+}
+
+bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == combo1_ || watched == combo1_->lineEdit()) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(13);
+            return true;  // nothing is inserted into the list
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1Window::closeEvent(QCloseEvent* event) {
+    // Unloading goes through the window host; a close request from the
+    // window manager is passed on as one, unless the window takes no input
+    // (a long operation still works with it).
+    event->ignore();
+    if (isEnabled() && handlers_.closeRequested) handlers_.closeRequested();
+}
+
+void Form1Window::RunActivation() {
+    if (handlers_.activate) handlers_.activate();
+}
+
+QWidget* Form1Window::control(Control control) const {
+    const auto it = controls_.find(control);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+std::u16string Form1Window::Caption(Control c) const {
+    QWidget* widget = control(c);
+    if (c == Control::Combo1) return U(combo1_->currentText());
+    if (auto* label = qobject_cast<QLabel*>(widget)) return U(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return U(button->text());
+    if (auto* frame = qobject_cast<QGroupBox*>(widget)) return U(frame->title());
+    return {};
+}
+
+void Form1Window::SetCaption(Control c, const std::u16string& text) {
+    QWidget* widget = control(c);
+    if (c == Control::Combo1) {
+        combo1_->setEditText(Q(text));
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(Q(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(Q(text));
+    } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+        frame->setTitle(Q(text));
+    }
+}
+
+void Form1Window::SetForeColor(Control c, Rgb color) {
+    if (QWidget* widget = control(c)) SetTextColor(widget, QColor(color.r, color.g, color.b));
+}
+
+void Form1Window::SetBackColor(Control c, Rgb color) {
+    QWidget* widget = control(c);
+    if (!widget) return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Button, QColor(color.r, color.g, color.b));
+    palette.setColor(QPalette::Window, QColor(color.r, color.g, color.b));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+bool Form1Window::IsChecked(Control c) const {
+    if (auto* button = qobject_cast<QAbstractButton*>(control(c))) return button->isChecked();
+    return false;
+}
+
+void Form1Window::SetChecked(Control c, bool checked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control(c))) button->setChecked(checked);
+}
+
+void Form1Window::ClearHistoryEntries() {
+    combo1_->clear();
+    combo1_->setEditText(QString());
+}
+
+void Form1Window::AddHistoryEntry(const std::u16string& text) {
+    // A sorted list: the item goes after every item that sorts before or with it.
+    const QString item = Q(text);
+    int low = 0, high = combo1_->count();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (collator_.compare(combo1_->itemText(mid), item) <= 0) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    const QString edit = combo1_->currentText();
+    combo1_->insertItem(low, item);
+    combo1_->setEditText(edit);
+}
+
+void Form1Window::ClearHits() {
+    list1_->flushPending();
+    list1_->clear();
+}
+void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(Q(text)); }
+int Form1Window::HitCount() const { return list1_->countWithPending(); }
+std::u16string Form1Window::HitText(int index) const {
+    QListWidgetItem* item = list1()->item(index);
+    return item ? U(item->text()) : std::u16string();
+}
+int Form1Window::HitListExtent() const { return list1_->extent(); }
+void Form1Window::SetHitListExtent(int pixels) { list1_->setExtent(pixels); }
+
+int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
+    // The sum of the characters' advances, as the Windows text measurement
+    // gives it (no kerning between characters); advances are looked up once
+    // per character, since the search measures every hit.
+    qreal width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextCodePoint(text, i);
+        auto it = advances_.find(c);
+        if (it == advances_.end()) it = advances_.emplace(c, metrics_.horizontalAdvance(QString::fromUcs4(&c, 1))).first;
+        width += it->second;
+    }
+    return static_cast<int>(std::nearbyint(width));
+}
+
+void Form1Window::FocusSearchText() { combo1_->setFocus(Qt::OtherFocusReason); }
+void Form1Window::RepaintNow() { repaint(); }
+void Form1Window::SetWindowTop() { ApplyTopMost(this, true, false); }
+void Form1Window::CancelWindowTop() {
+    if (!isVisible()) ignoreFocusActivation_ = true;
+    ApplyTopMost(this, false, true);
+}
+
+void Form1Window::SetTopMostTimerEnabled(bool enabled) {
+    if (!enabled) {
+        timer1_.stop();
+    } else if (!timer1_.isActive()) {
+        timer1_.start();
+    }
+}
+
+bool Form1Window::TopMostTimerEnabled() const { return timer1_.isActive(); }
+void Form1Window::SetInputEnabled(bool enabled) { setEnabled(enabled); }
+
+}  // namespace k738::qt

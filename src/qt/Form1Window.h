@@ -1,0 +1,119 @@
+// The main window Form1: lays out its controls, forwards their events to the
+// handlers and implements MainView for the logic.
+#pragma once
+
+#include <QCollator>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QListWidget>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "core/MainView.h"
+#include "windows/WindowHandlers.h"
+
+namespace k738::qt {
+
+// List1: a list whose horizontal scroll range is its extent in pixels minus
+// the width of its viewport, as a Windows list box carries it.
+class ExtentListWidget : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ExtentListWidget(QWidget* parent);
+    static constexpr int kMaxDrawnLength = 32767;  // characters of an item that are drawn
+    QString drawnText(int row) const;
+    int extent() const { return extent_; }
+    void setExtent(int pixels);
+    // Items are added in batches: one model insertion for all the items added
+    // until the list is next read or the window's events run.
+    void appendLater(const QString& text);
+    void flushPending();
+    int countWithPending();
+
+signals:
+    void itemActivatedByKey(QListWidgetItem* item);
+    // The context menu (right button or the menu key) asked for item; pos is
+    // where it opens, in global coordinates.
+    void itemMenuRequested(QListWidgetItem* item, const QPoint& pos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    int extent_ = 0;
+    QStringList pending_;
+    bool flushPosted_ = false;
+};
+
+class Form1Window : public QWidget, public MainView {
+    Q_OBJECT
+public:
+    explicit Form1Window(Form1Handlers handlers, QWidget* parent = nullptr);
+
+    // MainView
+    std::u16string Caption(Control control) const override;
+    void SetCaption(Control control, const std::u16string& text) override;
+    void SetForeColor(Control control, Rgb color) override;
+    void SetBackColor(Control control, Rgb color) override;
+    bool IsChecked(Control control) const override;
+    void SetChecked(Control control, bool checked) override;
+    void ClearHistoryEntries() override;
+    void AddHistoryEntry(const std::u16string& text) override;
+    void ClearHits() override;
+    void AddHit(const std::u16string& text) override;
+    int HitCount() const override;
+    std::u16string HitText(int index) const override;
+    int HitListExtent() const override;
+    void SetHitListExtent(int pixels) override;
+    int TextWidthInWindowFont(const std::u16string& text) const override;
+    void FocusSearchText() override;
+    void RepaintNow() override;
+    void SetWindowTop() override;
+    void CancelWindowTop() override;
+    void SetTopMostTimerEnabled(bool enabled) override;
+    bool TopMostTimerEnabled() const override;
+    void SetInputEnabled(bool enabled) override;
+
+    // The activation sequence (run by the window host).
+    void RunActivation();
+    void SetHandlers(Form1Handlers handlers) { handlers_ = std::move(handlers); }
+    // The focus change that follows a show by the program (the host's show,
+    // the end of the top-most state) is no move of the user's: it runs no
+    // activation of its own.
+    void IgnoreNextFocusActivation(bool ignore) { ignoreFocusActivation_ = ignore; }
+    bool TakeIgnoreFocusActivation() { return std::exchange(ignoreFocusActivation_, false); }
+
+    QWidget* control(Control control) const;
+    QComboBox* combo1() const { return combo1_; }
+    ExtentListWidget* list1() const {
+        list1_->flushPending();
+        return list1_;
+    }
+    QTimer* timer1() { return &timer1_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Build();
+    void Connect();
+    void Fire(Control control);
+    void ShowList1Menu(QListWidgetItem* item, const QPoint& pos);
+
+    Form1Handlers handlers_;
+    std::map<Control, QWidget*> controls_;
+    QComboBox* combo1_ = nullptr;
+    ExtentListWidget* list1_ = nullptr;
+    QTimer timer1_;
+    QCollator collator_;
+    bool ignoreFocusActivation_ = false;
+    QFontMetricsF metrics_;
+    mutable std::unordered_map<char32_t, qreal> advances_;
+};
+
+}  // namespace k738::qt

@@ -1,0 +1,47 @@
+// The update window Form3: shows that the local index is being fetched and
+// runs the fetch once, one second after it was loaded.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/Context.h"
+#include "index/Form3Logic.h"
+#include "windows/WindowHandlers.h"
+
+class QLabel;
+
+namespace k738::qt {
+
+class Form3Window : public QWidget, public k738::UpdateView {
+    Q_OBJECT
+
+public:
+    explicit Form3Window(Form3Handlers handlers, QWidget* parent = nullptr);
+
+    // UpdateView
+    void SetWindowTop() override;
+    void StopFetchTimer() override;
+    void SetProgress(std::uint64_t done, std::uint64_t total) override;
+
+    // For tests and the host.
+    QLabel* Label1() const { return label1_; }
+    QLabel* ProgressLabel() const { return progress_; }
+    QTimer* Timer1() { return &timer1_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnFetchTimer();
+
+    Form3Handlers handlers_;
+    QLabel* label1_;
+    QLabel* progress_;
+    QTimer timer1_;
+    QElapsedTimer sinceEvents_;
+    int shownPercent_ = -1;
+};
+
+}  // namespace k738::qt

@@ -1,0 +1,94 @@
+// The main window Form1 in Win32 controls: built from its layout table,
+// forwards its events to the binding table and implements MainView.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "core/MainView.h"
+#include "windows/WindowHandlers.h"
+#include "win32/Win32Ui.h"
+
+namespace k738::win32 {
+
+class Form1Window : public TopWindow, public MainView {
+public:
+    // activated runs when the window becomes the active one by a move of the
+    // user's (previous: the window that was active before).
+    Form1Window(Form1Handlers handlers, std::function<void(HWND previous)> activated);
+    ~Form1Window() override;
+
+    void SetHandlers(Form1Handlers handlers) { handlers_ = std::move(handlers); }
+    void RunActivation();
+    // Runs f with the activations that follow from it ignored (shows and
+    // top-most changes made by the program are no moves of the user's).
+    template <class F>
+    void AsProgram(F&& f) {
+        const bool before = programChange_;
+        programChange_ = true;
+        f();
+        programChange_ = before;
+    }
+
+    const ControlWindow& control(Control id) const;
+    const ComboBox& combo1() const { return combo1_; }
+    const ListBox& list1() const {
+        AddPendingHits();
+        return list1_;
+    }
+
+    // MainView
+    std::u16string Caption(Control control) const override;
+    void SetCaption(Control control, const std::u16string& text) override;
+    void SetForeColor(Control control, Rgb color) override;
+    void SetBackColor(Control control, Rgb color) override;
+    bool IsChecked(Control control) const override;
+    void SetChecked(Control control, bool checked) override;
+    void ClearHistoryEntries() override;
+    void AddHistoryEntry(const std::u16string& text) override;
+    void ClearHits() override;
+    void AddHit(const std::u16string& text) override;
+    int HitCount() const override;
+    std::u16string HitText(int index) const override;
+    int HitListExtent() const override;
+    void SetHitListExtent(int pixels) override;
+    int TextWidthInWindowFont(const std::u16string& text) const override;
+    void FocusSearchText() override;
+    void RepaintNow() override;
+    void SetWindowTop() override;
+    void CancelWindowTop() override;
+    void SetTopMostTimerEnabled(bool enabled) override;
+    bool TopMostTimerEnabled() const override { return timer1_; }
+    void SetInputEnabled(bool enabled) override;
+
+    // The events of the edit field of Combo1 and of List1 (subclass procedures).
+    LRESULT ComboEditMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+
+protected:
+    void ControlCreated(ControlWindow& control) override;
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnCommand(const ControlWindow& control, int notification) override;
+
+private:
+    void Fire(Control control);
+    void List1Act();
+    void AddPendingHits() const;
+    void List1Menu(LPARAM screenPoint);  // -1: from the keyboard
+
+    Form1Handlers handlers_;
+    std::function<void(HWND)> activated_;
+    ComboBox combo1_;
+    ListBox list1_;
+    std::map<Control, bool> optionState_;
+    bool timer1_ = false;
+    bool programChange_ = false;
+    bool pressedInList_ = false;
+    HDC measureDc_ = nullptr;
+    mutable std::vector<std::u16string> pendingHits_;  // added, not yet in the list box
+    mutable bool addPosted_ = false;
+    int extent_ = 0;  // List1's horizontal extent as last set
+};
+
+}  // namespace k738::win32

@@ -1,0 +1,71 @@
+#include "win32/Form3Window.h"
+
+#include <string>
+
+#include "index/Form3Layout.h"
+
+namespace k738::win32 {
+namespace {
+
+constexpr UINT_PTR kTimer1 = 1;
+constexpr DWORD kPaintIntervalMs = 50;
+
+}  // namespace
+
+Form3Window::Form3Window(Form3Handlers handlers, std::function<void()> keepPainted)
+    : TopWindow(Form3Layout()), handlers_(std::move(handlers)), keepPainted_(std::move(keepPainted)) {
+    Create();
+    if (hwnd()) timer1_ = SetTimer(hwnd(), kTimer1, kForm3Timer1IntervalMs, nullptr) != 0;
+}
+
+Form3Window::~Form3Window() {
+    if (hwnd() && timer1_) KillTimer(hwnd(), kTimer1);
+}
+
+void Form3Window::StopFetchTimer() {
+    if (timer1_ && hwnd()) KillTimer(hwnd(), kTimer1);
+    timer1_ = false;
+}
+
+void Form3Window::SetProgress(std::uint64_t done, std::uint64_t total) {
+    const int percent = total == 0 ? 100 : static_cast<int>(done >= total ? 100 : done * 100 / total);
+    if (percent != shownPercent_) {
+        shownPercent_ = percent;
+        if (const ControlWindow* label = Find("Progress")) {
+            const std::string digits = std::to_string(percent);
+            label->SetText(std::u16string(digits.begin(), digits.end()) + u"%");
+        }
+    }
+    // Keep the program's windows painted; no user input is taken meanwhile.
+    const DWORD now = GetTickCount();
+    if (lastPaint_ == 0 || now - lastPaint_ >= kPaintIntervalMs || percent == 100) {
+        lastPaint_ = now ? now : 1;
+        if (keepPainted_) keepPainted_();
+    }
+}
+
+LRESULT Form3Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            const LRESULT result = Default(message, wParam, lParam);
+            // The top-most call changes nothing once the window is top-most,
+            // so it causes no further paint.
+            if (handlers_.paint) handlers_.paint(*this);
+            return result;
+        }
+        case WM_TIMER:
+            if (wParam == kTimer1) {
+                // The tick unloads this window: nothing follows it here.
+                if (handlers_.timer1) handlers_.timer1(*this);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            return 0;  // it closes itself after its fetch
+        default:
+            break;
+    }
+    return TopWindow::OnMessage(message, wParam, lParam);
+}
+
+}  // namespace k738::win32

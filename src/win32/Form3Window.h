@@ -1,0 +1,37 @@
+// The update window Form3 in Win32 controls: shows the fetch and its share
+// copied, and runs the fetch once, one second after it was loaded.
+#pragma once
+
+#include <functional>
+
+#include "index/Form3Logic.h"
+#include "windows/WindowHandlers.h"
+#include "win32/Win32Ui.h"
+
+namespace k738::win32 {
+
+class Form3Window : public TopWindow, public UpdateView {
+public:
+    // keepPainted paints the program's windows without taking input.
+    Form3Window(Form3Handlers handlers, std::function<void()> keepPainted);
+    ~Form3Window() override;
+
+    // UpdateView
+    void SetWindowTop() override { TopWindow::SetWindowTop(); }
+    void StopFetchTimer() override;
+    void SetProgress(std::uint64_t done, std::uint64_t total) override;
+
+    bool FetchTimerRunning() const { return timer1_; }
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    Form3Handlers handlers_;
+    std::function<void()> keepPainted_;
+    bool timer1_ = false;
+    int shownPercent_ = -1;
+    DWORD lastPaint_ = 0;
+};
+
+}  // namespace k738::win32

@@ -1,0 +1,75 @@
+#include "windows/Form1Logic.h"
+
+#include "core/AfterSearch.h"
+#include "core/Settings.h"
+#include "index/DbCommands.h"
+
+namespace k738 {
+
+void Form1_Activate(Context& ctx) {
+    AppState& s = ctx.state;
+    IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L_server_path, s.ServerIndexPath); });
+    IgnoreErrors([&] { ctx.MainWindow().SetForeColor(Control::Label_HIT, Rgb{0, 0, 255}); });
+    IgnoreErrors([&] { ctx.MainWindow().ClearHistoryEntries(); });
+    IgnoreErrors([&] {
+        MainView& view = ctx.MainWindow();
+        for (std::int64_t i = s.HistoryFirst; i <= s.HistoryLast; ++i) {
+            if (i < 0 || i >= kHistorySlots) continue;
+            IgnoreErrors([&] { view.AddHistoryEntry(s.HistoryItems[static_cast<std::size_t>(i)]); });
+        }
+    });
+    IgnoreErrors([&] { ctx.MainWindow().SetSearchText(s.LastSearchText); });
+    IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L1, u"Server : " + s.ServerDate); });
+    IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L2, u"Local  : " + s.LocalDate); });
+    IgnoreErrors([&] { DB_NEWO(ctx); });
+    IgnoreErrors([&] {
+        MainView& view = ctx.MainWindow();
+        const bool topMost = s.TopMost;
+        IgnoreErrors([&] { view.SetWindowTop(); });
+        IgnoreErrors([&] { view.SetChecked(Control::Check_frsh, topMost); });
+        IgnoreErrors([&] { view.SetTopMostTimerEnabled(!topMost); });
+    });
+    IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check1, s.AutoUpdate); });
+    IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check3, s.SingleHitOpen); });
+    IgnoreErrors([&] { ctx.MainWindow().FocusSearchText(); });
+    IgnoreErrors([&] { db_inicopy(ctx); });
+}
+
+void Check_frsh_Click(Context& ctx) {
+    IgnoreErrors([&] { ctx.state.TopMost = ctx.MainWindow().IsChecked(Control::Check_frsh); });
+    IgnoreErrors([&] {
+        if (ctx.state.TopMost) {
+            ctx.MainWindow().SetWindowTop();
+        } else {
+            ctx.MainWindow().CancelWindowTop();
+        }
+    });
+    IgnoreErrors([&] { SaveSettings(ctx); });
+}
+
+// Ends the top-most state of an activation, unless the box asks to keep it;
+// while the not-found or help window hides the main window the tick leaves
+// it hidden (ending top-most shows the window), and showing it again
+// activates it anew.
+void Form1_Timer1(Context& ctx) {
+    const bool keepTop = ctx.state.TopMost;
+    const bool hiddenByOther = ctx.windows.IsLoaded(WindowId::Form_em) || ctx.windows.IsLoaded(WindowId::Form_help);
+    if (!keepTop && !hiddenByOther) IgnoreErrors([&] { ctx.MainWindow().CancelWindowTop(); });
+    IgnoreErrors([&] { ctx.MainWindow().SetTopMostTimerEnabled(false); });
+}
+
+void Command20_Click(Context& ctx) {
+    IgnoreErrors([&] { ctx.dialogs.Inform(u"文字をスペースで区切る事でAnd検索出来ます。"); });
+}
+
+void Command3_Click(Context& ctx) {
+    // A search still refers to the window; it is unloaded once the search ends.
+    if (DeferWhileSearching(ctx, [&ctx] { Command3_Click(ctx); })) return;
+    IgnoreErrors([&] { ctx.windows.Unload(WindowId::Form1); });
+}
+
+void Command4_Click(Context& ctx) {
+    IgnoreErrors([&] { ctx.windows.Show(WindowId::Form_help); });
+}
+
+}  // namespace k738

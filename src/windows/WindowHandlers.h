@@ -1,0 +1,47 @@
+// The binding table: what each window calls when its events happen. Both
+// front ends are bound through it (app/Wiring.cpp fills it for the program;
+// tests bind only what they exercise).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "actions/OpenResult.h"
+#include "core/MainView.h"
+
+namespace k738 {
+
+class UpdateView;
+
+struct Form1Handlers {
+    std::function<void()> activate;
+    // Buttons on click; check boxes when their state changes (also in code);
+    // option buttons when they become selected.
+    std::map<Control, std::function<void()>> click;
+    std::function<void(int keyCode)> combo1KeyDown;
+    std::function<void(const std::u16string& item)> list1Click;
+    // An entry of List1's context menu chosen for the item under it.
+    std::function<void(const std::u16string& item, List1Command command)> list1Command;
+    std::function<void()> timer1;
+    // The system asks the window to close (it has no close button, but a
+    // keyboard shortcut of the window manager can still ask).
+    std::function<void()> closeRequested;
+};
+
+struct Form3Handlers {
+    std::function<void(UpdateView& view)> paint;
+    std::function<void(UpdateView& view)> timer1;  // the window may be unloaded by it
+};
+
+struct WindowHandlers {
+    Form1Handlers form1;
+    Form3Handlers form3;
+    std::function<void()> formEmLoad;    // Form_em loaded, before it is shown
+    std::function<void()> formEmClosed;  // pointer over OK, or its title-bar close
+    std::function<void()> formHelpLoad;
+    std::function<void()> formHelpClose;  // "とじる"
+    std::function<void()> httpE;          // Label13
+};
+
+}  // namespace k738

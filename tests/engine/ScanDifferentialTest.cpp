@@ -1,0 +1,455 @@
+// The fast scanner against the reference scanner on random and hostile
+// indexes: trail bytes that look like ASCII, characters with two encodings,
+// invalid bytes, CR / LF mixes, empty keywords, both case modes, chunk
+// borders everywhere. Every callback, every hit and the result file must be
+// identical.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <thread>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/SystemPlatform.h"
+#include "engine/CodePageModel.h"
+#include "engine/FastScanInternal.h"
+#include "search/SearchSinks.h"
+#include "engine/Scan.h"
+#include "engine/ScanInternal.h"
+#include "support/Fakes.h"
+
+namespace k738::engine {
+namespace {
+
+using k738::ListingSink;
+using k738::SearchEnd;
+
+using test::TempDir;
+using test::U16;
+
+const Platform& Text() { return test::SystemPlatform(); }
+
+// Pieces of index lines, as raw bytes.
+const std::vector<std::string>& ByteFragments() {
+    static const std::vector<std::string> f = {
+        "a", "A", "b", "Z", "\\", "@", "[", "`", "{", "~", ".", " ", "0",
+        "\x95\x5C",              // 表 (trail byte 0x5C)
+        "\x83\x5C",              // ソ
+        "\x83\x61",              // ヂ (trail byte 'a')
+        "\x83\x41",              // ア (trail byte 'A')
+        "\x82\x81", "\x82\x60",  // ａ Ａ
+        "\x83\xBF", "\x83\x9F",  // α Α
+        "\x84\x70", "\x84\x40",  // а А (Cyrillic)
+        "\x81\xE0", "\x87\x90",  // ≒ in both encodings
+        "\x81\xE6", "\x87\x9A", "\xFA\x5B",  // ∵
+        "\x87\x54", "\xFA\x4A",              // Ⅰ
+        "\x81\xCA", "\xEE\xF9", "\xFA\x54",  // ¬
+        "\xFB\xFC", "\xEE\xE0",              // 髙
+        "\xB1", "\xDF",                      // half-width katakana
+        "\x85\x40", "\x81", "\xFF", "\xA0", "\x80", "\xFD", "\x81\x20", "\xEF\x7F",  // invalid or odd
+        "\x82\xFC", "\x1A", "\x1C", "\x7F", "\xFE",  // an undefined pair; bytes ICU's own table moves
+        std::string(1, '\0'), "\n", "\r", "\r\n", "\r\n", "\r\r\n", "\n\r",
+    };
+    return f;
+}
+
+// Pieces of keywords, UTF-8.
+const std::vector<std::string>& KeywordFragments() {
+    static const std::vector<std::string> f = {
+        "a", "A", "ab", "\\", "@", "[", "`", "表", "ソ", "ヂ", "ア", "ａ", "Ａ", "α", "Α", "а", "А", "≒", "∵",
+        "Ⅰ", "¬", "髙", "ｱ", "ﾟ", "\xEF\xBF\xBD", "\n", "a\\", "表\\", "ヂa", "0", "~", "€", "\xF0\x9F\x98\x80",
+        "aA", "Aａ", "\r", "B", "\x1A", "\x7F", "\xC2\x80", "\xEF\xA3\xB0",
+    };
+    return f;
+}
+
+// One search as the window (limits, result file) or the command-line
+// program (no limits) runs it.
+struct Search {
+    std::u16string indexPath, resultPath, searchText;
+    CaseMode caseMode = CaseMode::IgnoreCase;
+    bool hitLimits = true;
+    unsigned threads = 0;
+    ScanRequest Request() const { return {indexPath, searchText, caseMode, threads}; }
+};
+
+struct Outcome {
+    ScanResult result;
+    SearchEnd end = SearchEnd::Failed;
+    std::int64_t listed = 0;
+    std::u16string lastHit;
+    std::vector<std::u16string> hits;
+    std::vector<std::string> raws, events;
+    std::string file;
+};
+
+struct Sink : ListingSink {
+    Outcome* run;
+    std::deque<bool> answers;
+    Sink(Outcome* r, std::u16string path, std::deque<bool> a)
+        : ListingSink(std::move(path)), run(r), answers(std::move(a)) {}
+
+protected:
+    void OnFilesOpen() override { run->events.push_back("open"); }
+    bool AskAbortSearch() override {
+        run->events.push_back("ask@" + std::to_string(run->hits.size()));
+        bool ok = !answers.empty() && answers.front();
+        if (!answers.empty()) answers.pop_front();
+        return ok;
+    }
+    void OnAbortConfirmed() override { run->events.push_back("abort@" + std::to_string(run->hits.size())); }
+    void List(std::u16string_view line, std::string_view raw) override {
+        run->hits.emplace_back(line);
+        run->raws.emplace_back(raw);
+    }
+};
+
+struct UnlimitedSink : ScanSink {
+    Outcome* run;
+    std::u16string path;
+    ResultFile file;
+    UnlimitedSink(Outcome* r, std::u16string p) : run(r), path(std::move(p)) {}
+    void OnIndexOpen() override {
+        if (!path.empty()) file.Create(path);
+        run->events.push_back("open");
+    }
+    HitStep OnHit(const Hit& hit) override {
+        run->hits.emplace_back(hit.Text());
+        run->raws.emplace_back(hit.Raw());
+        file.WriteLine(hit.Raw());
+        run->lastHit = hit.Text();
+        return HitStep::Continue;
+    }
+    void OnFinished(ScanEnd end) override {
+        if (end == ScanEnd::Failed) file.CloseQuietly();
+        else file.Close();
+    }
+};
+
+template <typename F>
+Outcome RunScannerOn(const TempDir& dir, const Search& search, std::deque<bool> answers, F scan) {
+    Outcome run;
+    if (search.hitLimits) {
+        Sink sink(&run, search.resultPath, std::move(answers));
+        run.result = scan(search.Request(), sink);
+        run.end = sink.End(run.result);
+        run.listed = sink.Listed();
+        run.lastHit = sink.LastHit();
+    } else {
+        UnlimitedSink sink(&run, search.resultPath);
+        run.result = scan(search.Request(), sink);
+        run.listed = run.result.hitCount;
+    }
+    run.file = dir.Read("K738DIR_tmp.txt");
+    return run;
+}
+
+void ExpectSame(const Outcome& ref, const Outcome& fast) {
+    EXPECT_EQ(fast.result.end, ref.result.end);
+    EXPECT_EQ(fast.result.failure, ref.result.failure);
+    EXPECT_EQ(fast.result.hitCount, ref.result.hitCount);
+    EXPECT_EQ(fast.end, ref.end);
+    EXPECT_EQ(fast.listed, ref.listed);
+    EXPECT_EQ(fast.lastHit, ref.lastHit);
+    EXPECT_EQ(fast.events, ref.events);
+    EXPECT_EQ(fast.hits, ref.hits);
+    EXPECT_EQ(fast.raws, ref.raws);
+    EXPECT_EQ(fast.file, ref.file);
+}
+
+TEST(ScanDifferential, FastScannerIsUsedWithThePlatform) { EXPECT_TRUE(FastScanAvailable(Text())); }
+
+// The tables decode random lines as the text services do, alone and inside
+// a line of valid text (decoding must not depend on the neighbours).
+void ExpectModelDecodesLike(const TextServices& text, const std::string& favoured) {
+    auto model = detail::CodePageModel::Build(text);
+    ASSERT_TRUE(model);
+    std::mt19937 rng(7);
+    std::u16string out;
+    for (int i = 0; i < 20000; ++i) {
+        std::string bytes;
+        const int n = static_cast<int>(rng() % 12);
+        for (int k = 0; k < n; ++k) {
+            unsigned char b = static_cast<unsigned char>(rng() % 256);
+            if (!favoured.empty() && rng() % 2) b = static_cast<unsigned char>(favoured[rng() % favoured.size()]);
+            if (b == '\r') b = 'x';
+            bytes += static_cast<char>(b);
+        }
+        const std::u16string expected = text.FromAnsi(bytes);
+        model->Decode(bytes, out);
+        ASSERT_EQ(out, expected) << i;
+        model->DecodeLower(bytes, out);
+        ASSERT_EQ(out, text.ToLower(expected)) << i;
+        const std::string line = "\x88\x9F" "a" + bytes + "\x95\x5CZ";
+        model->Decode(line, out);
+        ASSERT_EQ(out, text.FromAnsi(line)) << i;
+    }
+}
+
+TEST(ScanDifferential, ModelDecodesLikeTheCodePage) { ExpectModelDecodesLike(Text(), ""); }
+
+// Windows' converter rejects each pair of a lead byte whose row the code page
+// leaves empty (0x85, 0x86, 0xEB in CP932), so the lead byte becomes U+FFFD
+// and the byte after it starts anew. The tables must take such a lead byte,
+// and both scanners must find what follows it.
+struct EmptyRowsText : TextServices {
+    const TextServices& real;
+    explicit EmptyRowsText(const TextServices& r) : real(r) {}
+    static bool EmptyRow(unsigned char b) { return b == 0x85 || b == 0x86 || b == 0xEB; }
+    std::u16string FromAnsi(std::string_view bytes) const override {
+        std::u16string out;
+        std::size_t start = 0, i = 0;
+        while (i < bytes.size()) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (EmptyRow(b)) {
+                out += real.FromAnsi(bytes.substr(start, i - start));
+                out += u'\uFFFD';
+                start = ++i;
+            } else {
+                const bool pair = real.IsAnsiLeadByte(b) && i + 1 < bytes.size() &&
+                                  real.FromAnsi(bytes.substr(i, 2)).size() == 1;
+                i += pair ? 2 : 1;
+            }
+        }
+        return out + real.FromAnsi(bytes.substr(start));
+    }
+    std::string ToAnsi(std::u16string_view t) const override { return real.ToAnsi(t); }
+    bool IsAnsiLeadByte(unsigned char b) const override { return real.IsAnsiLeadByte(b); }
+    std::u16string ToLower(std::u16string_view t) const override { return real.ToLower(t); }
+    std::u16string ToUpper(std::u16string_view t) const override { return real.ToUpper(t); }
+    std::u16string ToHalfWidth(std::u16string_view t) const override { return real.ToHalfWidth(t); }
+    std::u16string ToFullWidth(std::u16string_view t) const override { return real.ToFullWidth(t); }
+};
+
+TEST(ScanDifferential, LeadByteThatStartsNoPair) {
+    EmptyRowsText text(Text());
+    ASSERT_TRUE(text.IsAnsiLeadByte(0x85));
+    ExpectModelDecodesLike(text, "\x85\x86\xEB\x40\x5C\x88\x9F");
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_TRUE(FastScanAvailable(text));
+
+    TempDir dir;
+    dir.Write("K738DIR.txt", "x\x85@\r\n\x86\x85\x5C\r\n\xEB\x88\x9F\r\n@\x85\r\n\x85\x95\x5C\r\n");
+    const std::pair<const char16_t*, std::size_t> cases[] = {
+        {u"@", 2}, {u"\\", 1}, {u"\u4E9C", 1}, {u"\u8868", 1}, {u"\uFFFD", 5}, {u"\uFFFD\uFFFD", 1},
+    };
+    for (const auto& [search, expected] : cases) {
+        Search request{dir.u16() + u"/K738DIR.txt", u"", search, CaseMode::IgnoreCase, false, 2};
+        SCOPED_TRACE(test::Utf8(search));
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(text, r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(text, r, s, 7);
+        });
+        EXPECT_EQ(ref.hits.size(), expected);
+        ExpectSame(ref, fast);
+    }
+}
+
+TEST(ScanDifferential, RandomIndexes) {
+    std::mt19937 rng(12345);
+    const auto& bytes = ByteFragments();
+    const auto& words = KeywordFragments();
+    const std::size_t chunkSizes[] = {1, 7, 64, 1000, detail::kChunkSize};
+    const std::u16string separators[] = {u" ", u"  ", u"\u3000", u"\u3000 "};
+    for (int round = 0; round < 300; ++round) {
+        TempDir dir;
+        std::string index;
+        const int pieces = static_cast<int>(rng() % 400);
+        for (int k = 0; k < pieces; ++k) {
+            if (rng() % 50 == 0) index += std::string(rng() % 300, 'a');  // long line parts
+            index += bytes[rng() % bytes.size()];
+        }
+        if (round % 37 == 0) index.clear();
+        dir.Write("K738DIR.txt", index);
+        std::u16string text;
+        const int n = static_cast<int>(rng() % 4);
+        for (int k = 0; k < n; ++k) {
+            if (k) text += separators[rng() % 4];
+            text += U16(words[rng() % words.size()]);
+        }
+        if (rng() % 8 == 0) text = u" " + text + u" ";
+        const CaseMode mode = rng() % 2 ? CaseMode::IgnoreCase : CaseMode::Sensitive;
+        const std::size_t chunk = chunkSizes[rng() % 5];
+        const unsigned threads = 1 + static_cast<unsigned>(rng() % 4);
+        Search request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text, mode,
+                            rng() % 2 == 0, threads};
+        SCOPED_TRACE("round " + std::to_string(round) + " text " + test::Utf8(text) + " chunk " +
+                     std::to_string(chunk) + " threads " + std::to_string(threads));
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(Text(), r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, chunk);
+        });
+        ExpectSame(ref, fast);
+        // Lines past a few bytes tested as long lines, piece by piece.
+        Outcome longFast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, chunk, 1 + round % 5);
+        });
+        ExpectSame(ref, longFast);
+        Outcome longRef = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexReference(Text(), r, s, round % 7);
+        });
+        ExpectSame(ref, longRef);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// Many hits through small chunks and several threads: the question, both
+// answers, the 5000-hit stop.
+TEST(ScanDifferential, HitLimitsAcrossChunks) {
+    std::string index;
+    for (int i = 0; i < 7000; ++i) index += (i % 3 ? "x\x95\x5C" : "a\x83\x61") + std::to_string(i) + "\r\n";
+    TempDir dir;
+    dir.Write("K738DIR.txt", index);
+    for (const char16_t* text : {u"", u"x", u"\\", u"A", u"\u3000"}) {
+        for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true}}) {
+            Search request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text,
+                                CaseMode::IgnoreCase, true, 3};
+            SCOPED_TRACE(test::Utf8(text));
+            Outcome ref = RunScannerOn(dir, request, answers, [&](const ScanRequest& r, ScanSink& s) {
+                return SearchIndexReference(Text(), r, s);
+            });
+            Outcome fast = RunScannerOn(dir, request, answers, [&](const ScanRequest& r, ScanSink& s) {
+                return detail::SearchIndexFast(Text(), r, s, 100);
+            });
+            ExpectSame(ref, fast);
+        }
+    }
+}
+
+// A line much longer than a chunk, hits before and after it.
+TEST(ScanDifferential, LongLineAcrossManyChunks) {
+    TempDir dir;
+    std::string index = "abc\r\n" + std::string(100000, 'b') + "abc" + std::string(5000, '\x95') + "\r\nabc";
+    dir.Write("K738DIR.txt", index);
+    for (const char16_t* text : {u"abc", u"B", u"", u"\uFFFD"}) {
+        Search request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text,
+                            CaseMode::IgnoreCase, false, 4};
+        SCOPED_TRACE(test::Utf8(text));
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(Text(), r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, 1000);
+        });
+        ExpectSame(ref, fast);
+    }
+}
+
+// A keyword across the border of two pieces a long line is read in, at
+// each of the first borders.
+TEST(ScanDifferential, KeywordAcrossThePiecesOfALongLine) {
+    TempDir dir;
+    for (const std::size_t border : {std::size_t{4096}, std::size_t{4096 + 8192}, std::size_t{4096 + 8192 + 16384}}) {
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            std::string line(40000, 'x');
+            line.replace(border - shift, 4, "a\x95\x5C" "c");  // a表c
+            dir.Write("K738DIR.txt", "x\r\n" + line + "\r\nx");
+            for (const char16_t* text : {u"A\u8868C", u"\u8868", u"a\u8868 XX"}) {
+                SCOPED_TRACE(std::to_string(border) + " - " + std::to_string(shift) + " " + test::Utf8(text));
+                Search request{dir.u16() + u"/K738DIR.txt", u"", text, CaseMode::IgnoreCase, false, 2};
+                Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return SearchIndexReference(Text(), r, s);
+                });
+                Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return detail::SearchIndexFast(Text(), r, s, 64, 1);
+                });
+                Outcome longRef = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return detail::SearchIndexReference(Text(), r, s, 100);
+                });
+                EXPECT_EQ(ref.hits.size(), 1u);
+                ExpectSame(ref, fast);
+                ExpectSame(ref, longRef);
+            }
+        }
+    }
+}
+
+// Text services that answer differently from the platform: the code-page
+// tables must follow each one's answers, never those of another.
+struct AlteredText : TextServices {
+    const TextServices& real;
+    bool qDecodesAsZ = false, noCaseMapping = false;
+    explicit AlteredText(const TextServices& r) : real(r) {}
+    std::u16string FromAnsi(std::string_view bytes) const override {
+        std::u16string s = real.FromAnsi(bytes);
+        if (qDecodesAsZ)
+            for (char16_t& c : s)
+                if (c == u'q') c = u'z';
+        return s;
+    }
+    std::string ToAnsi(std::u16string_view t) const override { return real.ToAnsi(t); }
+    bool IsAnsiLeadByte(unsigned char b) const override { return real.IsAnsiLeadByte(b); }
+    std::u16string ToLower(std::u16string_view t) const override {
+        return noCaseMapping ? std::u16string(t) : real.ToLower(t);
+    }
+    std::u16string ToUpper(std::u16string_view t) const override { return real.ToUpper(t); }
+    std::u16string ToHalfWidth(std::u16string_view t) const override { return real.ToHalfWidth(t); }
+    std::u16string ToFullWidth(std::u16string_view t) const override { return real.ToFullWidth(t); }
+};
+
+TEST(ScanDifferential, TablesFollowTheTextServicesOfEachSearch) {
+    TempDir dir;
+    dir.Write("K738DIR.txt", "q\r\nABC\r\nz\r\n");
+    AlteredText altered(Text());
+    auto hits = [&](const TextServices& text, const char16_t* search) {
+        Search request{dir.u16() + u"/K738DIR.txt", u"", search, CaseMode::IgnoreCase, false, 1};
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(text, r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndex(text, r, s);
+        });
+        EXPECT_EQ(fast.hits, ref.hits) << test::Utf8(search);
+        return fast.hits.size();
+    };
+    EXPECT_EQ(hits(Text(), u"z"), 1u);
+    altered.qDecodesAsZ = true;
+    EXPECT_EQ(hits(altered, u"z"), 2u);
+    EXPECT_EQ(hits(Text(), u"abc"), 1u);
+    altered.qDecodesAsZ = false;
+    altered.noCaseMapping = true;
+    EXPECT_EQ(hits(altered, u"abc"), 0u);
+    EXPECT_EQ(hits(Text(), u"abc"), 1u);
+}
+
+// A slow sink lets the workers run a full window ahead and wait for slots:
+// the hand-over must neither lose a wake-up nor mix up chunks.
+TEST(ScanDifferential, WorkersWaitingForSlotsAreWoken) {
+    std::string index;
+    for (int i = 0; i < 3000; ++i) index += "line" + std::to_string(i) + (i % 2 ? "\r\n" : "\r");
+    TempDir dir;
+    dir.Write("K738DIR.txt", index);
+    struct SlowSink : ScanSink {
+        std::int64_t hits = 0;
+        HitStep OnHit(const Hit&) override {
+            if (++hits % 16 == 0) std::this_thread::yield();
+            return HitStep::Continue;
+        }
+    };
+    for (unsigned threads : {2u, 3u, 5u}) {
+        for (int repeat = 0; repeat < 20; ++repeat) {
+            const ScanRequest request{dir.u16() + u"/K738DIR.txt", u"LINE", CaseMode::IgnoreCase, threads};
+            auto done = std::async(std::launch::async, [&] {
+                SlowSink sink;
+                return detail::SearchIndexFast(Text(), request, sink, 64).hitCount;
+            });
+            if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+                ADD_FAILURE() << "scan hangs with " << threads << " threads";
+                std::abort();
+            }
+            ASSERT_EQ(done.get(), 3000);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace k738::engine

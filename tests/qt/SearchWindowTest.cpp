@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "core/Folders.h"
+#include "search/FormEmLogic.h"
+#include "qt/FormEmWindow.h"
+#include "qt/QtTestApp.h"
+
+namespace k738::test {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+struct SearchWindow : QtApp {
+    SearchWindow() {
+        windows.SetHandlers(SearchWiring(ctx));
+        base.dir.Write("K738file/K738DIR.txt", "");
+        windows.Show(WindowId::Form1);
+    }
+    void WriteIndex(const Lines& lines) {
+        std::u16string text;
+        for (const auto& l : lines) text += l + u"\r\n";
+        base.dir.Write("K738file/K738DIR.txt", base.platform.ToAnsi(text));
+    }
+    std::size_t ResultLineCount() {
+        const std::string bytes = base.dir.Read("K738file/K738DIR_tmp.txt");
+        std::size_t n = 0;
+        for (std::size_t p = bytes.find("\r\n"); p != std::string::npos; p = bytes.find("\r\n", p + 2)) ++n;
+        return n;
+    }
+    void Type(const QString& text) { form1().combo1()->setEditText(text); }
+    void Enter(Qt::KeyboardModifiers mods = Qt::NoModifier) { PressKey(form1().combo1()->lineEdit(), Qt::Key_Return, mods); }
+    void Click(Control c) { static_cast<QPushButton*>(form1().control(c))->click(); }
+    QString Label() { return static_cast<QLabel*>(form1().control(Control::Label_HIT))->text(); }
+    QStringList ListTexts() {
+        QStringList out;
+        for (int i = 0; i < form1().list1()->count(); ++i) out << form1().list1()->item(i)->text();
+        return out;
+    }
+};
+
+TEST(WindowSearch, EnterWithAnyModifiersAndTheButtonSearch) {
+    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                              Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SearchWindow w;
+        w.WriteIndex({u"\\\\FS01\\共有\\Report.xls", u"\\\\FS01\\x\\memo.txt", u"\\\\FS01\\共有\\report.doc"});
+        w.Type(QStringLiteral("report 共有"));
+        w.Enter(mods);
+        EXPECT_EQ(w.ListTexts(), (QStringList{QStringLiteral("\\\\FS01\\共有\\Report.xls"),
+                                              QStringLiteral("\\\\FS01\\共有\\report.doc")}));
+        EXPECT_EQ(w.Label(), QStringLiteral("検索結果： 2件"));
+        EXPECT_TRUE(w.base.state.SearchHit);
+        EXPECT_EQ(w.ResultLineCount(), 2u);
+        EXPECT_EQ(w.form1().combo1()->currentText(), QStringLiteral("REPORT 共有"));
+        EXPECT_EQ(w.form1().combo1()->count(), 0);  // Enter inserts nothing by itself
+    }
+    SearchWindow w;
+    w.WriteIndex({u"a\\one.txt", u"a\\two.txt"});
+    w.Type(QStringLiteral("two"));
+    w.Click(Control::Command1);
+    EXPECT_EQ(w.ListTexts(), QStringList{QStringLiteral("a\\two.txt")});
+    EXPECT_EQ(w.base.platform.clipboard, Lines{u"two"});
+}
+
+TEST(WindowSearch, ListScrollRangeFollowsTheWidestHit) {
+    SearchWindow w;
+    const std::u16string longHit = u"\\\\FS01\\" + std::u16string(300, u'長') + u"\\x.txt";
+    w.WriteIndex({u"a\\x.txt", longHit, u"b\\x.txt"});
+    w.Type(QStringLiteral("x.txt"));
+    w.Enter();
+    auto& form = w.form1();
+    EXPECT_EQ(form.HitListExtent(), form.TextWidthInWindowFont(longHit) + 400);
+    ProcessEvents();
+    EXPECT_EQ(form.list1()->horizontalScrollBar()->maximum(),
+              form.HitListExtent() - form.list1()->viewport()->width());
+}
+
+TEST(WindowSearch, NoHitShowsFormEmAndThePointerOverOkRestoresTheMainWindow) {
+    SearchWindow w;
+    w.WriteIndex({u"a\\one.txt"});
+    w.base.state.LastSearchText = u"before";
+    w.Type(QStringLiteral("nothing"));
+    w.Enter();
+    auto* em = qobject_cast<qt::FormEmWindow*>(w.windows.formEm());
+    ASSERT_NE(em, nullptr);
+    EXPECT_TRUE(em->isVisible());
+    EXPECT_FALSE(w.form1().isVisible());
+    EXPECT_TRUE(qt::IsTopMost(em));
+    EXPECT_EQ(em->windowTitle(), QStringLiteral("検索終了"));
+    EXPECT_EQ(em->label1()->text(), qt::DisplayText(NotFoundMessage()));
+    EXPECT_EQ(w.Label(), QString());
+    EXPECT_FALSE(w.base.state.SearchHit);
+    EXPECT_TRUE(w.ListTexts().isEmpty());
+    EXPECT_EQ(w.ResultLineCount(), 0u);
+
+    // Enter, Space and a click on OK do nothing.
+    PressKey(em->command1(), Qt::Key_Return);
+    PressKey(em->command1(), Qt::Key_Space);
+    em->command1()->click();
+    ProcessEvents();
+    ASSERT_EQ(w.windows.formEm(), em);
+    EXPECT_TRUE(em->isVisible());
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(em->command1(), &enter);
+    ProcessEvents();
+    EXPECT_EQ(w.windows.formEm(), nullptr);
+    EXPECT_TRUE(w.form1().isVisible());
+    EXPECT_EQ(w.form1().combo1()->currentText(), QStringLiteral("nothing"));  // LastSearchText
+}
+
+TEST(WindowSearch, FormEmTitleBarCloseAlsoRestoresTheMainWindow) {
+    SearchWindow w;
+    w.WriteIndex({u"a\\one.txt"});
+    w.Type(QStringLiteral("nothing"));
+    w.Enter();
+    ASSERT_NE(w.windows.formEm(), nullptr);
+    w.windows.formEm()->close();
+    ProcessEvents();
+    EXPECT_EQ(w.windows.formEm(), nullptr);
+    EXPECT_TRUE(w.form1().isVisible());
+}
+
+struct LimitCase {
+    int matching;
+    Answer answer;
+    int listed;
+    std::size_t written;
+    const char* label;
+    bool hit;
+    std::size_t messages;
+};
+
+TEST(WindowSearch, HitLimits) {
+    const LimitCase cases[] = {
+        {1002, Answer::OK, 1002, 1001, "", false, 2},
+        {1002, Answer::Cancel, 1002, 1002, "検索結果： 1002件", true, 1},
+        {5001, Answer::Cancel, 5001, 5001, "検索結果： 5001件", true, 1},
+    };
+    for (const auto& c : cases) {
+        SearchWindow w;
+        Lines lines;
+        for (int i = 0; i < c.matching; ++i) lines.push_back(u"s\\hit" + U16(std::to_string(i)));
+        w.WriteIndex(lines);
+        w.base.dialogs.answers.push_back(c.answer);
+        w.Type(QStringLiteral("hit"));
+        w.Enter();
+        EXPECT_EQ(w.form1().list1()->count(), c.listed) << c.matching;
+        EXPECT_EQ(w.ResultLineCount(), c.written) << c.matching;
+        EXPECT_EQ(w.Label(), QString::fromUtf8(c.label)) << c.matching;
+        EXPECT_EQ(w.base.state.SearchHit, c.hit);
+        EXPECT_EQ(w.base.dialogs.shown.size(), c.messages);
+        EXPECT_TRUE(w.form1().isVisible());
+    }
+}
+
+TEST(WindowSearch, ConversionButtonsRewriteTheBoxAndSearch) {
+    struct Case {
+        Control button;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Control::Command10, "ＡＢｃ　ﾃﾞｰﾀ", "abc ﾃﾞｰﾀ"},
+        {Control::Command11, "ａｂＣ", "ABC"},
+        {Control::Command12, "AbC ﾃﾞｰﾀ", "ａｂｃ　データ"},
+        {Control::Command9, "ab c", "ＡＢ　Ｃ"},
+    };
+    for (const auto& c : cases) {
+        SearchWindow w;
+        static_cast<QCheckBox*>(w.form1().control(Control::Check2))->setChecked(false);
+        const QString shown = QString::fromUtf8(c.shown);
+        w.WriteIndex({u"d\\" + qt::U(shown), u"d\\other"});
+        w.Type(QString::fromUtf8(c.typed));
+        w.Click(c.button);
+        EXPECT_EQ(w.form1().combo1()->currentText(), shown);
+        EXPECT_EQ(w.ListTexts(), QStringList{QStringLiteral("d\\") + shown});
+    }
+}
+
+}  // namespace
+}  // namespace k738::test

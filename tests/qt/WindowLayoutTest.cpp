@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "windows/FormHelpLogic.h"
+#include "qt/QtCommon.h"
+#include "qt/FormEmWindow.h"
+#include "qt/QtTestApp.h"
+
+namespace k738::test {
+namespace {
+
+struct Row {
+    Control control;
+    const char* kind;  // Qt class
+    const char* caption;
+    int left, top, width, height;
+    const char* tooltip;
+};
+
+// The control table of the main window.
+const Row kTable[] = {
+    {Control::Command4, "QPushButton", "Help", 9240, 0, 855, 375, "ヘルプを表示します。"},
+    {Control::Command3, "QPushButton", "閉じる", 10200, 0, 975, 375, "プログラムを終了します。"},
+    {Control::Label1_0, "QLabel", "ファイル名、フォルダ名(名称の一部可)", 120, 120, 3375, 255, ""},
+    {Control::Label8, "QLabel", "And検索は文字をスペースで区切る", 240, 480, 3255, 255, ""},
+    {Control::Command20, "QPushButton", "Help", 3240, 480, 615, 255, ""},
+    {Control::Command13, "QPushButton", "Edit", 3960, 480, 735, 255, "入力履歴ファイルを編集します。"},
+    {Control::Check_frsh, "QCheckBox", "最前面表示", 9240, 480, 1455, 255, ""},
+    {Control::Check1, "QCheckBox", "Check1", 5160, 600, 3615, 255, "チェックすると検索データベースが自動更新されます。"},
+    {Control::Check3, "QCheckBox", "一件処理有", 9240, 720, 1455, 255, "検索結果が１件の場合自動処理を行う。"},
+    {Control::Combo1, "QComboBox", "", 120, 720, 3855, 300, "入力した履歴を残します。また、直前の入力文字はクリップボードに入ります。"},
+    {Control::Command14, "QPushButton", "Clear", 3960, 720, 735, 255, "入力履歴ファイルを削除します。"},
+    {Control::Command1, "QPushButton", "検索　(上記文字で検索)", 120, 1080, 3855, 340, "入力した文字そのままで検索を実行します。"},
+    {Control::Command7, "QPushButton", "Path", 5160, 1080, 735, 255, ""},
+    {Control::L_server_path, "QLabel", "", 6000, 1080, 4695, 255, ""},
+    {Control::Check2, "QCheckBox", "大文字小文字の区別無し", 120, 1440, 3495, 255, ""},
+    {Control::L1, "QLabel", "", 6000, 1440, 3615, 255, "TorvaServerの検索マスターファイルの作成日時"},
+    {Control::L2, "QLabel", "", 6000, 1680, 3615, 255, "このパソコンにある検索マスターファイルの作成日時"},
+    {Control::Command11, "QPushButton", "半角大文字", 120, 1800, 1335, 340, "入力した文字を半角大文字に変換して検索を実行します。"},
+    {Control::Command10, "QPushButton", "半角小文字", 1440, 1800, 1335, 340, "入力した文字を半角小文字に変換して検索を実行します。"},
+    {Control::Command9, "QPushButton", "全大", 2760, 1800, 615, 340, "入力した文字を全角大文字に変換して検索を実行します。"},
+    {Control::Command12, "QPushButton", "全小", 3360, 1800, 615, 340, "入力した文字を全角小文字に変換して検索を実行します。"},
+    {Control::Frame1, "QGroupBox", "検索データ", 7080, 2040, 2895, 615, "検索データフォルダを開く"},
+    {Control::Label1_1, "QLabel", "検索結果リスト", 120, 2280, 1335, 255, ""},
+    {Control::Label_HIT, "QLabel", "", 1680, 2280, 4455, 255, ""},
+    {Control::Command16, "QPushButton", "開", 7200, 2280, 855, 255, "ローカルのデータベースフォルダを開く"},
+    {Control::Command17, "QPushButton", "CH", 8040, 2280, 855, 255, "ローカルのデータベースを一つ前の物と入れ替えます"},
+    {Control::Command15, "QPushButton", "更新", 8880, 2280, 855, 255, "検索データベースを更新します"},
+    {Control::List1, "QListWidget", "", 240, 2760, 11055, 2040, ""},
+    {Control::Option1, "QRadioButton", "File Open", 480, 5160, 1335, 180,
+     "このモードを選択して、検索結果リストの項目をクリックすると、ファイルを開きます。"},
+    {Control::Option2, "QRadioButton", "Folder Open", 2040, 5160, 1575, 180,
+     "このモードを選択して、検索結果リストの項目をクリックすると、フォルダを開きます。"},
+    {Control::Option3, "QRadioButton", "File Copy", 3720, 5160, 1335, 180,
+     "このモードを選択して、検索結果リストの項目をクリックすると、ファイルを一時フォルダにコピーします。"},
+    {Control::Command8, "QPushButton", "A Co", 6480, 5160, 735, 255, "検索されて全てのﾌｧｲﾙをｺﾋﾟｰします。"},
+    {Control::Command5, "QPushButton", "開", 7320, 5160, 735, 255, "ローカルの一時フォルダを開きます。"},
+    {Control::Command6, "QPushButton", "削除", 8160, 5160, 735, 255, "ローカルの一時フォルダの内容を削除します。"},
+    {Control::Command2, "QPushButton", "検索結果", 9240, 5160, 975, 255, "検索結果一覧のテキストファイルを開きます。"},
+    {Control::Label1_2, "QLabel", "ネットワーク全体を検索するには、別途Kibrelをご利用下さい。", 720, 5640, 6735, 255, ""},
+};
+
+int Px(int twips, const QWidget* w) { return (twips * w->logicalDpiX() + 720) / 1440; }
+
+TEST(WindowLayout, EveryControlAtItsPlaceWithCaptionTooltipAndFont) {
+    QtApp app;
+    auto& form = app.form1();
+    for (const Row& row : kTable) {
+        QWidget* w = form.control(row.control);
+        ASSERT_NE(w, nullptr) << row.caption;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->inherits(row.kind));
+        EXPECT_EQ(w->geometry(), QRect(Px(row.left, &form), Px(row.top, &form), Px(row.width, &form), Px(row.height, &form)));
+        EXPECT_EQ(qt::Q(form.Caption(row.control)), QString::fromUtf8(row.caption));
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(row.tooltip));
+        const QFont font = w->font();
+        const bool fixed = row.control == Control::L1 || row.control == Control::L2;
+        const bool frame = row.control == Control::Frame1;
+        EXPECT_EQ(font.families().value(0), fixed ? QStringLiteral("ＭＳ ゴシック") : QStringLiteral("ＭＳ Ｐゴシック"));
+        EXPECT_TRUE(font.families().contains(fixed ? QStringLiteral("IPAGothic") : QStringLiteral("IPAPGothic")));
+        EXPECT_EQ(font.bold(), !frame);
+        EXPECT_EQ(font.pointSizeF(), row.control == Control::Label_HIT ? 12.0 : 9.0);
+    }
+    // Frame1 lies behind the three database buttons.
+    const QObjectList& children = form.children();
+    const auto at = [&](Control c) { return children.indexOf(form.control(c)); };
+    for (Control c : {Control::Command15, Control::Command16, Control::Command17}) EXPECT_LT(at(Control::Frame1), at(c));
+}
+
+TEST(WindowLayout, WindowCaptionSizeTitleBarAndInitialStates) {
+    QtApp app;
+    auto& form = app.form1();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("KibrelRuduza(K738.EXE Ver. 1.2.1"));
+    EXPECT_EQ(form.size(), QSize(Px(11430, &form), Px(5970, &form)));
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    for (Qt::WindowType f : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                             Qt::WindowCloseButtonHint}) {
+        EXPECT_FALSE(flags.testFlag(f));
+    }
+    const auto checked = [&](Control c) { return static_cast<QAbstractButton*>(form.control(c))->isChecked(); };
+    EXPECT_TRUE(checked(Control::Check1));
+    EXPECT_TRUE(checked(Control::Check2));
+    EXPECT_TRUE(checked(Control::Check3));
+    EXPECT_FALSE(checked(Control::Check_frsh));
+    EXPECT_TRUE(checked(Control::Option1));
+    EXPECT_FALSE(checked(Control::Option2));
+    EXPECT_FALSE(checked(Control::Option3));
+    EXPECT_FALSE(form.timer1()->isActive());
+    EXPECT_EQ(form.timer1()->interval(), 2000);
+    EXPECT_TRUE(form.combo1()->isEditable());
+    EXPECT_EQ(form.combo1()->insertPolicy(), QComboBox::NoInsert);
+    const QColor highlight = form.palette().color(QPalette::Highlight);
+    for (Control c : {Control::Label8, Control::L_server_path, Control::Label_HIT, Control::Label1_2, Control::Check1}) {
+        EXPECT_EQ(form.control(c)->palette().color(QPalette::WindowText), highlight);
+    }
+    // Measurements use the window's own font.
+    EXPECT_EQ(form.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_TRUE(form.font().bold());
+}
+
+TEST(WindowLayout, HelpWindowLabelsAndPlaces) {
+    QtApp app;
+    app.windows.Show(WindowId::Form_help);
+    qt::FormHelpWindow* help = app.windows.formHelp();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Form4"));
+    EXPECT_EQ(help->size(), QSize(Px(8370, help), Px(5925, help)));
+    struct HelpRow {
+        const char* name;
+        std::u16string caption;
+        int left, top, width, height;
+    };
+    const HelpRow rows[] = {
+        {"Label2", u" 注意）", 0, 240, 7080, 255},  // clear of "とじる"
+        {"Label1", u"●　ファイル名､フォルダ名は同レベルで検索されます｡", 600, 720, 9015, 255},
+        {"Label12", u"機能）", 120, 2040, 9015, 255},
+        {"Label5", u"●　ネットワーク共有されているフォルダ、ファイルを検索する。", 600, 2400, 9015, 255},
+        {"Label6", u"●　検索結果からWindowsで関連付けされたアプリで開く。", 600, 2760, 9015, 255},
+        {"Label7", u"●　検索されたファイルの存在するフォルダを開く。", 600, 3120, 9015, 255},
+        {"Label8", u"●　検索されたファイルを、一次フォルダへコピーする。", 600, 3480, 9015, 255},
+        {"Label9", u"●　検索結果をパスを含めてリスト出力する。", 600, 3840, 9015, 255},
+        {"Label10", u"●　ヒットした物が一件なら即座にファイルを開く。", 600, 4200, 9015, 255},
+        {"Label11", HelpCopyright(), 120, 5040, 7335, 255},
+        {"Label13", HelpSiteAddress(), 4920, 5400, 2775, 255},
+    };
+    for (const auto& row : rows) {
+        QLabel* label = help->label(QString::fromUtf8(row.name));
+        ASSERT_NE(label, nullptr) << row.name;
+        EXPECT_EQ(label->text(), qt::Q(row.caption)) << row.name;
+        EXPECT_EQ(label->geometry(), QRect(Px(row.left, help), Px(row.top, help), Px(row.width, help), Px(row.height, help)))
+            << row.name;
+        EXPECT_EQ(label->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+        EXPECT_TRUE(label->font().bold());
+        EXPECT_EQ(label->font().pointSizeF(), 9.0);
+    }
+    EXPECT_EQ(help->command1()->text(), QStringLiteral("とじる"));
+    EXPECT_EQ(help->command1()->geometry(), QRect(Px(7080, help), 0, Px(975, help), Px(495, help)));
+    EXPECT_TRUE(help->command1()->font().bold());
+    EXPECT_EQ(help->label13()->palette().color(QPalette::WindowText), help->palette().color(QPalette::Highlight));
+}
+
+TEST(WindowLayout, NotFoundWindow) {
+    QtApp app;
+    app.windows.Show(WindowId::Form_em);
+    auto* em = qobject_cast<qt::FormEmWindow*>(app.windows.formEm());
+    ASSERT_NE(em, nullptr);
+    EXPECT_EQ(em->windowTitle(), QStringLiteral("検索終了"));
+    EXPECT_EQ(em->size(), QSize(Px(5025, em), Px(3450, em)));
+    EXPECT_EQ(em->label1()->geometry(), QRect(Px(120, em), Px(120, em), Px(4815, em), Px(2535, em)));
+    EXPECT_EQ(em->label1()->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_TRUE(em->label1()->font().bold());
+    EXPECT_EQ(em->command1()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(em->command1()->geometry(), QRect(Px(3720, em), Px(2760, em), Px(1095, em), Px(495, em)));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(em->geometry().center().x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(em->geometry().center().y() - screen.center().y()), 2);
+}
+
+}  // namespace
+}  // namespace k738::test

@@ -1,0 +1,266 @@
+// The Win32 windows hand their events to the binding table: each control's
+// event reaches its entry, and nothing else does.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "actions/OpenResult.h"
+#include "win32/Form3Window.h"
+#include "search/FormEmLogic.h"
+#include "search/SearchCommands.h"
+#include "win32/FormEmWindow.h"
+#include "windows/Form1Layout.h"
+#include "win32/Form1Window.h"
+#include "win32/FormHelpWindow.h"
+#include "win32/Win32TestSupport.h"
+
+namespace k738::test {
+namespace {
+
+// A main window whose binding table records what runs.
+struct RecordedForm1 {
+    std::vector<Control> clicks;
+    std::vector<int> keys;
+    std::vector<std::u16string> listClicks;
+    int timerTicks = 0, closeRequests = 0;
+    std::unique_ptr<win32::Form1Window> form;
+
+    RecordedForm1() {
+        Form1Handlers h;
+        for (const ControlLayout& entry : Form1Layout().controls) {
+            const Control c = Form1ControlOf(entry);
+            h.click[c] = [this, c] { clicks.push_back(c); };
+        }
+        h.combo1KeyDown = [this](int key) { keys.push_back(key); };
+        h.list1Click = [this](const std::u16string& item) { listClicks.push_back(item); };
+        h.timer1 = [this] { ++timerTicks; };
+        h.closeRequested = [this] { ++closeRequests; };
+        form = std::make_unique<win32::Form1Window>(std::move(h), nullptr);
+        ShowWindow(form->hwnd(), SW_SHOWNOACTIVATE);
+        Pump();
+    }
+    HWND Hwnd(Control c) const { return form->control(c).hwnd; }
+};
+
+TEST(Win32Form1Events, EveryButtonCheckBoxAndOptionRunsItsOwnEntry) {
+    RecordedForm1 w;
+    for (const ControlLayout& entry : Form1Layout().controls) {
+        const bool clickable = entry.kind == ControlKind::Button || entry.kind == ControlKind::GraphicButton ||
+                               entry.kind == ControlKind::Check ||
+                               (entry.kind == ControlKind::Option && !entry.checked);
+        if (!clickable) continue;
+        SCOPED_TRACE(entry.name);
+        w.clicks.clear();
+        SendMessageW(w.Hwnd(Form1ControlOf(entry)), BM_CLICK, 0, 0);
+        Pump();
+        EXPECT_EQ(w.clicks, std::vector<Control>{Form1ControlOf(entry)});
+    }
+}
+
+TEST(Win32Form1Events, OptionsFormOneGroupAndRunOnlyWhenTheyBecomeSelected) {
+    RecordedForm1 w;
+    struct Step {
+        Control clicked;
+        std::vector<Control> runs;
+        Control selected;
+    };
+    const Step steps[] = {
+        {Control::Option2, {Control::Option2}, Control::Option2},
+        {Control::Option2, {}, Control::Option2},  // already selected
+        {Control::Option3, {Control::Option3}, Control::Option3},
+        {Control::Option1, {Control::Option1}, Control::Option1},
+    };
+    for (const Step& step : steps) {
+        w.clicks.clear();
+        SendMessageW(w.Hwnd(step.clicked), BM_CLICK, 0, 0);
+        Pump();
+        EXPECT_EQ(w.clicks, step.runs);
+        for (Control o : {Control::Option1, Control::Option2, Control::Option3}) {
+            EXPECT_EQ(w.form->IsChecked(o), o == step.selected);
+        }
+    }
+    // Set in code, as the logic does: runs as a click would.
+    w.clicks.clear();
+    w.form->SetChecked(Control::Option2, true);
+    EXPECT_EQ(w.clicks, std::vector<Control>{Control::Option2});
+    EXPECT_FALSE(w.form->IsChecked(Control::Option1));
+}
+
+TEST(Win32Form1Events, ACheckBoxSetInCodeRunsItsEntryOnlyWhenItsStateChanges) {
+    RecordedForm1 w;
+    struct Row {
+        Control box;
+        bool to;
+        bool runs;
+    };
+    const Row rows[] = {
+        {Control::Check1, true, false},  // checked at start
+        {Control::Check1, false, true},
+        {Control::Check_frsh, false, false},
+        {Control::Check_frsh, true, true},
+        {Control::Check_frsh, true, false},
+    };
+    for (const Row& row : rows) {
+        w.clicks.clear();
+        w.form->SetChecked(row.box, row.to);
+        EXPECT_EQ(w.form->IsChecked(row.box), row.to);
+        EXPECT_EQ(w.clicks.size(), row.runs ? 1u : 0u);
+    }
+}
+
+TEST(Win32Form1Events, EnterInTheSearchBoxWithAnyModifiersIsKeyCode13) {
+    RecordedForm1 w;
+    const HWND edit = w.form->combo1().edit;
+    ASSERT_NE(edit, nullptr);
+    struct Row {
+        UINT message;
+        WPARAM key;
+        bool search;
+    };
+    const Row rows[] = {
+        {WM_KEYDOWN, VK_RETURN, true},
+        {WM_SYSKEYDOWN, VK_RETURN, true},  // with Alt
+        {WM_KEYDOWN, 'A', false},
+        {WM_KEYDOWN, VK_ESCAPE, false},
+    };
+    for (const Row& row : rows) {
+        w.keys.clear();
+        SendMessageW(edit, row.message, row.key, 0);
+        EXPECT_EQ(w.keys, row.search ? std::vector<int>{13} : std::vector<int>{});
+    }
+    // Enter puts nothing into the box or its list.
+    SendMessageW(edit, WM_CHAR, L'\r', 0);
+    EXPECT_EQ(w.form->SearchText(), u"");
+    EXPECT_EQ(w.form->combo1().Count(), 0);
+}
+
+TEST(Win32Form1Events, TheHitListActsOnAClickOnAnItemAndOnEnter) {
+    RecordedForm1 w;
+    for (const char16_t* item : {u"C:\\a\\1.txt", u"C:\\a\\2.txt", u"C:\\a\\3.txt"}) w.form->AddHit(item);
+    Pump();  // the hits reach the list box once the window's events run
+    const HWND list = w.Hwnd(Control::List1);
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    ClickAt(list, item.left + 5, (item.top + item.bottom) / 2);
+    EXPECT_EQ(w.listClicks, std::vector<std::u16string>{u"C:\\a\\2.txt"});
+
+    // Below the last item: no item, nothing runs.
+    RECT client{};
+    GetClientRect(list, &client);
+    ClickAt(list, 5, client.bottom - 2);
+    EXPECT_EQ(w.listClicks.size(), 1u);
+
+    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(w.listClicks.back(), u"C:\\a\\3.txt");
+    EXPECT_EQ(w.listClicks.size(), 2u);
+}
+
+TEST(Win32Form1Events, TheHitListsExtentOnlyGrows) {
+    RecordedForm1 w;
+    const std::u16string wide = u"\\\\FS01\\共有\\とても長い名前のフォルダ\\もっと長い名前のファイル.xlsx";
+    AddListItemWithScroll(*w.form, wide);
+    const int extent = w.form->HitListExtent();
+    EXPECT_EQ(extent, w.form->TextWidthInWindowFont(wide) + 400);
+    EXPECT_GT(w.form->TextWidthInWindowFont(wide), w.form->TextWidthInWindowFont(u"C:\\a.txt"));
+    AddListItemWithScroll(*w.form, u"C:\\a.txt");
+    EXPECT_EQ(w.form->HitListExtent(), extent);
+    EXPECT_EQ(SendMessageW(w.Hwnd(Control::List1), LB_GETHORIZONTALEXTENT, 0, 0), extent);
+    EXPECT_EQ(w.form->HitCount(), 2);
+    EXPECT_EQ(w.form->HitText(0), wide);
+    // A new search empties the list; the extent stays.
+    w.form->ClearHits();
+    EXPECT_EQ(w.form->HitCount(), 0);
+    EXPECT_EQ(SendMessageW(w.Hwnd(Control::List1), LB_GETHORIZONTALEXTENT, 0, 0), extent);
+}
+
+TEST(Win32Form1Events, TimerTicksAndCloseRequestsReachTheirEntries) {
+    RecordedForm1 w;
+    w.form->SetTopMostTimerEnabled(true);
+    EXPECT_TRUE(w.form->TopMostTimerEnabled());
+    SendMessageW(w.form->hwnd(), WM_TIMER, 1, 0);
+    EXPECT_EQ(w.timerTicks, 1);
+    w.form->SetTopMostTimerEnabled(false);
+    EXPECT_FALSE(KillTimer(w.form->hwnd(), 1));  // no timer left running
+
+    SendMessageW(w.form->hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(w.closeRequests, 1);
+    EXPECT_TRUE(IsWindow(w.form->hwnd()));  // the host unloads, not the window
+    // While a long operation runs the window takes no input: no close request.
+    w.form->SetInputEnabled(false);
+    SendMessageW(w.form->hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(w.closeRequests, 1);
+}
+
+TEST(Win32OtherWindowsEvents, NotFoundWindowClosesOnlyByThePointerOverOkOrItsCloseBox) {
+    int closed = 0;
+    win32::FormEmWindow form([&] { ++closed; });
+    ShowWindow(form.hwnd(), SW_SHOWNOACTIVATE);
+    const HWND ok = form.Find("Command1")->hwnd;
+    SendMessageW(ok, BM_CLICK, 0, 0);
+    SendMessageW(ok, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageW(ok, WM_KEYUP, VK_SPACE, 0);
+    SendMessageW(ok, WM_KEYDOWN, VK_RETURN, 0);
+    Pump();
+    EXPECT_EQ(closed, 0);
+    SendMessageW(ok, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    SendMessageW(ok, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
+    EXPECT_EQ(closed, 1);  // once
+
+    int closedByBox = 0;
+    win32::FormEmWindow other([&] { ++closedByBox; });
+    SendMessageW(other.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(closedByBox, 1);
+    EXPECT_TRUE(IsWindow(other.hwnd()));
+
+    form.SetMessage(NotFoundMessage());
+    EXPECT_EQ(win32::TextOf(form.Find("Label1")->hwnd), NotFoundMessage());
+}
+
+TEST(Win32OtherWindowsEvents, HelpWindowClosesByItsButtonAndOpensTheSiteByTheLink) {
+    int closes = 0, links = 0;
+    win32::FormHelpWindow form([&] { ++closes; }, [&] { ++links; });
+    ShowWindow(form.hwnd(), SW_SHOWNOACTIVATE);
+    SendMessageW(form.hwnd(), WM_CLOSE, 0, 0);
+    SendMessageW(form.hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    Pump();
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(IsWindow(form.hwnd()));
+    SendMessageW(form.Find("Command1")->hwnd, BM_CLICK, 0, 0);
+    EXPECT_EQ(closes, 1);
+    ClickAt(form.Find("Label13")->hwnd, 2, 2);
+    Pump();
+    EXPECT_EQ(links, 1);
+}
+
+TEST(Win32OtherWindowsEvents, UpdateWindowPaintsTopMostTicksOnceItsTimerRunsAndShowsProgress) {
+    int paints = 0, ticks = 0, painted = 0;
+    Form3Handlers h;
+    h.paint = [&](UpdateView& view) {
+        ++paints;
+        view.SetWindowTop();
+    };
+    h.timer1 = [&](UpdateView& view) {
+        ++ticks;
+        view.StopFetchTimer();
+    };
+    win32::Form3Window form(h, [&] { ++painted; });
+    EXPECT_TRUE(form.FetchTimerRunning());
+    ShowWindow(form.hwnd(), SW_SHOWNOACTIVATE);
+    UpdateWindow(form.hwnd());
+    EXPECT_GE(paints, 1);
+    EXPECT_TRUE(GetWindowLongPtrW(form.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    SendMessageW(form.hwnd(), WM_TIMER, 1, 0);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(form.FetchTimerRunning());
+    EXPECT_FALSE(KillTimer(form.hwnd(), 1));
+
+    form.SetProgress(50, 200);
+    EXPECT_EQ(win32::TextOf(form.Find("Progress")->hwnd), u"25%");
+    form.SetProgress(200, 200);
+    EXPECT_EQ(win32::TextOf(form.Find("Progress")->hwnd), u"100%");
+    EXPECT_GE(painted, 2);  // the first report and the last are painted
+}
+
+}  // namespace
+}  // namespace k738::test
