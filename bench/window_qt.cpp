@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "WindowSearchBench.h"
-#include "qt/WindowFactory.h"
 #include "platform/SystemPlatform.h"
 #include "windows/Form1Logic.h"
 #include "qt/QtClipboard.h"
@@ -42,7 +41,7 @@ void BM_EnterToCountText5001Hits(benchmark::State& state) {
     Platform& platform = *system;
     qt::QtClipboard clipboard;
     BenchDialogs dialogs;
-    qt::QtWindowHost windows{qt::ProgramWindowFactory()};
+    qt::QtWindowHost windows;
     AppState app;
     SetFolders(app, folder.u16string(), u"K738");
     Context ctx{app, platform, clipboard, dialogs, windows};

@@ -20,6 +20,10 @@ struct Message {
     std::u16string title = kAppTitle;
 };
 
+// What closing a box without a button (Escape, the title-bar close) answers:
+// Cancel, or OK for an OK-only box.
+inline Answer AnswerWhenClosed(Buttons buttons) { return buttons == Buttons::OK ? Answer::OK : Answer::Cancel; }
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

@@ -138,9 +138,10 @@ void ExtentListWidget::contextMenuEvent(QContextMenuEvent* event) {
 
 // ------------------------------------------------------------------ Form1
 
-Form1Window::Form1Window(Form1Handlers handlers, QWidget* parent)
+Form1Window::Form1Window(Form1Handlers handlers, WindowHostCore* core, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       handlers_(std::move(handlers)),
+      core_(core),
       collator_(QLocale(QLocale::Japanese, QLocale::Japan)),
       metrics_(ProportionalGothic(9, true), this) {
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
@@ -284,10 +285,6 @@ void Form1Window::closeEvent(QCloseEvent* event) {
     if (isEnabled() && handlers_.closeRequested) handlers_.closeRequested();
 }
 
-void Form1Window::RunActivation() {
-    if (handlers_.activate) handlers_.activate();
-}
-
 QWidget* Form1Window::control(Control control) const {
     const auto it = controls_.find(control);
     return it == controls_.end() ? nullptr : it->second;
@@ -389,10 +386,20 @@ int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
 
 void Form1Window::FocusSearchText() { combo1_->setFocus(Qt::OtherFocusReason); }
 void Form1Window::RepaintNow() { repaint(); }
-void Form1Window::SetWindowTop() { ApplyTopMost(this, true, false); }
+void Form1Window::SetWindowTop() {
+    AsProgram([this] { ApplyTopMost(this, true, false); });
+}
+
 void Form1Window::CancelWindowTop() {
-    if (!isVisible()) ignoreFocusActivation_ = true;
-    ApplyTopMost(this, false, true);
+    AsProgram([this] { ApplyTopMost(this, false, true); });
+}
+
+void Form1Window::AsProgram(const std::function<void()>& change) {
+    if (core_) {
+        core_->AsProgram(change);
+    } else {
+        change();
+    }
 }
 
 void Form1Window::SetTopMostTimerEnabled(bool enabled) {

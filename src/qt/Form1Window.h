@@ -14,6 +14,7 @@
 
 #include "core/MainView.h"
 #include "windows/WindowHandlers.h"
+#include "windows/WindowHostCore.h"
 
 namespace k738::qt {
 
@@ -52,7 +53,8 @@ private:
 class Form1Window : public QWidget, public MainView {
     Q_OBJECT
 public:
-    explicit Form1Window(Form1Handlers handlers, QWidget* parent = nullptr);
+    // core: told of the program's own top-most changes (none in tests of the window alone).
+    explicit Form1Window(Form1Handlers handlers, WindowHostCore* core = nullptr, QWidget* parent = nullptr);
 
     // MainView
     std::u16string Caption(Control control) const override;
@@ -78,14 +80,7 @@ public:
     bool TopMostTimerEnabled() const override;
     void SetInputEnabled(bool enabled) override;
 
-    // The activation sequence (run by the window host).
-    void RunActivation();
     void SetHandlers(Form1Handlers handlers) { handlers_ = std::move(handlers); }
-    // The focus change that follows a show by the program (the host's show,
-    // the end of the top-most state) is no move of the user's: it runs no
-    // activation of its own.
-    void IgnoreNextFocusActivation(bool ignore) { ignoreFocusActivation_ = ignore; }
-    bool TakeIgnoreFocusActivation() { return std::exchange(ignoreFocusActivation_, false); }
 
     QWidget* control(Control control) const;
     QComboBox* combo1() const { return combo1_; }
@@ -100,18 +95,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void AsProgram(const std::function<void()>& change);
     void Build();
     void Connect();
     void Fire(Control control);
     void ShowList1Menu(QListWidgetItem* item, const QPoint& pos);
 
     Form1Handlers handlers_;
+    WindowHostCore* core_ = nullptr;
     std::map<Control, QWidget*> controls_;
     QComboBox* combo1_ = nullptr;
     ExtentListWidget* list1_ = nullptr;
     QTimer timer1_;
     QCollator collator_;
-    bool ignoreFocusActivation_ = false;
     QFontMetricsF metrics_;
     mutable std::unordered_map<char32_t, qreal> advances_;
 };

@@ -68,15 +68,6 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
 
 QLabel* FormHelpWindow::label(const QString& name) const { return findChild<QLabel*>(name); }
 
-void FormHelpWindow::CloseByHost() {
-    hide();
-    deleteLater();
-}
-
-void FormHelpWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-}
-
 void FormHelpWindow::closeEvent(QCloseEvent* event) {
     // The title-bar close does nothing; "とじる" closes through the host.
     event->ignore();

@@ -29,11 +29,9 @@ public:
     QPushButton* command1() const { return command1_; }
     ClickLabel* label13() const { return label13_; }
     QLabel* label(const QString& name) const;
-    void CloseByHost();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     std::function<void()> close_;

@@ -5,9 +5,16 @@
 
 namespace k738::qt {
 
+class QtWindowHost;
+
 class QtDialogs : public Dialogs {
 public:
+    // host: whose window a box belongs to (none: a box of its own).
+    explicit QtDialogs(QtWindowHost* host = nullptr) : host_(host) {}
     Answer Show(const Message& message) override;
+
+private:
+    QtWindowHost* host_;
 };
 
 }  // namespace k738::qt

@@ -12,34 +12,25 @@
 
 namespace k738::qt {
 
-QtWindowHost::QtWindowHost(WindowFactory factory) : factory_(std::move(factory)) {
-    endProgram_ = [] {
+QtWindows::QtWindows() {
+    endProgram = [] {
         std::fflush(nullptr);
         std::_Exit(0);
     };
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QtWindowHost::FocusWindowChanged);
 }
 
-QtWindowHost::~QtWindowHost() {
-    delete form1_.data();
-    delete formEm_.data();
-    delete formHelp_.data();
-    delete form3_.data();
+QtWindows::~QtWindows() {
+    for (const WindowId window : {WindowId::Form1, WindowId::Form3, WindowId::Form_em, WindowId::Form_help}) {
+        delete Widget(window);
+    }
 }
 
-void QtWindowHost::SetHandlers(WindowHandlers handlers) {
-    handlers_ = std::move(handlers);
-    if (form1_) form1_->SetHandlers(handlers_.form1);
+void QtWindows::Attach(WindowHostCore& core) {
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+            [this, &core](QWindow* window) { core.ActiveWindowChanged(IdOf(window)); });
 }
 
-Form1Window& QtWindowHost::LoadMainWindow() {
-    if (!form1_) form1_ = new Form1Window(handlers_.form1);
-    return *form1_;
-}
-
-MainView& QtWindowHost::MainWindow() { return LoadMainWindow(); }
-
-QWidget* QtWindowHost::Widget(WindowId window) const {
+QWidget* QtWindows::Widget(WindowId window) const {
     switch (window) {
         case WindowId::Form1: return form1_;
         case WindowId::Form3: return form3_;
@@ -49,149 +40,99 @@ QWidget* QtWindowHost::Widget(WindowId window) const {
     return nullptr;
 }
 
-void QtWindowHost::Show(WindowId window) {
+std::optional<WindowId> QtWindows::IdOf(const QWindow* window) const {
+    if (!window) return std::nullopt;
+    for (const WindowId id : {WindowId::Form1, WindowId::Form3, WindowId::Form_em, WindowId::Form_help}) {
+        const QWidget* widget = Widget(id);
+        if (widget && widget->windowHandle() == window) return id;
+    }
+    return std::nullopt;
+}
+
+void QtWindows::Create(WindowId window, const WindowHandlers& handlers, WindowHostCore& core) {
     switch (window) {
-        case WindowId::Form1: {
-            Form1Window& form = LoadMainWindow();
-            // Shown again while visible: it becomes the program's active
-            // window again only when another window of the program came or
-            // went since its last activation (the update window's end).
-            if (form.isVisible() && !activationDue_) return;
-            activationDue_ = false;
-            form.show();
-            form.raise();
-            form.activateWindow();
-            // The activation runs here; the focus change that follows the
-            // show must not run it a second time.
-            form.IgnoreNextFocusActivation(true);
-            form.RunActivation();
-            return;
-        }
-        case WindowId::Form_em:
-            activationDue_ = true;
-            if (!formEm_) {
-                formEm_ = factory_.formEm(handlers_.formEmClosed);
-                if (handlers_.formEmLoad) handlers_.formEmLoad();
-                if (formEm_) ApplyTopMost(formEm_, true, false);
-            }
-            if (formEm_) formEm_->show();
-            return;
-        case WindowId::Form_help:
-            activationDue_ = true;
-            if (!formHelp_) {
-                formHelp_ = new FormHelpWindow(handlers_.formHelpClose, handlers_.httpE);
-                if (handlers_.formHelpLoad) handlers_.formHelpLoad();
-            }
-            if (formHelp_) formHelp_->show();
-            return;
-        case WindowId::Form3:
-            activationDue_ = true;
-            if (!form3_) {
-                form3_ = factory_.form3(handlers_.form3);
-            }
-            if (form3_) form3_->show();
-            return;
+        case WindowId::Form1: form1_ = new Form1Window(handlers.form1, &core); break;
+        case WindowId::Form3: form3_ = new Form3Window(handlers.form3); break;
+        case WindowId::Form_em: formEm_ = new FormEmWindow(handlers.formEmClosed); break;
+        case WindowId::Form_help: formHelp_ = new FormHelpWindow(handlers.formHelpClose, handlers.httpE); break;
     }
 }
 
-void QtWindowHost::Hide(WindowId window) {
+void QtWindows::Rebind(const WindowHandlers& handlers) {
+    if (form1_) form1_->SetHandlers(handlers.form1);
+}
+
+void QtWindows::DestroyLater(WindowId window) {
+    QWidget* widget = Widget(window);
+    if (!widget) return;
+    switch (window) {
+        case WindowId::Form1: form1_ = nullptr; break;
+        case WindowId::Form3: form3_ = nullptr; break;
+        case WindowId::Form_em: formEm_ = nullptr; break;
+        case WindowId::Form_help: formHelp_ = nullptr; break;
+    }
+    if (auto* notFound = qobject_cast<FormEmWindow*>(widget)) {
+        notFound->CloseByHost();  // its pointer-over-OK handler runs no more
+        return;
+    }
+    widget->hide();
+    widget->deleteLater();
+}
+
+void QtWindows::Show(WindowId window) {
+    if (QWidget* widget = Widget(window)) widget->show();
+}
+
+void QtWindows::Hide(WindowId window) {
     if (QWidget* widget = Widget(window)) widget->hide();
 }
 
-void QtWindowHost::Unload(WindowId window) {
-    if (window != WindowId::Form1 && IsLoaded(window)) activationDue_ = true;
-    switch (window) {
-        case WindowId::Form1:
-            if (form1_) {
-                Form1Window* form = form1_;
-                form1_ = nullptr;
-                form->timer1()->stop();
-                form->hide();
-                form->deleteLater();
-            }
-            break;
-        case WindowId::Form_em:
-            if (formEm_) {
-                QWidget* form = formEm_;
-                formEm_ = nullptr;
-                factory_.closeNotFound(*form);
-            }
-            break;
-        case WindowId::Form_help:
-            if (formHelp_) {
-                FormHelpWindow* form = formHelp_;
-                formHelp_ = nullptr;
-                form->CloseByHost();
-            }
-            break;
-        case WindowId::Form3:
-            if (form3_) {
-                QWidget* form = form3_;
-                form3_ = nullptr;
-                form->hide();
-                form->deleteLater();
-            }
-            break;
+bool QtWindows::IsVisible(WindowId window) const {
+    const QWidget* widget = Widget(window);
+    return widget && widget->isVisible();
+}
+
+void QtWindows::BringToFront(WindowId window) {
+    if (QWidget* widget = Widget(window)) {
+        widget->raise();
+        widget->activateWindow();
     }
-    QuitWhenNothingLoaded();
 }
 
-bool QtWindowHost::IsLoaded(WindowId window) const { return Widget(window) != nullptr; }
-
-bool QtWindowHost::AnyLoaded() const { return form1_ || form3_ || formEm_ || formHelp_; }
-
-void QtWindowHost::QuitWhenNothingLoaded() {
-    // Checked once the current event is done: a handler may unload one window
-    // and show another right after.
-    QTimer::singleShot(0, this, [this] {
-        if (AnyLoaded()) return;
-        // A message box that is still open (the history "Edit" shows one
-        // after unloading the main window) is answered first: ending the
-        // event loops now would close it unanswered.
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            connect(box, &QObject::destroyed, this, [this] { QuitWhenNothingLoaded(); });
-            return;
-        }
-        QCoreApplication::quit();
-    });
+void QtWindows::SetTopMost(WindowId window, bool topMost) {
+    if (QWidget* widget = Widget(window)) ApplyTopMost(widget, topMost, false);
 }
 
-void QtWindowHost::SetNotFoundText(const std::u16string& text) {
-    if (formEm_) factory_.setNotFoundText(*formEm_, text);
+std::optional<WindowId> QtWindows::ActiveWindow() const {
+    const QWidget* active = QApplication::activeWindow();
+    return active ? IdOf(active->windowHandle()) : std::nullopt;
 }
 
-void QtWindowHost::ProcessPendingEvents() { QCoreApplication::processEvents(); }
-
-void QtWindowHost::ProcessEventsExceptInput() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+void QtWindows::SetNotFoundText(const std::u16string& text) {
+    if (formEm_) formEm_->SetMessage(text);
 }
 
-void QtWindowHost::EndProgram() {
-    if (endProgram_) endProgram_();
-}
+void QtWindows::AfterThisEvent(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }
 
-bool QtWindowHost::IsOtherWindowOfOurs(QWindow* window) const {
-    for (QWidget* widget : {static_cast<QWidget*>(form3_), static_cast<QWidget*>(formEm_),
-                            static_cast<QWidget*>(formHelp_)}) {
-        if (widget && widget->isVisible() && widget->windowHandle() == window) return true;
+bool QtWindows::AMessageBoxIsOpen() const { return QApplication::activeModalWidget() != nullptr; }
+
+void QtWindows::WhenMessageBoxesClosed(std::function<void()> task) {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) {
+        AfterThisEvent(std::move(task));
+        return;
     }
-    return false;
+    connect(box, &QObject::destroyed, this, [this, task = std::move(task)] { AfterThisEvent(task); });
 }
 
-void QtWindowHost::FocusWindowChanged(QWindow* window) {
-    // No focus window: the program lost the focus to another application.
-    if (!window) return;
-    const QWindow* main = form1_ ? form1_->windowHandle() : nullptr;
-    if (main && window == main) {
-        const bool ignore = form1_->TakeIgnoreFocusActivation();
-        if (!ignore && lastFocus_ && lastFocus_ != window && IsOtherWindowOfOurs(lastFocus_)) {
-            activationDue_ = false;
-            form1_->RunActivation();
-        }
-    } else if (form1_) {
-        form1_->IgnoreNextFocusActivation(false);
-    }
-    lastFocus_ = window;
+void QtWindows::Quit() { QCoreApplication::quit(); }
+
+void QtWindows::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+void QtWindows::ProcessEventsExceptInput() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void QtWindows::EndProgram() {
+    if (endProgram) endProgram();
 }
 
 }  // namespace k738::qt

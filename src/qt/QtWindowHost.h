@@ -1,72 +1,83 @@
-// The program's windows: loading, showing, hiding and unloading them, and
-// the activation of the main window.
+// The program's Qt windows as the window-host core sees them: the toolkit
+// primitives (QtWindows) and the host the logic talks to (QtWindowHost).
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 #include <functional>
 
-#include "core/WindowHost.h"
 #include "qt/Form1Window.h"
+#include "qt/Form3Window.h"
+#include "qt/FormEmWindow.h"
 #include "qt/FormHelpWindow.h"
-#include "windows/WindowHandlers.h"
+#include "windows/WindowHostCore.h"
 
 namespace k738::qt {
 
-// The windows of the other rooms, built for the host by the program
-// (qt/WindowFactory) so that the host includes none of them.
-struct WindowFactory {
-    std::function<QWidget*(const Form3Handlers&)> form3;
-    std::function<QWidget*(std::function<void()> closed)> formEm;
-    // Sets the not-found message of a window built by formEm.
-    std::function<void(QWidget&, const std::u16string&)> setNotFoundText;
-    // Closes a window built by formEm without running its handler.
-    std::function<void(QWidget&)> closeNotFound;
-};
-
-class QtWindowHost : public QObject, public WindowHost {
+class QtWindows : public QObject, public WindowToolkit {
     Q_OBJECT
 public:
-    explicit QtWindowHost(WindowFactory factory);
-    ~QtWindowHost() override;
+    QtWindows();
+    ~QtWindows() override;
+    // Reports activations to the core.
+    void Attach(WindowHostCore& core);
 
-    void SetHandlers(WindowHandlers handlers);
     // What EndProgram does (tests replace it); by default the process ends.
-    void SetEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
+    std::function<void()> endProgram;
 
+    void Create(WindowId window, const WindowHandlers& handlers, WindowHostCore& core) override;
+    bool Exists(WindowId window) const override { return Widget(window) != nullptr; }
+    void Rebind(const WindowHandlers& handlers) override;
+    void DestroyLater(WindowId window) override;
     void Show(WindowId window) override;
     void Hide(WindowId window) override;
-    void Unload(WindowId window) override;
-    bool IsLoaded(WindowId window) const override;
-    MainView& MainWindow() override;
+    bool IsVisible(WindowId window) const override;
+    void BringToFront(WindowId window) override;
+    void SetTopMost(WindowId window, bool topMost) override;
+    std::optional<WindowId> ActiveWindow() const override;
+    MainView& MainWindowView() override { return *form1_; }
     void SetNotFoundText(const std::u16string& text) override;
+    void AfterThisEvent(std::function<void()> task) override;
+    bool AMessageBoxIsOpen() const override;
+    void WhenMessageBoxesClosed(std::function<void()> task) override;
+    void Quit() override;
     void ProcessPendingEvents() override;
     void ProcessEventsExceptInput() override;
     void EndProgram() override;
 
-    bool AnyLoaded() const;
-    Form1Window* form1Window() const { return form1_; }
-    QWidget* formEm() const { return formEm_; }
+    QWidget* Widget(WindowId window) const;
+    Form1Window* form1() const { return form1_; }
+    Form3Window* form3() const { return form3_; }
+    FormEmWindow* formEm() const { return formEm_; }
     FormHelpWindow* formHelp() const { return formHelp_; }
-    QWidget* form3() const { return form3_; }
 
 private:
-    Form1Window& LoadMainWindow();
-    QWidget* Widget(WindowId window) const;
-    void FocusWindowChanged(QWindow* window);
-    bool IsOtherWindowOfOurs(QWindow* window) const;
-    void QuitWhenNothingLoaded();
+    std::optional<WindowId> IdOf(const QWindow* window) const;
 
-    WindowFactory factory_;
-    WindowHandlers handlers_;
-    std::function<void()> endProgram_;
     QPointer<Form1Window> form1_;
-    QPointer<QWidget> formEm_;
+    QPointer<Form3Window> form3_;
+    QPointer<FormEmWindow> formEm_;
     QPointer<FormHelpWindow> formHelp_;
-    QPointer<QWidget> form3_;
-    QPointer<QWindow> lastFocus_;
-    bool activationDue_ = false;
+};
+
+struct QtWindowsHolder {
+    QtWindows qtWindows;
+};
+
+class QtWindowHost : private QtWindowsHolder, public WindowHostCore {
+public:
+    QtWindowHost() : WindowHostCore(qtWindows) { qtWindows.Attach(*this); }
+
+    QtWindows& primitives() { return qtWindows; }
+    // What EndProgram does (tests replace it); by default the process ends.
+    void SetEndProgram(std::function<void()> end) { qtWindows.endProgram = std::move(end); }
+
+    Form1Window* form1Window() const { return qtWindows.form1(); }
+    QWidget* form3() const { return qtWindows.form3(); }
+    QWidget* formEm() const { return qtWindows.formEm(); }
+    FormHelpWindow* formHelp() const { return qtWindows.formHelp(); }
 };
 
 }  // namespace k738::qt

@@ -1,16 +1,12 @@
 // K738: search the local copy of the server's index of shared files.
 #include <QApplication>
 
-#include "core/AppState.h"
+#include "app/RunProgram.h"
 #include "platform/RuntimeFolder.h"
-#include "platform/SystemPlatform.h"
-#include "qt/WindowFactory.h"
-#include "app/Main.h"
 #include "qt/QtClipboard.h"
 #include "qt/QtCommon.h"
 #include "qt/QtDialogs.h"
 #include "qt/QtWindowHost.h"
-#include "app/Wiring.h"
 
 int main(int argc, char** argv) {
     // Before Qt starts: without a runtime folder it warns on every start.
@@ -21,15 +17,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(k738::qt::ProgramIcon());
 
-    const auto platform = k738::CreateSystemPlatform();
     k738::qt::QtClipboard clipboard;
-    k738::qt::QtDialogs dialogs;
-    k738::qt::QtWindowHost windows{k738::qt::ProgramWindowFactory()};
-    k738::AppState state;
-    k738::Context ctx{state, *platform, clipboard, dialogs, windows};
-    windows.SetHandlers(k738::MakeWindowHandlers(ctx));
-
-    k738::Main(ctx);
-    if (!windows.AnyLoaded()) return 0;
-    return QApplication::exec();
+    k738::qt::QtWindowHost windows;
+    k738::qt::QtDialogs dialogs(&windows);
+    k738::FrontEnd frontEnd{clipboard, dialogs, windows, [] { return QApplication::exec(); }};
+    return k738::RunProgram(frontEnd);
 }

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "qt/WindowFactory.h"
 #include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
 #include "support/Fakes.h"
@@ -49,7 +48,7 @@ inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers =
 struct QtApp {
     QApplication& qapp = TestQApp();
     TestApp base;
-    qt::QtWindowHost windows{qt::ProgramWindowFactory()};
+    qt::QtWindowHost windows;
     Context ctx{base.state, base.platform, base.platform, base.dialogs, windows};
     bool ended = false;
 

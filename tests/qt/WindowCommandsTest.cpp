@@ -85,7 +85,7 @@ private:
 
 // The main window with the program's wiring and real message boxes.
 struct Program : QtApp {
-    qt::QtDialogs realDialogs;
+    qt::QtDialogs realDialogs{&windows};
     Context boxes{base.state, base.platform, base.platform, realDialogs, windows};
 
     explicit Program(bool realBoxes) {

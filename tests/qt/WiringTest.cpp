@@ -109,7 +109,7 @@ TEST(ProgramWiring, ControlsReachTheirHandlers) {
 
 TEST(ProgramWiring, MessageBoxesOfTheCopyAllRunTakeInputWhileTheWindowTakesNone) {
     WiredWindow w;
-    qt::QtDialogs dialogs;
+    qt::QtDialogs dialogs(&w.windows);
     Context ctx{w.base.state, w.base.platform, w.base.platform, dialogs, w.windows};
     w.windows.SetHandlers(MakeWindowHandlers(ctx));
     const auto hit = w.Hit("srv/doc/plan.doc");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "core/Folders.h"
 #include "text/Utf8.h"
@@ -215,28 +216,42 @@ int FakeMainView::TextWidthInWindowFont(const std::u16string& text) const {
 
 // --------------------------------------------------------- FakeWindowHost
 
+void FakeToolkit::DestroyLater(WindowId window) {
+    loaded.erase(window);
+    visible.erase(window);
+    if (active == window) active.reset();
+}
+
+void FakeToolkit::FinishEvent() {
+    auto tasks = std::exchange(afterThisEvent, {});
+    for (auto& task : tasks) task();
+    if (!messageBoxOpen) {
+        auto waiting = std::exchange(afterBoxes, {});
+        for (auto& task : waiting) task();
+    }
+}
+
+FakeWindowHost::FakeWindowHost() : WindowHostCore(toolkit) {
+    WindowHandlers handlers;
+    handlers.form1.activate = [this] {
+        if (onForm1Activate) onForm1Activate();
+    };
+    SetHandlers(std::move(handlers));
+}
+
 void FakeWindowHost::Show(WindowId window) {
     log.emplace_back("show", window);
-    loaded.insert(window);
-    const bool wasVisible = visible.count(window) != 0;
-    visible.insert(window);
-    if (window == WindowId::Form1 && !wasVisible && onForm1Activate) onForm1Activate();
+    WindowHostCore::Show(window);
 }
 
 void FakeWindowHost::Hide(WindowId window) {
     log.emplace_back("hide", window);
-    visible.erase(window);
+    WindowHostCore::Hide(window);
 }
 
 void FakeWindowHost::Unload(WindowId window) {
     log.emplace_back("unload", window);
-    loaded.erase(window);
-    visible.erase(window);
-}
-
-MainView& FakeWindowHost::MainWindow() {
-    loaded.insert(WindowId::Form1);
-    return view;
+    WindowHostCore::Unload(window);
 }
 
 // ---------------------------------------------------------------- TestApp

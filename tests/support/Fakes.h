@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/Context.h"
+#include "windows/WindowHostCore.h"
 #include "platform/SystemPlatform.h"
 
 namespace k738::test {
@@ -172,28 +173,70 @@ public:
     void SetInputEnabled(bool enabled) override { inputEnabled = enabled; }
 };
 
-// Records window operations. Form1 is one FakeMainView that survives
-// unloads (its contents are reset on reload, as a new window's would be).
-class FakeWindowHost : public WindowHost {
+// The toolkit primitives of the window-host core, recorded: a window is an
+// entry of `loaded` (and of `visible` while shown); Form1 is one FakeMainView
+// that survives unloads.
+class FakeToolkit : public WindowToolkit {
 public:
     FakeMainView view;
     std::set<WindowId> loaded, visible;
-    std::vector<std::pair<std::string, WindowId>> log;  // ("show"|"hide"|"unload", window)
+    std::optional<WindowId> active;
     std::u16string notFoundText;
     int pendingEventRuns = 0;
     int eventRunsExceptInput = 0;
     bool ended = false;
-    std::function<void()> onForm1Activate;  // set by a test to run the activation
+    bool quit = false;
+    bool messageBoxOpen = false;
+    std::vector<std::function<void()>> afterThisEvent, afterBoxes;
+
+    void Create(WindowId window, const WindowHandlers&, WindowHostCore&) override { loaded.insert(window); }
+    bool Exists(WindowId window) const override { return loaded.count(window) != 0; }
+    void Rebind(const WindowHandlers&) override {}
+    void DestroyLater(WindowId window) override;
+    void Show(WindowId window) override { visible.insert(window); }
+    void Hide(WindowId window) override { visible.erase(window); }
+    bool IsVisible(WindowId window) const override { return visible.count(window) != 0; }
+    void BringToFront(WindowId window) override { active = window; }
+    void SetTopMost(WindowId, bool) override {}
+    std::optional<WindowId> ActiveWindow() const override { return active; }
+    MainView& MainWindowView() override { return view; }
+    void SetNotFoundText(const std::u16string& text) override { notFoundText = text; }
+    void AfterThisEvent(std::function<void()> task) override { afterThisEvent.push_back(std::move(task)); }
+    bool AMessageBoxIsOpen() const override { return messageBoxOpen; }
+    void WhenMessageBoxesClosed(std::function<void()> task) override { afterBoxes.push_back(std::move(task)); }
+    void Quit() override { quit = true; }
+    void ProcessPendingEvents() override { ++pendingEventRuns; }
+    void ProcessEventsExceptInput() override { ++eventRunsExceptInput; }
+    void EndProgram() override { ended = true; }
+    // Ends the current event: runs what waits for its end.
+    void FinishEvent();
+};
+
+struct FakeToolkitHolder {
+    FakeToolkit toolkit;
+};
+
+// The program's window-host rules over the recording toolkit; the log holds
+// what the logic asked for. The activation runs onForm1Activate unless a test
+// binds its own handlers.
+class FakeWindowHost : private FakeToolkitHolder, public WindowHostCore {
+public:
+    FakeWindowHost();
+    FakeToolkit& primitives() { return toolkit; }
+
+    FakeMainView& view = toolkit.view;
+    std::set<WindowId>& loaded = toolkit.loaded;
+    std::set<WindowId>& visible = toolkit.visible;
+    std::u16string& notFoundText = toolkit.notFoundText;
+    int& pendingEventRuns = toolkit.pendingEventRuns;
+    int& eventRunsExceptInput = toolkit.eventRunsExceptInput;
+    bool& ended = toolkit.ended;
+    std::vector<std::pair<std::string, WindowId>> log;  // ("show"|"hide"|"unload", window)
+    std::function<void()> onForm1Activate;
 
     void Show(WindowId window) override;
     void Hide(WindowId window) override;
     void Unload(WindowId window) override;
-    bool IsLoaded(WindowId window) const override { return loaded.count(window) != 0; }
-    MainView& MainWindow() override;
-    void SetNotFoundText(const std::u16string& text) override { notFoundText = text; }
-    void ProcessPendingEvents() override { ++pendingEventRuns; }
-    void ProcessEventsExceptInput() override { ++eventRunsExceptInput; }
-    void EndProgram() override { ended = true; }
 };
 
 // State, platform, dialogs and windows of one test, with folders in a TempDir.

@@ -1,0 +1,23 @@
+#include "app/RunProgram.h"
+
+#include <memory>
+
+#include "app/Main.h"
+#include "app/Wiring.h"
+#include "core/AppState.h"
+#include "platform/SystemPlatform.h"
+
+namespace k738 {
+
+int RunProgram(FrontEnd& frontEnd) {
+    const std::unique_ptr<Platform> platform = CreateSystemPlatform();
+    AppState state;
+    Context ctx{state, *platform, frontEnd.clipboard, frontEnd.dialogs, frontEnd.windows};
+    frontEnd.windows.SetHandlers(MakeWindowHandlers(ctx));
+
+    Main(ctx);
+    if (!frontEnd.windows.AnyLoaded()) return 0;
+    return frontEnd.runEventLoop();
+}
+
+}  // namespace k738
