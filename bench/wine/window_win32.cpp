@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "WindowSearchBench.h"
-#include "win32/WindowFactory.h"
 #include "core/Context.h"
 #include "platform/SystemPlatform.h"
 #include "win32/Win32Clipboard.h"
@@ -45,7 +44,7 @@ int main(int argc, char** argv) {
     Platform& platform = *system;
     Win32Clipboard clipboard;
     BenchDialogs dialogs;
-    win32::Win32WindowHost windows(win32::ProgramWindowFactory());
+    win32::Win32WindowHost windows;
     AppState app;
     SetFolders(app, folder.u16string(), u"K738");
     Context ctx{app, platform, clipboard, dialogs, windows};

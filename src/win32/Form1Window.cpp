@@ -41,8 +41,8 @@ COLORREF Colour(Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
 }  // namespace
 
-Form1Window::Form1Window(Form1Handlers handlers, std::function<void(HWND previous)> activated)
-    : TopWindow(Form1Layout()), handlers_(std::move(handlers)), activated_(std::move(activated)) {
+Form1Window::Form1Window(Form1Handlers handlers, WindowHostCore* core)
+    : TopWindow(Form1Layout()), handlers_(std::move(handlers)), core_(core) {
     Create();
 }
 
@@ -84,10 +84,6 @@ void Form1Window::Fire(Control id) {
     if (it != handlers_.click.end() && it->second) it->second();
 }
 
-void Form1Window::RunActivation() {
-    if (handlers_.activate) handlers_.activate();
-}
-
 void Form1Window::OnCommand(const ControlWindow& c, int notification) {
     const Control id = Form1ControlOf(*c.layout);
     switch (c.layout->kind) {
@@ -127,14 +123,6 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // system is passed on as one unless a long operation runs.
             if (IsWindowEnabled(hwnd()) && handlers_.closeRequested) handlers_.closeRequested();
             return 0;
-        case WM_ACTIVATE: {
-            // The focus comes back first; the activation may move it.
-            const LRESULT result = TopWindow::OnMessage(message, wParam, lParam);
-            if (LOWORD(wParam) != WA_INACTIVE && !programChange_ && activated_) {
-                activated_(reinterpret_cast<HWND>(lParam));
-            }
-            return result;
-        }
         default:
             break;
     }
@@ -327,6 +315,14 @@ void Form1Window::SetWindowTop() {
 
 void Form1Window::CancelWindowTop() {
     AsProgram([this] { TopWindow::CancelWindowTop(); });
+}
+
+void Form1Window::AsProgram(const std::function<void()>& change) {
+    if (core_) {
+        core_->AsProgram(change);
+    } else {
+        change();
+    }
 }
 
 void Form1Window::SetTopMostTimerEnabled(bool enabled) {

@@ -8,28 +8,18 @@
 
 #include "core/MainView.h"
 #include "windows/WindowHandlers.h"
+#include "windows/WindowHostCore.h"
 #include "win32/Win32Ui.h"
 
 namespace k738::win32 {
 
 class Form1Window : public TopWindow, public MainView {
 public:
-    // activated runs when the window becomes the active one by a move of the
-    // user's (previous: the window that was active before).
-    Form1Window(Form1Handlers handlers, std::function<void(HWND previous)> activated);
+    // core: told of the program's own top-most changes (none for a window alone).
+    explicit Form1Window(Form1Handlers handlers, WindowHostCore* core = nullptr);
     ~Form1Window() override;
 
     void SetHandlers(Form1Handlers handlers) { handlers_ = std::move(handlers); }
-    void RunActivation();
-    // Runs f with the activations that follow from it ignored (shows and
-    // top-most changes made by the program are no moves of the user's).
-    template <class F>
-    void AsProgram(F&& f) {
-        const bool before = programChange_;
-        programChange_ = true;
-        f();
-        programChange_ = before;
-    }
 
     const ControlWindow& control(Control id) const;
     const ComboBox& combo1() const { return combo1_; }
@@ -72,18 +62,18 @@ protected:
     void OnCommand(const ControlWindow& control, int notification) override;
 
 private:
+    void AsProgram(const std::function<void()>& change);
     void Fire(Control control);
     void List1Act();
     void AddPendingHits() const;
     void List1Menu(LPARAM screenPoint);  // -1: from the keyboard
 
     Form1Handlers handlers_;
-    std::function<void(HWND)> activated_;
+    WindowHostCore* core_ = nullptr;
     ComboBox combo1_;
     ListBox list1_;
     std::map<Control, bool> optionState_;
     bool timer1_ = false;
-    bool programChange_ = false;
     bool pressedInList_ = false;
     HDC measureDc_ = nullptr;
     mutable std::vector<std::u16string> pendingHits_;  // added, not yet in the list box

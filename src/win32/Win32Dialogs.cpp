@@ -1,31 +1,8 @@
 #include "win32/Win32Dialogs.h"
 
-#include "win32/Win32Ui.h"
+#include "win32/Win32WindowHost.h"
 
 namespace k738::win32 {
-namespace {
-
-// The active window of the program, else its first visible window: while it
-// takes no input (a long operation) the box must still open in front of it.
-HWND BoxOwner() {
-    const HWND active = GetActiveWindow();
-    if (active && TopWindow::Of(active)) return active;
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            if (TopWindow::Of(window) && IsWindowVisible(window)) {
-                *reinterpret_cast<HWND*>(data) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-}  // namespace
-
 UINT MessageBoxStyle(const Message& message) {
     UINT style = MB_SETFOREGROUND;
     switch (message.buttons) {
@@ -48,13 +25,18 @@ Answer AnswerOf(int result, Buttons buttons) {
         case IDOK: return Answer::OK;
         case IDYES: return Answer::Yes;
         case IDNO: return Answer::No;
-        case IDCANCEL: return Answer::Cancel;
+        case IDCANCEL: return AnswerWhenClosed(buttons);
         default: return Answer::Cancel;
     }
 }
 
 Answer Win32Dialogs::Show(const Message& message) {
-    const HWND owner = BoxOwner();
+    HWND owner = nullptr;
+    if (host_) {
+        if (const std::optional<WindowId> window = host_->BoxOwner()) {
+            if (const TopWindow* w = host_->Window(*window)) owner = w->hwnd();
+        }
+    }
     // Without an owner the box must not open behind a top-most window.
     const UINT style = MessageBoxStyle(message) | (owner ? 0u : static_cast<UINT>(MB_TOPMOST));
     return AnswerOf(MessageBoxW(owner, W(message.text), W(message.title), style), message.buttons);

@@ -1,5 +1,5 @@
 // Message boxes through MessageBoxW: the system's own buttons, icons and
-// default buttons, owned by the program's active window.
+// default buttons, owned by the window the window host names.
 #pragma once
 
 #include <windows.h>
@@ -14,9 +14,16 @@ UINT MessageBoxStyle(const Message& message);
 // ends; any other box that is closed, or could not be shown, answers Cancel.
 Answer AnswerOf(int result, Buttons buttons);
 
+class Win32WindowHost;
+
 class Win32Dialogs : public Dialogs {
 public:
+    // host: whose window a box belongs to (none: a box of its own).
+    explicit Win32Dialogs(Win32WindowHost* host = nullptr) : host_(host) {}
     Answer Show(const Message& message) override;
+
+private:
+    Win32WindowHost* host_;
 };
 
 }  // namespace k738::win32

@@ -474,14 +474,21 @@ LRESULT TopWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) == WA_INACTIVE) {
                 const HWND focus = GetFocus();
                 if (focus && IsChild(hwnd_, focus)) focus_ = focus;
-            } else if (!HIWORD(wParam)) {
+                // A window of ours that becomes active reports itself.
+                if (reportActivation_ && !Of(reinterpret_cast<HWND>(lParam))) reportActivation_(nullptr);
+                return 0;
+            }
+            if (!HIWORD(wParam)) {
                 // Already inside (the window was active): the focus stays where it is.
                 const HWND focus = GetFocus();
-                if (focus && IsChild(hwnd_, focus)) return 0;
-                HWND target = focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_) ? focus_ : nullptr;
-                if (!target) target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
-                if (target) SetFocus(target);
+                if (!focus || !IsChild(hwnd_, focus)) {
+                    HWND target = focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_) ? focus_ : nullptr;
+                    if (!target) target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+                    if (target) SetFocus(target);
+                }
             }
+            // The focus comes back first; what the report runs may move it.
+            if (reportActivation_) reportActivation_(this);
             return 0;
         case WM_SETFOCUS:
             if (focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_)) SetFocus(focus_);

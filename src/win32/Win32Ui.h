@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +106,10 @@ public:
     // The window of a message's handle, if it is one of ours.
     static TopWindow* Of(HWND window);
 
+    // Told whenever the active window changes from or to this one: the window
+    // of ours that is active now, or none (another program's, or nothing).
+    void ReportActivation(std::function<void(TopWindow* active)> report) { reportActivation_ = std::move(report); }
+
 protected:
     // Called for each control once it exists (subclassing, tooltips, state).
     virtual void ControlCreated(ControlWindow&) {}
@@ -130,6 +135,7 @@ private:
     int dpi_ = 96;
     std::vector<ControlWindow> controls_;
     std::map<HWND, COLORREF> foreColours_, backColours_;
+    std::function<void(TopWindow*)> reportActivation_;
 };
 
 }  // namespace k738::win32

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <utility>
 
+#include "win32/Form3Window.h"
+#include "win32/FormEmWindow.h"
 #include "win32/FormHelpWindow.h"
 
 namespace k738::win32 {
@@ -11,10 +14,12 @@ namespace {
 constexpr wchar_t kHostClass[] = L"K738Host";
 constexpr UINT kAfterEvent = WM_APP + 1;
 constexpr UINT_PTR kBoxWaitTimer = 1;
+constexpr UINT kBoxWaitMs = 100;
 constexpr int kMaxMessagesPerRound = 10000;
+constexpr WindowId kAllWindows[] = {WindowId::Form1, WindowId::Form3, WindowId::Form_em, WindowId::Form_help};
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (auto* host = reinterpret_cast<Win32WindowHost*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+    if (auto* host = reinterpret_cast<Win32Windows*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
         return host->HostMessage(message, wParam, lParam);
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -22,8 +27,8 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-Win32WindowHost::Win32WindowHost(WindowFactory factory) : factory_(std::move(factory)) {
-    endProgram_ = [] {
+Win32Windows::Win32Windows() {
+    endProgram = [] {
         std::fflush(nullptr);
         ExitProcess(0);
     };
@@ -37,7 +42,7 @@ Win32WindowHost::Win32WindowHost(WindowFactory factory) : factory_(std::move(fac
     if (hostWindow_) SetWindowLongPtrW(hostWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-Win32WindowHost::~Win32WindowHost() {
+Win32Windows::~Win32Windows() {
     form1_.reset();
     form3_.reset();
     formEm_.reset();
@@ -46,21 +51,7 @@ Win32WindowHost::~Win32WindowHost() {
     if (hostWindow_) DestroyWindow(hostWindow_);
 }
 
-void Win32WindowHost::SetHandlers(WindowHandlers handlers) {
-    handlers_ = std::move(handlers);
-    if (form1_) form1_->SetHandlers(handlers_.form1);
-}
-
-Form1Window& Win32WindowHost::LoadForm1() {
-    if (!form1_) {
-        form1_ = std::make_unique<Form1Window>(handlers_.form1, [this](HWND previous) { Form1Activated(previous); });
-    }
-    return *form1_;
-}
-
-MainView& Win32WindowHost::MainWindow() { return LoadForm1(); }
-
-TopWindow* Win32WindowHost::Window(WindowId window) const {
+TopWindow* Win32Windows::Window(WindowId window) const {
     switch (window) {
         case WindowId::Form1: return form1_.get();
         case WindowId::Form3: return form3_.get();
@@ -70,91 +61,99 @@ TopWindow* Win32WindowHost::Window(WindowId window) const {
     return nullptr;
 }
 
-void Win32WindowHost::Show(WindowId window) {
-    switch (window) {
-        case WindowId::Form1: {
-            Form1Window& form = LoadForm1();
-            // Shown again while visible: it becomes the program's active
-            // window again only when another window of the program came or
-            // went since its last activation (the update window's end).
-            if (form.IsVisible() && !activationDue_) return;
-            activationDue_ = false;
-            form.AsProgram([&] {
-                form.Show();
-                SetForegroundWindow(form.hwnd());
-            });
-            form.RunActivation();
-            return;
-        }
-        case WindowId::Form_em:
-            activationDue_ = true;
-            if (!formEm_ && factory_.formEm) {
-                formEm_ = factory_.formEm(handlers_.formEmClosed);
-                if (handlers_.formEmLoad) handlers_.formEmLoad();
-                if (formEm_) formEm_->SetWindowTop();
-            }
-            if (formEm_) formEm_->Show();
-            return;
-        case WindowId::Form_help:
-            activationDue_ = true;
-            if (!formHelp_) {
-                formHelp_ = std::make_unique<FormHelpWindow>(handlers_.formHelpClose, handlers_.httpE);
-                if (handlers_.formHelpLoad) handlers_.formHelpLoad();
-            }
-            if (formHelp_) formHelp_->Show();
-            return;
-        case WindowId::Form3:
-            activationDue_ = true;
-            if (!form3_ && factory_.form3) {
-                form3_ = factory_.form3(handlers_.form3, [this] { ProcessEventsExceptInput(); });
-            }
-            if (form3_) form3_->Show();
-            return;
+std::optional<WindowId> Win32Windows::IdOf(const TopWindow* window) const {
+    if (!window) return std::nullopt;
+    for (const WindowId id : kAllWindows) {
+        if (Window(id) == window) return id;
     }
+    return std::nullopt;
 }
 
-void Win32WindowHost::Hide(WindowId window) {
+void Win32Windows::Create(WindowId window, const WindowHandlers& handlers, WindowHostCore& core) {
+    TopWindow* created = nullptr;
+    switch (window) {
+        case WindowId::Form1:
+            form1_ = std::make_unique<Form1Window>(handlers.form1, &core);
+            created = form1_.get();
+            break;
+        case WindowId::Form3:
+            form3_ = std::make_unique<Form3Window>(handlers.form3, [this] { ProcessEventsExceptInput(); });
+            created = form3_.get();
+            break;
+        case WindowId::Form_em:
+            formEm_ = std::make_unique<FormEmWindow>(handlers.formEmClosed);
+            created = formEm_.get();
+            break;
+        case WindowId::Form_help:
+            formHelp_ = std::make_unique<FormHelpWindow>(handlers.formHelpClose, handlers.httpE);
+            created = formHelp_.get();
+            break;
+    }
+    created->ReportActivation([this](TopWindow* active) {
+        if (core_) core_->ActiveWindowChanged(IdOf(active));
+    });
+}
+
+void Win32Windows::Rebind(const WindowHandlers& handlers) {
+    if (form1_) form1_->SetHandlers(handlers.form1);
+}
+
+void Win32Windows::DestroyLater(WindowId window) {
+    std::unique_ptr<TopWindow> gone;
+    if (window == WindowId::Form1) {
+        gone = std::move(form1_);
+    } else {
+        gone = std::move(window == WindowId::Form3 ? form3_ : window == WindowId::Form_em ? formEm_ : formHelp_);
+    }
+    if (!gone) return;
+    // The window goes at once; the object may still be running a handler.
+    gone->ReportActivation({});
+    if (gone->hwnd()) DestroyWindow(gone->hwnd());
+    released_.push_back(std::move(gone));
+    AfterThisEvent([] {});
+}
+
+void Win32Windows::Show(WindowId window) {
+    if (TopWindow* w = Window(window)) w->Show();
+}
+
+void Win32Windows::Hide(WindowId window) {
     if (TopWindow* w = Window(window)) w->Hide();
 }
 
-void Win32WindowHost::Released(std::unique_ptr<TopWindow> window) {
-    if (!window) return;
-    // The window goes at once; the object may still be running a handler.
-    if (window->hwnd()) DestroyWindow(window->hwnd());
-    released_.push_back(std::move(window));
+bool Win32Windows::IsVisible(WindowId window) const {
+    const TopWindow* w = Window(window);
+    return w && w->IsVisible();
 }
 
-void Win32WindowHost::Unload(WindowId window) {
-    if (window != WindowId::Form1 && IsLoaded(window)) activationDue_ = true;
-    switch (window) {
-        case WindowId::Form1:
-            if (form1_) {
-                form1_->SetTopMostTimerEnabled(false);
-                Released(std::move(form1_));
-            }
-            break;
-        case WindowId::Form3: Released(std::move(form3_)); break;
-        case WindowId::Form_em: Released(std::move(formEm_)); break;
-        case WindowId::Form_help: Released(std::move(formHelp_)); break;
+void Win32Windows::BringToFront(WindowId window) {
+    if (TopWindow* w = Window(window)) SetForegroundWindow(w->hwnd());
+}
+
+void Win32Windows::SetTopMost(WindowId window, bool topMost) {
+    if (TopWindow* w = Window(window)) {
+        if (topMost) {
+            w->SetWindowTop();
+        } else {
+            w->CancelWindowTop();
+        }
     }
-    AfterThisEvent();
 }
 
-bool Win32WindowHost::IsLoaded(WindowId window) const { return Window(window) != nullptr; }
+std::optional<WindowId> Win32Windows::ActiveWindow() const { return IdOf(TopWindow::Of(GetActiveWindow())); }
 
-bool Win32WindowHost::AnyLoaded() const { return form1_ || form3_ || formEm_ || formHelp_; }
-
-void Win32WindowHost::AfterThisEvent() {
-    // Checked once the current event is done: a handler may unload one window
-    // and show another right after.
-    if (checkPosted_ || !hostWindow_) return;
-    checkPosted_ = PostMessageW(hostWindow_, kAfterEvent, 0, 0) != 0;
+void Win32Windows::SetNotFoundText(const std::u16string& text) {
+    if (formEm_) static_cast<FormEmWindow&>(*formEm_).SetMessage(text);
 }
 
-namespace {
+void Win32Windows::AfterThisEvent(std::function<void()> task) {
+    afterEvent_.push_back(std::move(task));
+    if (afterEventPosted_ || !hostWindow_) return;
+    afterEventPosted_ = PostMessageW(hostWindow_, kAfterEvent, 0, 0) != 0;
+}
 
-// A message box of the program that is open now (MessageBoxW's dialog class).
-bool AMessageBoxIsOpen() {
+bool Win32Windows::AMessageBoxIsOpen() const {
+    // A message box of the program that is open now (MessageBoxW's dialog class).
     bool open = false;
     EnumThreadWindows(
         GetCurrentThreadId(),
@@ -170,57 +169,41 @@ bool AMessageBoxIsOpen() {
     return open;
 }
 
-}  // namespace
-
-void Win32WindowHost::QuitWhenNothingLoaded() {
-    if (AnyLoaded()) return;
-    // A box that is still open (the history "Edit" shows one after unloading
-    // the main window) is answered first: the quit would close it unanswered.
-    if (AMessageBoxIsOpen()) {
-        SetTimer(hostWindow_, kBoxWaitTimer, 100, nullptr);
-        return;
-    }
-    PostQuitMessage(0);
+void Win32Windows::WhenMessageBoxesClosed(std::function<void()> task) {
+    afterBoxes_.push_back(std::move(task));
+    SetTimer(hostWindow_, kBoxWaitTimer, kBoxWaitMs, nullptr);
 }
 
-LRESULT Win32WindowHost::HostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32Windows::HostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kAfterEvent) {
-        checkPosted_ = false;
+        afterEventPosted_ = false;
         released_.clear();
-        QuitWhenNothingLoaded();
+        auto tasks = std::exchange(afterEvent_, {});
+        for (auto& task : tasks) task();
         return 0;
     }
     if (message == WM_TIMER && wParam == kBoxWaitTimer) {
+        if (AMessageBoxIsOpen()) return 0;  // asked again at the next tick
         KillTimer(hostWindow_, kBoxWaitTimer);
-        QuitWhenNothingLoaded();
+        auto tasks = std::exchange(afterBoxes_, {});
+        for (auto& task : tasks) task();
         return 0;
     }
     return DefWindowProcW(hostWindow_, message, wParam, lParam);
 }
 
-void Win32WindowHost::SetNotFoundText(const std::u16string& text) {
-    if (formEm_ && factory_.setNotFoundText) factory_.setNotFoundText(*formEm_, text);
-}
-
-void Win32WindowHost::Dispatch(MSG& message) {
-    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && TopWindow::Of(root) && IsDialogMessageW(root, &message)) return;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-}
-
-void Win32WindowHost::ProcessPendingEvents() {
+void Win32Windows::ProcessPendingEvents() {
     MSG message;
     for (int i = 0; i < kMaxMessagesPerRound && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        Dispatch(message);
+        Win32WindowHost::Dispatch(message);
     }
 }
 
-void Win32WindowHost::ProcessEventsExceptInput() {
+void Win32Windows::ProcessEventsExceptInput() {
     MSG message;
     const UINT kinds = PM_REMOVE | PM_QS_PAINT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
     for (int i = 0; i < kMaxMessagesPerRound && PeekMessageW(&message, nullptr, 0, 0, kinds); ++i) {
@@ -233,29 +216,21 @@ void Win32WindowHost::ProcessEventsExceptInput() {
     }
 }
 
-void Win32WindowHost::EndProgram() {
-    if (endProgram_) endProgram_();
+void Win32Windows::EndProgram() {
+    if (endProgram) endProgram();
+}
+
+void Win32WindowHost::Dispatch(MSG& message) {
+    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root && TopWindow::Of(root) && IsDialogMessageW(root, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
 }
 
 int Win32WindowHost::Run() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
     return static_cast<int>(message.wParam);
-}
-
-bool Win32WindowHost::IsOtherWindowOfOurs(HWND window) const {
-    for (const TopWindow* w : {form3_.get(), formEm_.get(), formHelp_.get()}) {
-        if (w && w->hwnd() == window && w->IsVisible()) return true;
-    }
-    return false;
-}
-
-void Win32WindowHost::Form1Activated(HWND previous) {
-    // The user moved to the main window from another window of the program.
-    if (form1_ && previous && IsOtherWindowOfOurs(previous)) {
-        activationDue_ = false;
-        form1_->RunActivation();
-    }
 }
 
 }  // namespace k738::win32

@@ -2,25 +2,15 @@
 // with the system's own windows.
 #include <windows.h>
 
-#include "win32/WindowFactory.h"
-#include "core/AppState.h"
-#include "app/Main.h"
-#include "platform/SystemPlatform.h"
+#include "app/RunProgram.h"
 #include "win32/Win32Clipboard.h"
-#include "app/Wiring.h"
 #include "win32/Win32Dialogs.h"
 #include "win32/Win32WindowHost.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    const std::unique_ptr<k738::Platform> platform = k738::CreateSystemPlatform();
     k738::Win32Clipboard clipboard;
-    k738::win32::Win32Dialogs dialogs;
-    k738::win32::Win32WindowHost windows(k738::win32::ProgramWindowFactory());
-    k738::AppState state;
-    k738::Context ctx{state, *platform, clipboard, dialogs, windows};
-    windows.SetHandlers(k738::MakeWindowHandlers(ctx));
-
-    k738::Main(ctx);
-    if (!windows.AnyLoaded()) return 0;
-    return windows.Run();
+    k738::win32::Win32WindowHost windows;
+    k738::win32::Win32Dialogs dialogs(&windows);
+    k738::FrontEnd frontEnd{clipboard, dialogs, windows, [&windows] { return windows.Run(); }};
+    return k738::RunProgram(frontEnd);
 }

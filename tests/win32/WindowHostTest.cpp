@@ -6,7 +6,6 @@
 // Before the Windows headers, whose macros rename Win32 functions.
 #include "support/Fakes.h"
 
-#include "win32/WindowFactory.h"
 #include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
 #include "windows/Form1Logic.h"
@@ -31,7 +30,7 @@ struct HostApp {
     TestPlatform platform;
     ScriptedDialogs dialogs;
     AppState state;
-    win32::Win32WindowHost windows{win32::ProgramWindowFactory()};
+    win32::Win32WindowHost windows;
     Context ctx{state, platform, platform, dialogs, windows};
     int activations = 0;
 
