@@ -17,6 +17,9 @@ enum class Control {
     Label1_0, Label1_1, Label1_2, Label8, Frame1,
 };
 
+// The key code of Enter in Combo1's KeyDown.
+inline constexpr int kEnterKeyCode = 13;
+
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;

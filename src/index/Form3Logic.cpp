@@ -5,6 +5,22 @@
 
 namespace k738 {
 
+UpdateProgress::Step UpdateProgress::Next(std::uint64_t done, std::uint64_t total,
+                                          std::chrono::steady_clock::time_point now) {
+    Step step;
+    const int percent = total == 0 ? 100 : static_cast<int>(done >= total ? 100 : done * 100 / total);
+    if (percent != shownPercent_) {
+        shownPercent_ = percent;
+        const std::string digits = std::to_string(percent);
+        step.text = std::u16string(digits.begin(), digits.end()) + u"%";
+    }
+    if (!lastPaint_ || now - *lastPaint_ >= kPaintInterval || percent == 100) {
+        lastPaint_ = now;
+        step.paint = true;
+    }
+    return step;
+}
+
 void Form3_Paint(Context&, UpdateView& view) {
     IgnoreErrors([&] { view.SetWindowTop(); });
 }
@@ -21,8 +37,12 @@ void Form3_Timer1(Context& ctx, UpdateView& view) {
     if (mainLoaded) IgnoreErrors([&] { ctx.MainWindow().SetInputEnabled(false); });
     bool ok = false;
     try {
+        UpdateProgress progress;
         ok = FetchServerIndex(ctx, [&](std::uint64_t done, std::uint64_t total) {
-            IgnoreErrors([&] { view.SetProgress(done, total); });
+            const UpdateProgress::Step step = progress.Next(done, total, std::chrono::steady_clock::now());
+            if (step.text) IgnoreErrors([&] { view.SetProgressText(*step.text); });
+            // Keep the program's windows painted; no user input is taken meanwhile.
+            if (step.paint) IgnoreErrors([&] { ctx.windows.ProcessEventsExceptInput(); });
         });
     } catch (...) {
         ok = false;

@@ -270,7 +270,7 @@ bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == combo1_ || watched == combo1_->lineEdit()) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(13);
+            if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(kEnterKeyCode);
             return true;  // nothing is inserted into the list
         }
     }

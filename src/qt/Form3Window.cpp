@@ -1,7 +1,5 @@
 #include "qt/Form3Window.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPaintEvent>
 
@@ -11,12 +9,8 @@
 
 namespace k738::qt {
 
-namespace {
-constexpr int kEventsIntervalMs = 50;
-}  // namespace
-
 Form3Window::Form3Window(Form3Handlers handlers, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | TopMostFlag(Form3Layout())),
       handlers_(std::move(handlers)) {
     const WindowLayout& layout = Form3Layout();
     setWindowTitle(Q(layout.caption));
@@ -45,18 +39,7 @@ void Form3Window::SetWindowTop() { ApplyTopMost(this, true, false); }
 
 void Form3Window::StopFetchTimer() { timer1_.stop(); }
 
-void Form3Window::SetProgress(std::uint64_t done, std::uint64_t total) {
-    const int percent = total == 0 ? 100 : static_cast<int>(done >= total ? 100 : done * 100 / total);
-    if (percent != shownPercent_) {
-        shownPercent_ = percent;
-        progress_->setText(QString::number(percent) + QLatin1Char('%'));
-    }
-    // Keep the program's windows painted; no user input is taken meanwhile.
-    if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= kEventsIntervalMs || percent == 100) {
-        sinceEvents_.start();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-}
+void Form3Window::SetProgressText(const std::u16string& text) { progress_->setText(Q(text)); }
 
 void Form3Window::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);

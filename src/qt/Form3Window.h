@@ -2,7 +2,6 @@
 // runs the fetch once, one second after it was loaded.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,7 +22,7 @@ public:
     // UpdateView
     void SetWindowTop() override;
     void StopFetchTimer() override;
-    void SetProgress(std::uint64_t done, std::uint64_t total) override;
+    void SetProgressText(const std::u16string& text) override;
 
     // For tests and the host.
     QLabel* Label1() const { return label1_; }
@@ -40,8 +39,6 @@ private:
     QLabel* label1_;
     QLabel* progress_;
     QTimer timer1_;
-    QElapsedTimer sinceEvents_;
-    int shownPercent_ = -1;
 };
 
 }  // namespace k738::qt

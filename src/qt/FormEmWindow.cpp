@@ -20,7 +20,7 @@ void PointerButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 FormEmWindow::FormEmWindow(std::function<void()> closed, QWidget* parent)
-    : QWidget(parent, Qt::Window), closed_(std::move(closed)) {
+    : QWidget(parent, Qt::Window | TopMostFlag(FormEmLayout())), closed_(std::move(closed)) {
     const WindowLayout& layout = FormEmLayout();
     setWindowTitle(Q(layout.caption));
     setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));

@@ -40,6 +40,10 @@ QIcon ProgramIcon();
 
 // Top-most state of a top-level window; show also shows a hidden window.
 void ApplyTopMost(QWidget* window, bool topMost, bool show);
+// The flag of a window that is top-most from the moment it is shown.
+inline Qt::WindowFlags TopMostFlag(const WindowLayout& layout) {
+    return layout.topMost ? Qt::WindowStaysOnTopHint : Qt::WindowFlags{};
+}
 bool IsTopMost(const QWidget* window);
 
 }  // namespace k738::qt

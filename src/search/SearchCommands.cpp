@@ -140,7 +140,7 @@ void RunSearch(Context& ctx) {
 }
 
 void Combo1_KeyDown(Context& ctx, int keyCode) {
-    if (keyCode == 13) IgnoreErrors([&] { RunSearch(ctx); });
+    if (keyCode == kEnterKeyCode) IgnoreErrors([&] { RunSearch(ctx); });
 }
 
 void Command1_Click(Context& ctx) {

@@ -134,7 +134,7 @@ LRESULT Form1Window::ComboEditMessage(HWND edit, UINT message, WPARAM wParam, LP
     if (IsEnterKey(message, wParam)) {
         // Enter with any modifiers: nothing is inserted into the list.
         SendMessageW(combo1_.hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-        if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(13);
+        if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(kEnterKeyCode);
         return 0;
     }
     if ((message == WM_CHAR || message == WM_SYSCHAR) && (wParam == L'\r' || wParam == L'\n')) return 0;

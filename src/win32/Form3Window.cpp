@@ -8,12 +8,10 @@ namespace k738::win32 {
 namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
-constexpr DWORD kPaintIntervalMs = 50;
 
 }  // namespace
 
-Form3Window::Form3Window(Form3Handlers handlers, std::function<void()> keepPainted)
-    : TopWindow(Form3Layout()), handlers_(std::move(handlers)), keepPainted_(std::move(keepPainted)) {
+Form3Window::Form3Window(Form3Handlers handlers) : TopWindow(Form3Layout()), handlers_(std::move(handlers)) {
     Create();
     if (hwnd()) timer1_ = SetTimer(hwnd(), kTimer1, kForm3Timer1IntervalMs, nullptr) != 0;
 }
@@ -27,21 +25,8 @@ void Form3Window::StopFetchTimer() {
     timer1_ = false;
 }
 
-void Form3Window::SetProgress(std::uint64_t done, std::uint64_t total) {
-    const int percent = total == 0 ? 100 : static_cast<int>(done >= total ? 100 : done * 100 / total);
-    if (percent != shownPercent_) {
-        shownPercent_ = percent;
-        if (const ControlWindow* label = Find("Progress")) {
-            const std::string digits = std::to_string(percent);
-            label->SetText(std::u16string(digits.begin(), digits.end()) + u"%");
-        }
-    }
-    // Keep the program's windows painted; no user input is taken meanwhile.
-    const DWORD now = GetTickCount();
-    if (lastPaint_ == 0 || now - lastPaint_ >= kPaintIntervalMs || percent == 100) {
-        lastPaint_ = now ? now : 1;
-        if (keepPainted_) keepPainted_();
-    }
+void Form3Window::SetProgressText(const std::u16string& text) {
+    if (const ControlWindow* label = Find("Progress")) label->SetText(text);
 }
 
 LRESULT Form3Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

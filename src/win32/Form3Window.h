@@ -12,14 +12,13 @@ namespace k738::win32 {
 
 class Form3Window : public TopWindow, public UpdateView {
 public:
-    // keepPainted paints the program's windows without taking input.
-    Form3Window(Form3Handlers handlers, std::function<void()> keepPainted);
+    explicit Form3Window(Form3Handlers handlers);
     ~Form3Window() override;
 
     // UpdateView
     void SetWindowTop() override { TopWindow::SetWindowTop(); }
     void StopFetchTimer() override;
-    void SetProgress(std::uint64_t done, std::uint64_t total) override;
+    void SetProgressText(const std::u16string& text) override;
 
     bool FetchTimerRunning() const { return timer1_; }
 
@@ -28,10 +27,7 @@ protected:
 
 private:
     Form3Handlers handlers_;
-    std::function<void()> keepPainted_;
     bool timer1_ = false;
-    int shownPercent_ = -1;
-    DWORD lastPaint_ = 0;
 };
 
 }  // namespace k738::win32

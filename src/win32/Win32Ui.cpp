@@ -272,6 +272,7 @@ void TopWindow::Create() {
         AddTooltip(control);
         ControlCreated(control);
     }
+    if (layout_.topMost) SetWindowTop();
 }
 
 // The title bar and borders may differ from what the system computed for

@@ -77,7 +77,7 @@ void Win32Windows::Create(WindowId window, const WindowHandlers& handlers, Windo
             created = form1_.get();
             break;
         case WindowId::Form3:
-            form3_ = std::make_unique<Form3Window>(handlers.form3, [this] { ProcessEventsExceptInput(); });
+            form3_ = std::make_unique<Form3Window>(handlers.form3);
             created = form3_.get();
             break;
         case WindowId::Form_em:

@@ -9,7 +9,7 @@ namespace k738 {
 void Form1_Activate(Context& ctx) {
     AppState& s = ctx.state;
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L_server_path, s.ServerIndexPath); });
-    IgnoreErrors([&] { ctx.MainWindow().SetForeColor(Control::Label_HIT, Rgb{0, 0, 255}); });
+    IgnoreErrors([&] { ctx.MainWindow().SetForeColor(Control::Label_HIT, kCurrentText); });
     IgnoreErrors([&] { ctx.MainWindow().ClearHistoryEntries(); });
     IgnoreErrors([&] {
         MainView& view = ctx.MainWindow();

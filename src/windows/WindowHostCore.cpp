@@ -15,7 +15,6 @@ void WindowHostCore::Load(WindowId window) {
     switch (window) {
         case WindowId::Form_em:
             if (handlers_.formEmLoad) handlers_.formEmLoad();
-            if (toolkit_.Exists(window)) toolkit_.SetTopMost(window, true);
             break;
         case WindowId::Form_help:
             if (handlers_.formHelpLoad) handlers_.formHelpLoad();

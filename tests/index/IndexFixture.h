@@ -69,16 +69,16 @@ public:
 class RecordingUpdateView : public UpdateView {
 public:
     int tops = 0, stops = 0;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    std::vector<std::u16string> progress;
     FakeMainView* main = nullptr;  // when set, its input state is noted at each progress
     std::vector<bool> inputEnabledDuringProgress;
-    std::function<void(std::uint64_t, std::uint64_t)> onProgress;
+    std::function<void(const std::u16string&)> onProgress;
     void SetWindowTop() override { ++tops; }
     void StopFetchTimer() override { ++stops; }
-    void SetProgress(std::uint64_t done, std::uint64_t total) override {
-        progress.emplace_back(done, total);
+    void SetProgressText(const std::u16string& text) override {
+        progress.push_back(text);
         if (main) inputEnabledDuringProgress.push_back(main->inputEnabled);
-        if (onProgress) onProgress(done, total);
+        if (onProgress) onProgress(text);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "index/Sync.h"
+#include "index/Form3Logic.h"
 
 #include <gtest/gtest.h>
 
@@ -245,8 +246,7 @@ TEST_F(SyncTest, TickStopsTheTimerFetchesOnceThenClosesAndShowsTheMainWindow) {
     EXPECT_EQ(view.stops, 1);
     EXPECT_EQ(Read(localFile).size(), 100000u);
     ASSERT_FALSE(view.progress.empty());
-    EXPECT_EQ(view.progress.back().first, 100000u);
-    EXPECT_EQ(view.progress.back().second, 100000u);
+    EXPECT_EQ(view.progress.back(), u"100%");
     for (bool enabled : view.inputEnabledDuringProgress) EXPECT_FALSE(enabled);
     EXPECT_TRUE(app.windows.view.inputEnabled);
     const std::vector<std::pair<std::string, WindowId>> expected{{"unload", WindowId::Form3},
@@ -293,6 +293,34 @@ TEST_F(SyncTest, TickDuringTheFailureMessageStartsNoSecondFetch) {
     EXPECT_TRUE(app.state.AutoFetchFailed);  // not asked for with "更新"
     EXPECT_FALSE(app.windows.IsLoaded(WindowId::Form3));
     EXPECT_TRUE(app.windows.visible.count(WindowId::Form1));
+}
+
+}  // namespace
+}  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+TEST(UpdateProgressTest, TextOnlyWhenThePercentChangesPaintAtMostEvery50msAndAtTheEnd) {
+    using namespace std::chrono_literals;
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    struct Case {
+        std::uint64_t done, total;
+        std::chrono::milliseconds at;
+        std::optional<std::u16string> text;
+        bool paint;
+    };
+    const Case cases[] = {
+        {0, 200, 0ms, u"0%", true},     {1, 200, 10ms, std::nullopt, false}, {50, 200, 20ms, u"25%", false},
+        {51, 200, 60ms, std::nullopt, true}, {199, 200, 70ms, u"99%", false}, {200, 200, 71ms, u"100%", true},
+        {0, 0, 72ms, std::nullopt, true},
+    };
+    UpdateProgress progress;
+    for (const Case& c : cases) {
+        const UpdateProgress::Step step = progress.Next(c.done, c.total, t0 + c.at);
+        EXPECT_EQ(step.text, c.text) << c.done << "/" << c.total;
+        EXPECT_EQ(step.paint, c.paint) << c.done << "/" << c.total;
+    }
 }
 
 }  // namespace

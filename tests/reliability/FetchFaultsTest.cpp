@@ -74,8 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         FetchFault{"ServerFileShrinksDuringTheCopy",
                    [](IndexFixture& f, RecordingUpdateView& view) {
                        const fs::path server = f.serverFile;
-                       view.onProgress = [server, done = false](std::uint64_t copied, std::uint64_t total) mutable {
-                           if (!done && copied > 0 && copied < total) {
+                       const auto total = fs::file_size(server);
+                       view.onProgress = [server, total, done = false](const std::u16string& text) mutable {
+                           if (!done && text != u"0%" && text != u"100%") {
                                fs::resize_file(server, total / 2);
                                done = true;
                            }
@@ -147,8 +148,8 @@ TEST(FetchFaultsTest, ServerFileRemovedDuringTheCopyGivesTheWholeFile) {
     IndexFixture::Put(f.localFile, "old\r\n", kT1);
     CompareAndUpdate(f.app.ctx);
     RecordingUpdateView view;
-    view.onProgress = [&](std::uint64_t copied, std::uint64_t) {
-        if (copied > 0 && fs::exists(f.serverFile)) fs::remove(f.serverFile);
+    view.onProgress = [&](const std::u16string& text) {
+        if (text != u"0%" && fs::exists(f.serverFile)) fs::remove(f.serverFile);
     };
     Form3_Timer1(f.app.ctx, view);
     EXPECT_TRUE(f.app.dialogs.shown.empty());
