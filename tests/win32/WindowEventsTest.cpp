@@ -234,7 +234,7 @@ TEST(Win32OtherWindowsEvents, HelpWindowClosesByItsButtonAndOpensTheSiteByTheLin
 }
 
 TEST(Win32OtherWindowsEvents, UpdateWindowPaintsTopMostTicksOnceItsTimerRunsAndShowsProgress) {
-    int paints = 0, ticks = 0, painted = 0;
+    int paints = 0, ticks = 0;
     Form3Handlers h;
     h.paint = [&](UpdateView& view) {
         ++paints;
