@@ -95,7 +95,7 @@ void BM_Scan(benchmark::State& state) { Scan(state, false); }
 void BM_ScanWithLimits(benchmark::State& state) {
     struct Sink : ListingSink {
         using ListingSink::ListingSink;
-        void List(std::u16string_view, std::string_view) override {}
+        void List(std::u16string_view) override {}
     };
     std::filesystem::path result = CacheFolder() / "k738_bench_result.txt";
     const engine::ScanRequest request{IndexPath(), u"xls", engine::CaseMode::IgnoreCase, 0};

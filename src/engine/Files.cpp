@@ -50,6 +50,13 @@ void ResultFile::WriteLine(std::string_view bytes) {
         throw ResultFileError(name_ + ": write error");
 }
 
+void ResultFile::Write(std::string_view bytes) {
+    if (file_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        throw ResultFileError(name_ + ": write error");
+}
+
+void ResultFile::EndLine() { Write("\r\n"); }
+
 void ResultFile::Close() {
     if (!file_) return;
     const bool ok = std::fclose(file_) == 0;

@@ -63,6 +63,9 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // Throws ResultFileError on a write error.
     void WriteLine(std::string_view bytes);
+    // A line written in pieces: Write each, then EndLine. Same errors.
+    void Write(std::string_view bytes);
+    void EndLine();
     // Throws ResultFileError when the last data could not be written.
     void Close();
     void CloseQuietly();

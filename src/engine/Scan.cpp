@@ -50,6 +50,16 @@ std::u16string_view Hit::Text() const {
     return text_;
 }
 
+void Hit::RawPieces(const std::function<void(std::string_view)>& take) const {
+    if (ready_ & 1) take(raw_);
+    else source_->StreamRaw(take);
+}
+
+void Hit::TextPieces(const std::function<bool(std::u16string_view)>& take) const {
+    if (ready_ & 2) take(text_);
+    else source_->StreamText(take);
+}
+
 std::string Describe(const ScanResult& result, const std::u16string& indexPath) {
     const std::string name = PathForMessage(indexPath);
     switch (result.failure) {
@@ -102,7 +112,35 @@ std::string_view LongLineHit::LoadRaw() const {
 std::u16string_view LongLineHit::LoadText() const {
     if (!text_.empty() || length_ == 0) return text_;
     text_.reserve(static_cast<std::size_t>(length_));
+    Decode([this](std::u16string_view piece) {
+        text_ += piece;
+        return true;
+    });
+    return text_;
+}
+
+void LongLineHit::StreamRaw(const std::function<void(std::string_view)>& take) const {
+    if (raw_.size() == static_cast<std::size_t>(length_)) {
+        take(raw_);
+        return;
+    }
     std::string block;
+    for (long long pos = offset_, end = offset_ + length_; pos < end;) {
+        block.resize(static_cast<std::size_t>(std::min<long long>(kStreamBlock, end - pos)));
+        if (file_.ReadAt(pos, block.data(), block.size()) != block.size()) throw ScanAbort{ScanFailure::ReadError};
+        take(block);
+        pos += static_cast<long long>(block.size());
+    }
+}
+
+void LongLineHit::StreamText(const std::function<bool(std::u16string_view)>& take) const {
+    if (!text_.empty() || length_ == 0) take(text_);
+    else Decode(take);
+}
+
+void LongLineHit::Decode(const std::function<bool(std::u16string_view)>& take) const {
+    std::string block;
+    std::u16string piece;
     std::size_t keep = 0;
     long long pos = offset_;
     const long long end = offset_ + length_;
@@ -112,12 +150,12 @@ std::u16string_view LongLineHit::LoadText() const {
         if (file_.ReadAt(pos, block.data() + keep, want) != want) throw ScanAbort{ScanFailure::ReadError};
         pos += static_cast<long long>(want);
         const bool last = pos == end;
-        const std::size_t used = decode_(block, last, text_);
-        if (last) break;
+        piece.clear();
+        const std::size_t used = decode_(block, last, piece);
+        if (!take(piece) || last) break;
         keep = block.size() - used;
         std::memmove(block.data(), block.data() + used, keep);
     }
-    return text_;
 }
 
 LineEnd FindLineEnd(const IndexFile& file, long long from, std::string& block,

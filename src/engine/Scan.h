@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     std::string_view Raw() const;
     // The line decoded from the ANSI code page.
     std::u16string_view Text() const;
+    // The same bytes and text handed over piece by piece, in order, without
+    // ever holding a very long line whole; a piece of text never splits a
+    // character. The text stops early when take returns false.
+    void RawPieces(const std::function<void(std::string_view)>& take) const;
+    void TextPieces(const std::function<bool(std::u16string_view)>& take) const;
 
 private:
     mutable std::string_view raw_;

@@ -103,10 +103,7 @@ protected:
         return ok;
     }
     void OnAbortConfirmed() override { run->events.push_back("abort@" + std::to_string(run->hits.size())); }
-    void List(std::u16string_view line, std::string_view raw) override {
-        run->hits.emplace_back(line);
-        run->raws.emplace_back(raw);
-    }
+    void List(std::u16string_view row) override { run->hits.emplace_back(row); }
 };
 
 struct UnlimitedSink : ScanSink {

@@ -198,6 +198,29 @@ TEST_F(ToolsTest, SearchIndexOptionAndRawOutput) {
     EXPECT_EQ(raw.out, Ansi(lines[2]) + "\r\n");
 }
 
+// A line far past the engine's long-line bound goes out whole, as text and
+// as stored, with the line after it.
+TEST_F(ToolsTest, SearchPrintsAVeryLongLineWhole) {
+    std::string longLine = "\\\\FS01\\長\\";
+    for (int i = 0; i < 700000; ++i) longLine += "表a";
+    const std::string last = "\\\\FS01\\長.txt";
+    const std::string file = dir.Write("index/long.txt", Ansi(longLine) + "\r\n" + Ansi(last) + "\r\n").string();
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Row rows[] = {
+        {{"--index", file, "長"}, longLine + "\n" + last + "\n"},
+        {{"--raw", "--index", file, "長"}, Ansi(longLine) + "\r\n" + Ansi(last) + "\r\n"},
+    };
+    for (const Row& r : rows) {
+        const Outcome o = RunTool(dir, kSearch, r.args);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_TRUE(o.out == r.out) << o.out.size() << " bytes, not " << r.out.size();
+        EXPECT_EQ(o.err, "");
+    }
+}
+
 TEST_F(ToolsTest, HelpGoesToStdoutAndNamesTheDefaultIndex) {
     // Without $K738_INDEX the default is the local copy beside this build's
     // k738-search (it is not an installed copy).

@@ -31,14 +31,15 @@ public:
 
     k738::engine::HitStep OnHit(const k738::engine::Hit& hit) override {
         if (countOnly_) return k738::engine::HitStep::Continue;
+        // A very long line goes out piece by piece, never whole.
         if (raw_) {
-            buffer_.append(hit.Raw());
-            buffer_ += "\r\n";
+            hit.RawPieces([this](std::string_view piece) { Put(piece); });
+            Put("\r\n");
         } else {
-            buffer_ += k738::ToUtf8(hit.Text());
-            buffer_ += '\n';
+            hit.TextPieces([this](std::u16string_view piece) { return Put(k738::ToUtf8(piece)); });
+            Put("\n");
         }
-        if (buffer_.size() >= kFlushAt && !Flush()) {
+        if (failed_) {
             // The reader of standard output has gone away: the scan stops, quietly.
             if (readerGone_) return k738::engine::HitStep::Stop;
             throw std::runtime_error(std::string("standard output: ") + std::strerror(error_));
@@ -60,8 +61,17 @@ public:
     int error() const { return error_; }
 
 private:
+    // Buffers bytes, flushing past kFlushAt; false once a write has failed.
+    bool Put(std::string_view bytes) {
+        if (failed_) return false;
+        buffer_ += bytes;
+        if (buffer_.size() >= kFlushAt && !Flush()) failed_ = true;
+        return !failed_;
+    }
+
     static constexpr std::size_t kFlushAt = 1 << 16;
     bool countOnly_, raw_;
+    bool failed_ = false;
     bool readerGone_ = false;
     int error_ = 0;
     std::string buffer_;
