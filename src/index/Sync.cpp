@@ -110,6 +110,10 @@ bool FetchServerIndex(Context& ctx, const Platform::CopyProgress& progress) {
     bool withBackup = false;
     try {
         lock = LockIndexFiles(ctx);
+        if (!lock) {
+            ctx.dialogs.Inform(kFetchFailed + kCrLf + kCrLf + OtherInstanceUpdatingText());
+            return false;
+        }
         if (AlreadyCurrent(ctx)) {
             ReadLocalDate(ctx);
             return true;
