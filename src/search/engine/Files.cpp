@@ -1,9 +1,13 @@
 #include "search/engine/Files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -13,12 +17,17 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include "platform/PathText.h"
+#include "platform/Temporaries.h"
 #include "text/Utf8.h"
 
 namespace k738::engine {
@@ -144,15 +153,80 @@ std::size_t IndexFile::ReadAt(long long offset, char* out, std::size_t n) const 
 
 }  // namespace detail
 
+namespace {
+
+// A key no other writer uses: this process, a count, the clock.
+std::uint64_t WriterKey(unsigned attempt) {
+    static std::atomic<std::uint64_t> count{0};
+#ifdef _WIN32
+    const std::uint64_t process = GetCurrentProcessId();
+#else
+    const std::uint64_t process = static_cast<std::uint64_t>(::getpid());
+#endif
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (process << 40) ^ (++count << 20) ^ (now & 0xFFFFF) ^ attempt;
+}
+
+std::u16string FolderPart(const std::u16string& path) {
+    return path.substr(0, path.size() - LastComponent(path).size());
+}
+
+}  // namespace
+
 void ResultFile::Create(const std::u16string& path) {
     CloseQuietly();
     name_ = PathForMessage(path);
-    const std::filesystem::path native(path);
+    path_ = path;
+    // Only a file is replaced: a folder, a device or a pipe of that name stays.
 #ifdef _WIN32
-    file_ = _wfopen(native.c_str(), L"wb");
+    const DWORD attributes = GetFileAttributesW(std::filesystem::path(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw ResultFileError(name_ + ": not a file");
 #else
-    file_ = std::fopen(native.c_str(), "wb");
+    struct stat st;
+    if (::lstat(std::filesystem::path(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        throw ResultFileError(name_ + ": not a file");
 #endif
+    for (unsigned attempt = 0; attempt < 16 && !file_; ++attempt) {
+        temp_ = FolderPart(path) + TemporaryName(WriterKey(attempt));
+        const std::filesystem::path native(temp_);
+#ifdef _WIN32
+        // Shared with nobody while it is written: another instance's start
+        // cannot take it for a leftover.
+        HANDLE h = CreateFileW(native.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            break;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(h);
+            break;
+        }
+        file_ = _fdopen(fd, "wb");
+        if (!file_) {
+            _close(fd);
+            break;
+        }
+        handle_ = h;
+#else
+        const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        // Locked while it is written: another instance's start cannot take
+        // it for a leftover (a file system without locks goes unlocked).
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            ::close(fd);
+            ::unlink(native.c_str());
+            break;
+        }
+#endif
+    }
     if (!file_) throw ResultFileError(name_ + ": cannot create the result file");
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
@@ -163,15 +237,52 @@ void ResultFile::WriteLine(std::string_view bytes) {
         throw ResultFileError(name_ + ": write error");
 }
 
+// Renames the temporary over the file while this writer still holds it.
+bool ResultFile::Commit() {
+    if (std::fflush(file_) != 0 || std::ferror(file_)) return false;
+#ifdef _WIN32
+    const std::size_t nameBytes = path_.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t), 0);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, path_.c_str(), nameBytes);
+    if (!SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileRenameInfo, rename,
+                                    static_cast<DWORD>(buffer.size())))
+        return false;
+#else
+    if (::rename(std::filesystem::path(temp_).c_str(), std::filesystem::path(path_).c_str()) != 0) return false;
+#endif
+    temp_.clear();
+    return true;
+}
+
+void ResultFile::Discard() {
+    if (temp_.empty()) return;
+#ifdef _WIN32
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileDispositionInfo, &dispose, sizeof dispose);
+#else
+    ::unlink(std::filesystem::path(temp_).c_str());
+#endif
+    temp_.clear();
+}
+
 void ResultFile::Close() {
     if (!file_) return;
-    const bool ok = std::fclose(file_) == 0;
+    const bool committed = Commit();
+    if (!committed) Discard();
+    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!ok) throw ResultFileError(name_ + ": write error");
+    if (!committed || !closed) throw ResultFileError(name_ + ": write error");
 }
 
 void ResultFile::CloseQuietly() {
-    if (file_) std::fclose(file_);
+    if (!file_) return;
+    if (!Commit()) Discard();
+    std::fclose(file_);
     file_ = nullptr;
 }
 

@@ -59,7 +59,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A text file written one line at a time, CR LF after each line.
+// A text file written one line at a time, CR LF after each line. The lines
+// go to a temporary of this writer's own beside the file, which Close
+// renames over it: two searches at once each leave a whole file, and the
+// last one to end wins.
 class ResultFile {
 public:
     ResultFile() = default;
@@ -67,17 +70,29 @@ public:
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
 
-    // Creates the file, or empties it. Throws ResultFileError.
+    // Starts the new content (the file itself is replaced by Close). Throws
+    // ResultFileError when its temporary cannot be created, or when the name
+    // is taken by something other than a file.
     void Create(const std::u16string& path);
     bool IsOpen() const { return file_ != nullptr; }
     // Throws ResultFileError on a write error.
     void WriteLine(std::string_view bytes);
-    // Throws ResultFileError when the last data could not be written.
+    // Puts the lines written in place of the file. Throws ResultFileError
+    // (the file as it was) when they could not be written.
     void Close();
+    // The same without an error; lines that cannot be put in place are dropped.
     void CloseQuietly();
 
 private:
+    bool Commit();
+    void Discard();
+
     std::FILE* file_ = nullptr;
+    std::u16string path_;
+    std::u16string temp_;
+#ifdef _WIN32
+    void* handle_ = nullptr;  // of the temporary, owned by file_
+#endif
     std::string name_;  // for messages
 };
 
