@@ -85,6 +85,8 @@ bool IsFullPath(std::u16string_view path, PathRules rules) {
 
 std::u16string ResolvedAgainst(std::u16string_view folder, std::u16string_view path, PathRules rules) {
     if (path.empty() || IsFullPath(path, rules)) return std::u16string(path);
+    // A UNC path is full on POSIX too: it is mapped to its mount.
+    if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') return std::u16string(path);
     const char16_t sep = rules == PathRules::Windows ? u'\\' : u'/';
     std::u16string base(folder);
     if (rules == PathRules::Windows && IsSeparator(path[0])) {

@@ -25,7 +25,7 @@ inline constexpr PathRules kSystemPathRules = PathRules::Posix;
 // \\?\ form of either; never a device path such as \\.\pipe); on POSIX one
 // that begins with '/'. A text with a control character never is.
 bool IsFullPath(std::u16string_view path, PathRules rules);
-// path when it is full; otherwise resolved against folder (itself full):
+// path when it is full or a UNC path; otherwise resolved against folder (itself full):
 // a path that begins with one separator (Windows) from the root of folder,
 // any other below folder. The empty text stays empty.
 std::u16string ResolvedAgainst(std::u16string_view folder, std::u16string_view path, PathRules rules);
