@@ -18,6 +18,9 @@ void Main(Context& ctx) {
     IgnoreErrors([&] { RecoverIndexFiles(ctx); });
     for (const auto& saved : {SettingsFilePath(s), ServerPathFilePath(s), HistoryFilePath(s)})
         IgnoreErrors([&] { ctx.platform.RemoveLeftoverOf(saved); });
+    // Copies and result files of a killed run; one that a running instance writes stays.
+    for (const auto& folder : {s.TempFolder, s.DbFolder})
+        IgnoreErrors([&] { ctx.platform.RemoveLeftoversIn(folder); });
     IgnoreErrors([&] { LoadSettings(ctx); });
     IgnoreErrors([&] { LoadServerPath(ctx); });
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ struct AppState {
     bool AutoFetchFailed = false;    // no further automatic fetch in this run
     bool FetchRequested = false;     // the pending fetch was asked for with "更新"
     bool FetchRunning = false;       // the update window's fetch is under way
+    // How long a fetch or a swap waits for another instance that changes the
+    // index files; the windows stay painted meanwhile.
+    int IndexLockWaitMs = 60000;
+    // The distinct items of the history file as this run last read or wrote
+    // it: what else is there when it saves was added by another instance.
+    std::set<std::u16string> HistoryOnDisk;
 };
 
 }  // namespace k738

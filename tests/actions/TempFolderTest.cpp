@@ -69,13 +69,22 @@ TEST_F(TempFolderTest, SingleCopyOfAnOrdinaryFile) {
     EXPECT_TRUE(app.dialogs.shown.empty());
 }
 
-TEST_F(TempFolderTest, SingleCopyIgnoresFoldersVanishedAndHiddenHits) {
+// A folder or a hidden file is not copied, silently; a hit that is gone says so.
+TEST_F(TempFolderTest, SingleCopyOfFoldersAndHiddenOrVanishedHits) {
     app.dir.Write("srv/doc/inner/x.txt", "x");
-    const std::u16string hits[] = {app.Path("srv/doc"), app.Path("srv/doc") + u"/", app.Path("srv/gone.doc"),
-                                   Hit("srv/doc/.hidden.txt", "h")};
-    for (const auto& hit : hits) CopyResultToTemp(app.ctx, hit);
+    const std::pair<std::u16string, std::vector<std::u16string>> cases[] = {
+        {app.Path("srv/doc"), {}},
+        {app.Path("srv/doc") + u"/", {}},
+        {Hit("srv/doc/.hidden.txt", "h"), {}},
+        {app.Path("srv/gone.doc"), {u"ファイルコピー出来ませんでした。"}},
+        {app.Path("srv/gone/plan.doc"), {u"ファイルコピー出来ませんでした。"}},
+    };
+    for (const auto& [hit, messages] : cases) {
+        app.dialogs.shown.clear();
+        CopyResultToTemp(app.ctx, hit);
+        EXPECT_EQ(app.dialogs.Texts(), messages) << test::Utf8(hit);
+    }
     EXPECT_TRUE(TempNames().empty());
-    EXPECT_TRUE(app.dialogs.shown.empty());
 }
 
 TEST_F(TempFolderTest, SingleCopyConflictAsksAndObeys) {

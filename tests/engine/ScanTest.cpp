@@ -249,7 +249,8 @@ TEST_P(ScanTable, Cases) {
         RecordingSink sink(resultPath);
         UnlimitedSink unlimited(resultPath);
         sink.answers = c.answers;
-        sink.onOpen = [&] { EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), ""); };
+        // The result file changes in one step, at the end (or at the stop).
+        sink.onOpen = [&] { EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "old contents\r\n"); };
         ScanRequest request{dir.u16() + u"/K738DIR.txt", c.text, c.mode, GetParam().threads};
         std::string expectedFile;
         std::vector<std::u16string> expectedHits;
@@ -319,6 +320,39 @@ TEST_P(ScanTable, SinkErrorFailsAndKeepsTheHitsWrittenBefore) {
     EXPECT_EQ(r.failure, ScanFailure::SinkError);
     EXPECT_EQ(sink.hits.size(), 2u);
     EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "a1\r\na2\r\n");
+}
+
+// Two searches at once (two instances in one folder): the file is always one
+// search's whole result, the one that ended last, and no temporary stays.
+TEST(ResultFileTest, TwoWritersAtOnceLeaveTheLastOneWhole) {
+    TempDir dir;
+    const std::u16string path = dir.u16() + u"/K738DIR_tmp.txt";
+    dir.Write("K738DIR_tmp.txt", "old\r\n");
+    const std::string longLine(100000, 'a');
+    struct Order {
+        const char* name;
+        bool firstEndsFirst;
+    };
+    for (const Order order : {Order{"first ends first", true}, Order{"second ends first", false}}) {
+        SCOPED_TRACE(order.name);
+        ResultFile first, second;
+        first.Create(path);
+        first.WriteLine(longLine);  // more than its buffer: on disk already
+        second.Create(path);
+        first.WriteLine(longLine);
+        second.WriteLine("b");
+        EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "old\r\n");  // until a search ends
+        if (order.firstEndsFirst) {
+            first.Close();
+            second.Close();
+        } else {
+            second.Close();
+            first.Close();
+        }
+        EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), order.firstEndsFirst ? "b\r\n" : longLine + "\r\n" + longLine + "\r\n");
+        dir.Write("K738DIR_tmp.txt", "old\r\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 #ifdef __linux__

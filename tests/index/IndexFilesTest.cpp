@@ -11,11 +11,15 @@
 #include "IndexFixture.h"
 #include "index/DbCommands.h"
 #include "app/Main.h"
+#include "platform/Temporaries.h"
 
 namespace k738::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program's temporary for a file.
+fs::path TemporaryFor(const fs::path& file) { return fs::path(TemporaryPathOf(file.u16string())); }
 
 const std::u16string kFetchFailed = u"検索用ファイル更新異常です。";
 
@@ -79,15 +83,16 @@ TEST_P(RecoveryTest, StartUpRollsBackOrFinishesBeforeTheDatesAreRead) {
     if (c.newBackup) Put(newBackup, c.newBackup, kT1);
     Put(app.dir.path() / "K738.ini", "False\r\nFalse\r\n\r\nFalse\r\n", kT1);
     Put(app.dir.path() / "K738_spath.ini", serverFile.string() + "\r\n", kT1);
-    // Broken-off copies and saves under the program's own temporary names,
-    // and a file of the user that only looks like one.
-    Put(dbFolder / ".K738DIR.txt.new.tmp", "half", kT1);
-    Put(dbFolder / ".K738DIR.bak.new.tmp", "half", kT1);
-    Put(dbFolder / ".K738DIR.txttmp.tmp", "half", kT1);
-    Put(dbFolder / ".K738.txt.tmp", "half", kT1);
-    Put(app.dir.path() / ".K738.ini.tmp", "half", kT1);
-    Put(app.dir.path() / ".K738_spath.ini.tmp", "half", kT1);
+    // Broken-off copies, saves and result files under the program's own
+    // temporary names (a copy into the temporary folder too), and files of
+    // the user that only look like one.
+    for (const auto& file : {newLocal, newBackup, swapFile, dbFolder / "K738.txt", dbFolder / "K738DIR_tmp.txt",
+                             app.dir.path() / "K738.ini", app.dir.path() / "K738_spath.ini",
+                             dbFolder / "file" / "plan.doc"})
+        Put(TemporaryFor(file), "half", kT1);
+    Put(dbFolder / fs::path(TemporaryName(0x1234)), "half", kT1);
     Put(dbFolder / "K738DIR.txt.old", "user's", kT1);
+    Put(dbFolder / "file" / ".k738-notes.tmp", "user's", kT1);
 
     Main(app.ctx);
 
@@ -97,7 +102,8 @@ TEST_P(RecoveryTest, StartUpRollsBackOrFinishesBeforeTheDatesAreRead) {
         {"K738file/K738DIR.txt", c.local},
         {"K738file/K738DIR.bak", c.backup},
         {"K738file/K738DIR.txttmp", "L"},
-        {"K738file/K738DIR.txt.old", "user's"}};
+        {"K738file/K738DIR.txt.old", "user's"},
+        {"K738file/file/.k738-notes.tmp", "user's"}};
     EXPECT_EQ(Files(), expected);
     EXPECT_EQ(app.state.LocalDate, DateText(localFile));
 }
@@ -109,6 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Leftover{"KilledBeforeTheFirstRename", "S", "L", "L", "B"},
                       Leftover{"KilledBetweenTheRenames", nullptr, "L0", "L", "L0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A copy that a running instance is making keeps its temporary through
+// another instance's start.
+TEST_F(IndexFilesTest, StartUpLeavesTheTemporaryOfACopyBeingMade) {
+    const fs::path hit = app.dir.path() / "share" / "plan.doc";
+    Put(hit, std::string(3 << 20, 'x'), kT1);
+    const fs::path target = dbFolder / "file" / "plan.doc";
+    int checks = 0, gone = 0;
+    app.platform.CopyFileOver(hit.u16string(), target.u16string(), [&](std::uint64_t done, std::uint64_t total) {
+        if (done == 0 || done == total) return;
+        ++checks;
+        auto other = CreateSystemPlatform();
+        other->RemoveLeftoversIn(app.state.TempFolder);
+        if (!fs::exists(TemporaryFor(target))) ++gone;
+    });
+    EXPECT_GT(checks, 0);
+    EXPECT_EQ(gone, 0);
+    EXPECT_EQ(Read(target), Read(hit));
+}
 
 // A copy made read-only by an earlier run is writable again after the start,
 // and a fetch and a swap replace it.

@@ -134,6 +134,27 @@ TEST_F(SyncTest, MissingServerIsReportedAndBothDatesAreRead) {
     }
 }
 
+// A folder is no server index, whatever it holds, with or without a
+// separator at the end: the missing-server message, and no fetch.
+TEST_F(SyncTest, FolderAsServerPathIsAMissingServer) {
+    Put(localFile, "local", kT1);
+    Put(serverFile, "server", kT1);
+    const std::u16string folder = serverFile.parent_path().u16string();
+    for (const std::u16string& path : {folder, folder + u"/", folder + u"\\"}) {
+        SCOPED_TRACE(Utf8(path));
+        app.dialogs.shown.clear();
+        app.windows.log.clear();
+        app.state.ServerIndexPath = path;
+        EXPECT_FALSE(ServerIndexExists(app.ctx));
+        CheckServerAndUpdate(app.ctx);
+        ASSERT_EQ(app.dialogs.shown.size(), 1u);
+        EXPECT_EQ(app.dialogs.shown[0].text.substr(0, 13), u"サーバーが見つかりません。");
+        EXPECT_EQ(app.state.ServerDate, kUnavailable);
+        CompareAndUpdate(app.ctx);
+        EXPECT_TRUE(app.windows.log.empty());
+    }
+}
+
 TEST_F(SyncTest, PresentServerIsCompared) {
     Put(serverFile, "server", kT1);
     CheckServerAndUpdate(app.ctx);

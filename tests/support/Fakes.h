@@ -106,13 +106,17 @@ public:
     void DeleteAllFilesIn(const std::u16string& folder) override;
     std::string ReadFileBytes(const std::u16string& path) override;
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override;
+    void UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) override;
     void RemoveFile(const std::u16string& path) override;
     void RemoveLeftoverOf(const std::u16string& target) override;
+    void RemoveLeftoversIn(const std::u16string& folder) override;
     std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override;
     void MakeWritable(const std::u16string& path) override;
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override;
     bool FolderExists(const std::u16string& path) override;
     EntryKind LookUpEntry(const std::u16string& path) override;  // fails with failFirstMatch
+    bool IsLink(const std::u16string& path) override;
+    bool IsFullLocalPath(const std::u16string& path) override;
     std::u16string ExecutableFolder() override;
     std::u16string ExecutableName() override;
     LocalClock Now() override;

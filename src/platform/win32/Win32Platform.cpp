@@ -15,6 +15,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/SystemPlatform.h"
+#include "platform/Temporaries.h"
 
 namespace k738 {
 
@@ -68,10 +69,6 @@ FileFault FaultOf(DWORD error) {
 constexpr DWORD kBusyWaitMs = 30000;
 constexpr DWORD kBusyPollMs = 20;
 
-bool EndsWithSeparator(const std::u16string& path) {
-    return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
-}
-
 std::u16string WithSeparator(std::u16string folder) {
     if (!EndsWithSeparator(folder)) folder += u'\\';
     return folder;
@@ -120,13 +117,24 @@ bool IsNotFound(DWORD error) {
 
 DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(path)); }
 
-// The one temporary a copy or write to path uses: a fixed name beside it,
-// so that whatever a killed run left is found again by that name.
-std::u16string TemporaryOf(const std::u16string& path) {
-    const auto cut = path.find_last_of(u"\\/");
-    const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
-    const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
-    return folder + u"." + name + u".tmp";
+// The one temporary a copy or write to path uses (platform/Temporaries.h).
+std::u16string TemporaryOf(const std::u16string& path) { return TemporaryPathOf(path); }
+
+bool IsReparsePoint(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Opens a file for reading; what is not a file on a disk (a pipe, a
+// console or another device) is refused by the type of what was opened.
+HANDLE OpenFileForReading(const std::u16string& path, DWORD flags) {
+    HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail("cannot open", path);
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        Fail("not a file:", path, FileFault::Other);
+    }
+    return h;
 }
 
 // Opens the temporary of path, empty and shared with nobody: another writer
@@ -203,9 +211,10 @@ private:
     HANDLE mutex_;
 };
 
+// A link is replaced itself, never its target, and so is not refused.
 void RefuseReadOnly(const std::u16string& path) {
     const DWORD attributes = Attributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsReparsePoint(attributes)) return;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail("is a folder:", path, ERROR_ACCESS_DENIED);
     if (attributes & FILE_ATTRIBUTE_READONLY) Fail("read-only file", path, FileFault::ReadOnly);
 }
@@ -325,6 +334,9 @@ public:
     using Platform::CopyFileOver;
 
     void RunCommandLine(const CommandLine& command) override {
+        // The last guard: the folder window and the editor get a drive or
+        // UNC path, never an address, an option or a relative path.
+        if (!IsFullLocalPath(command.argument)) Fail("not a full path:", command.argument, FileFault::NotFound);
         // The program is the system's own, never one found in the current folder.
         const std::u16string program =
             SystemProgram(command.kind == CommandLine::Kind::Notepad ? L"notepad.exe" : L"rundll32.exe");
@@ -363,9 +375,7 @@ public:
 
     void CopyFileOver(const std::u16string& source, const std::u16string& target,
                       const CopyProgress& progress) override {
-        Handle in(CreateFileW(W(source), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!in.valid()) Fail("cannot open", source);
+        Handle in(OpenFileForReading(source, FILE_FLAG_SEQUENTIAL_SCAN));
         BY_HANDLE_FILE_INFORMATION before{};
         if (!GetFileInformationByHandle(in.get(), &before)) Fail("cannot read", source);
         if (before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", source, ERROR_ACCESS_DENIED);
@@ -427,6 +437,8 @@ public:
 
     // --- shell ----------------------------------------------------------------
     ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+        // The last guard: a drive or UNC path or a web address only.
+        if (!IsFullLocalPath(file) && !IsWebAddress(file)) return ShellOpening::Failed;
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         const HINSTANCE result = ShellExecuteW(nullptr, L"open", W(file), nullptr,
                                                directory.empty() ? nullptr : W(directory), SW_SHOWNORMAL);
@@ -472,6 +484,9 @@ public:
     }
 
     void DeleteAllFilesIn(const std::u16string& folder) override {
+        std::u16string bare = folder;
+        while (EndsWithSeparator(bare)) bare.pop_back();
+        if (IsReparsePoint(Attributes(bare))) Fail("a link, not a folder:", folder, FileFault::Linked);
         const std::u16string base = WithSeparator(folder);
         WIN32_FIND_DATAW data{};
         std::vector<std::u16string> names;
@@ -502,9 +517,7 @@ public:
 
     // --- whole files ----------------------------------------------------------------
     std::string ReadFileBytes(const std::u16string& path) override {
-        Handle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid()) Fail("cannot open", path);
+        Handle file(OpenFileForReading(path, FILE_ATTRIBUTE_NORMAL));
         std::string out;
         char buffer[65536];
         for (;;) {
@@ -517,18 +530,49 @@ public:
     }
 
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override {
+        Replace(path, [&](const std::string*) { return std::string(bytes); }, false);
+    }
+
+    void UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) override {
+        Replace(path, update, true);
+    }
+
+    // Writes path through its temporary; with readCurrent, update gets
+    // what is on disk once the temporary (the writers' lock) is held.
+    void Replace(const std::u16string& path, const FileUpdate& update, bool readCurrent) {
         RefuseReadOnly(path);
-        const bool existed = Attributes(path) != INVALID_FILE_ATTRIBUTES;
+        const DWORD oldAttributes = Attributes(path);
+        const bool existed = oldAttributes != INVALID_FILE_ATTRIBUTES && !IsReparsePoint(oldAttributes);
+        auto current = [&]() -> std::optional<std::string> {
+            if (!readCurrent) return std::nullopt;
+            try {
+                return ReadFileBytes(path);
+            } catch (const PlatformError& e) {
+                if (e.fault() == FileFault::NotFound) return std::nullopt;
+                throw;
+            }
+        };
         std::u16string temp;
         HANDLE h = INVALID_HANDLE_VALUE;
         try {
             h = OpenLockedTemporary(path, temp);
         } catch (const PlatformError& e) {
             // A folder where files may be written but not created.
-            if (existed && e.fault() == FileFault::AccessDenied) return WriteInPlace(path, bytes);
+            if (existed && e.fault() == FileFault::AccessDenied) {
+                const auto now = current();
+                return WriteInPlace(path, update(now ? &*now : nullptr));
+            }
             throw;
         }
         Handle file(h);
+        std::string bytes;
+        try {
+            const auto now = current();
+            bytes = update(now ? &*now : nullptr);
+        } catch (...) {
+            DiscardTemporary(file.get());
+            throw;
+        }
         if (!WriteWhole(file.get(), bytes.data(), bytes.size())) {
             const DWORD error = GetLastError();
             DiscardTemporary(file.get());
@@ -541,6 +585,27 @@ public:
     void RemoveLeftoverOf(const std::u16string& target) override {
         // One that another process is writing is open without sharing: it stays.
         DeleteFileW(W(TemporaryOf(target)));
+    }
+
+    void RemoveLeftoversIn(const std::u16string& folder) override {
+        const std::u16string base = WithSeparator(folder);
+        WIN32_FIND_DATAW data{};
+        std::vector<std::u16string> names;
+        {
+            Find find(base + u".k738-*.tmp", data);
+            if (!find.valid()) {
+                const DWORD error = GetLastError();
+                if (IsNotFound(error)) return;
+                Fail("cannot read folder", folder, error);
+            }
+            do {
+                if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                    IsTemporaryName(U(data.cFileName)))
+                    names.push_back(U(data.cFileName));
+            } while (find.Next(data));
+        }
+        // One that another process is writing is open without sharing: it stays.
+        for (const auto& name : names) DeleteFileW(W(base + name));
     }
 
     std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override {
@@ -573,7 +638,10 @@ public:
 
     void MakeWritable(const std::u16string& path) override {
         const DWORD attributes = Attributes(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        // A link is never followed: its target is not the program's.
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            IsReparsePoint(attributes))
+            return;
         if ((attributes & FILE_ATTRIBUTE_READONLY) &&
             !SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY))
             Fail("cannot make writable", path);
@@ -593,6 +661,14 @@ public:
         const DWORD attributes = Attributes(path);
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
+
+    bool IsLink(const std::u16string& path) override {
+        std::u16string bare = path;
+        while (EndsWithSeparator(bare)) bare.pop_back();
+        return IsReparsePoint(Attributes(bare));
+    }
+
+    bool IsFullLocalPath(const std::u16string& path) override { return IsFullPath(path, PathRules::Windows); }
 
     EntryKind LookUpEntry(const std::u16string& path) override {
         if (path.empty()) return EntryKind::Missing;
