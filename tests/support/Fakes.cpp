@@ -149,6 +149,9 @@ std::unique_ptr<FolderLock> TestPlatform::LockFolder(const std::u16string& folde
 void TestPlatform::MakeWritable(const std::u16string& path) { real_->MakeWritable(path); }
 
 bool TestPlatform::FolderExists(const std::u16string& path) { return real_->FolderExists(path); }
+bool TestPlatform::FolderIsWritable(const std::u16string& path) {
+    return !unwritableFolders.count(path) && real_->FolderIsWritable(path);
+}
 EntryKind TestPlatform::LookUpEntry(const std::u16string& path) {
     if (failFirstMatch && failFirstMatch(path)) throw PlatformError("lookup failed: " + Utf8(path));
     return real_->LookUpEntry(path);

@@ -68,6 +68,7 @@ public:
     std::u16string exeName = u"K738";
     LocalClock clock{2024, 1, 5, 45296.78f};
     std::map<std::u16string, std::u16string> environment;
+    std::set<std::u16string> unwritableFolders;
 
     // Faults: a hook returning true makes the operation throw PlatformError.
     bool failRunCommandLine = false;
@@ -111,6 +112,7 @@ public:
     void MakeWritable(const std::u16string& path) override;
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override;
     bool FolderExists(const std::u16string& path) override;
+    bool FolderIsWritable(const std::u16string& path) override;  // false for unwritableFolders
     EntryKind LookUpEntry(const std::u16string& path) override;  // fails with failFirstMatch
     std::u16string ExecutableFolder() override;
     std::u16string ExecutableName() override;

@@ -559,6 +559,10 @@ public:
         return ::stat(Os(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
+    bool FolderIsWritable(const std::u16string& path) override {
+        return FolderExists(path) && ::access(Os(path).c_str(), W_OK | X_OK) == 0;
+    }
+
     EntryKind LookUpEntry(const std::u16string& path) override {
         const std::string p = Reachable(path);
         if (p.empty()) return EntryKind::Missing;

@@ -594,6 +594,20 @@ public:
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
+    // The folder's read-only attribute says nothing on Windows; only a file
+    // made there tells.
+    bool FolderIsWritable(const std::u16string& path) override {
+        if (!FolderExists(path)) return false;
+        std::u16string probe = path;
+        if (probe.back() != u'\\' && probe.back() != u'/') probe += u'\\';
+        probe += u"~k738-write-probe.tmp";
+        const HANDLE h = CreateFileW(W(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+        CloseHandle(h);
+        return true;
+    }
+
     EntryKind LookUpEntry(const std::u16string& path) override {
         if (path.empty()) return EntryKind::Missing;
         const DWORD attributes = Attributes(path);
