@@ -206,6 +206,20 @@ TEST_F(ProgramStartTest, TheEditorCommandStartsADesktopTextEditor) {
     EXPECT_FALSE(fs::exists(dir.path() / "bin" / "xdg-open.log"));
 }
 
+// Without a text editor the opener takes the file only when it exists: it
+// cannot make one, and would fail after it has started, unseen.
+TEST_F(ProgramStartTest, WithoutATextEditorOnlyAnExistingFileGoesToTheOpener) {
+    InstallFakeOpener("xdg-open", true);
+    const std::u16string missing = test::U16((dir.path() / "K738_spath.ini").string());
+    EXPECT_THROW(platform->RunCommandLine(TextEditorCommand(missing)), PlatformError);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(dir.path() / "bin" / "xdg-open.log"));
+
+    dir.Write("K738_spath.ini", "");
+    platform->RunCommandLine(TextEditorCommand(missing));
+    EXPECT_EQ(WaitForLog(), "[" + Utf8(missing) + "]\n");
+}
+
 TEST_F(ProgramStartTest, ShellOpenRunsInTheGivenFolder) {
     InstallFakeOpener();
     fs::create_directories(dir.path() / "work dir");

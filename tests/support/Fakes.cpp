@@ -105,7 +105,7 @@ void TestPlatform::SetClipboardText(const std::u16string& text) { clipboard.push
 
 ShellOpening TestPlatform::ShellOpen(const std::u16string& file, const std::u16string& directory) {
     shellOpens.push_back({file, directory});
-    return ShellOpening::Started;
+    return shellOpening;
 }
 
 FolderCreation TestPlatform::CreateDirectoryTree(const std::u16string& path) {

@@ -72,6 +72,7 @@ public:
 
     // Faults: a hook returning true makes the operation throw PlatformError.
     bool failRunCommandLine = false;
+    ShellOpening shellOpening = ShellOpening::Started;  // what ShellOpen answers
     std::function<bool(const std::u16string& path)> failWrite;
     std::function<bool(const std::u16string& source, const std::u16string& target)> failCopy;
     std::function<bool(const std::u16string& path)> failFirstMatch;

@@ -310,6 +310,10 @@ public:
                     return;
                 }
             }
+            // The opener of a file that is not there fails only after it
+            // has started, unseen: that is a failure to start here.
+            struct stat st{};
+            if (::stat(path.c_str(), &st) != 0) throw PlatformError("no text editor to make " + path);
         }
         StartDetached({"xdg-open", path}, {});
     }
