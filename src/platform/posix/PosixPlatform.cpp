@@ -615,7 +615,11 @@ public:
             mounts = ReadWholeFile("/proc/self/mounts");
         } catch (const PlatformError&) {
         }
-        const std::string gvfs = "/run/user/" + std::to_string(::getuid()) + "/gvfs";
+        // gvfs mounts its shares in the user's runtime folder.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string gvfs = (runtime && runtime[0] == '/' ? std::string(runtime)
+                                                               : "/run/user/" + std::to_string(::getuid())) +
+                                 "/gvfs";
         std::vector<std::u16string> entries;
         if (DIR* dir = ::opendir(gvfs.c_str())) {
             while (const dirent* e = ::readdir(dir))
