@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Cp932.h"
+#include "platform/LongPath.h"
 #include "platform/SystemPlatform.h"
 
 namespace k738 {
@@ -21,6 +22,22 @@ namespace k738 {
 namespace {
 
 const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+// The form a file function is given (FileCallPath): the \\?\ form past the
+// ordinary limit, made absolute against the current folder first.
+std::u16string F(const std::u16string& path) {
+    wchar_t buffer[MAX_PATH + 1];
+    std::u16string current;
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buffer);
+    if (n > 0 && n <= MAX_PATH) {
+        current.assign(reinterpret_cast<const char16_t*>(buffer), n);
+    } else if (n > MAX_PATH) {
+        std::vector<wchar_t> big(n + 1);
+        const DWORD m = GetCurrentDirectoryW(n + 1, big.data());
+        if (m > 0 && m <= n) current.assign(reinterpret_cast<const char16_t*>(big.data()), m);
+    }
+    return FileCallPath(path, current);
+}
 std::u16string U(const wchar_t* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
 std::u16string U(const wchar_t* text, std::size_t size) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), size);
@@ -100,7 +117,7 @@ private:
 class Find {
 public:
     Find(const std::u16string& pattern, WIN32_FIND_DATAW& data)
-        : h_(FindFirstFileExW(W(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0)) {}
+        : h_(FindFirstFileExW(W(F(pattern)), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0)) {}
     ~Find() {
         if (valid()) FindClose(h_);
     }
@@ -118,7 +135,7 @@ bool IsNotFound(DWORD error) {
            error == ERROR_DIRECTORY;
 }
 
-DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(path)); }
+DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(F(path))); }
 
 // The one temporary a copy or write to path uses: a fixed name beside it,
 // so that whatever a killed run left is found again by that name.
@@ -135,7 +152,7 @@ HANDLE OpenLockedTemporary(const std::u16string& path, std::u16string& temp) {
     temp = TemporaryOf(path);
     const ULONGLONG deadline = GetTickCount64() + kBusyWaitMs;
     for (;;) {
-        HANDLE h = CreateFileW(W(temp), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+        HANDLE h = CreateFileW(W(F(temp)), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             if (!SetEndOfFile(h)) {
@@ -272,6 +289,34 @@ std::u16string CaseMapped(std::u16string_view text, DWORD flags) {
     return out.size() == text.size() ? out : std::u16string(text);
 }
 
+// SHCreateDirectoryEx for a path in the \\?\ form, which the shell does not
+// take: each missing folder from the top down.
+FolderCreation CreateLongDirectoryTree(const std::u16string& longForm) {
+    const DWORD found = GetFileAttributesW(W(longForm));
+    if (found != INVALID_FILE_ATTRIBUTES) return FolderCreation::AlreadyThere;
+    // The first folder that may be made: past \\?\C:\ or \\?\UNC\server\share\.
+    std::size_t start = 7;
+    if (longForm.rfind(u"\\\\?\\UNC\\", 0) == 0) {
+        start = longForm.find(u'\\', 8);
+        start = start == std::u16string::npos ? longForm.size() : longForm.find(u'\\', start + 1);
+        if (start == std::u16string::npos) return FolderCreation::Failed;
+        ++start;
+    }
+    bool made = false;
+    for (std::size_t end = start; end <= longForm.size(); ++end) {
+        if (end != longForm.size() && longForm[end] != u'\\') continue;
+        if (end == start) continue;
+        const std::u16string folder = longForm.substr(0, end);
+        if (CreateDirectoryW(W(folder), nullptr)) {
+            made = true;
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return FolderCreation::Failed;
+        }
+        start = end + 1;
+    }
+    return made ? FolderCreation::Created : FolderCreation::AlreadyThere;
+}
+
 class Win32Platform final : public Platform {
 public:
     // --- TextServices -------------------------------------------------------
@@ -325,6 +370,10 @@ public:
     using Platform::CopyFileOver;
 
     void RunCommandLine(const CommandLine& command) override {
+        // RunDll32's handler and Notepad go through the shell, which takes no
+        // path past MAX_PATH: that is a program that cannot start here.
+        if (FullWindowsPath(command.argument, {}).size() >= MAX_PATH)
+            Fail("too long a path for the shell:", command.argument, ERROR_FILENAME_EXCED_RANGE);
         // The program is the system's own, never one found in the current folder.
         const std::u16string program =
             SystemProgram(command.kind == CommandLine::Kind::Notepad ? L"notepad.exe" : L"rundll32.exe");
@@ -363,7 +412,7 @@ public:
 
     void CopyFileOver(const std::u16string& source, const std::u16string& target,
                       const CopyProgress& progress) override {
-        Handle in(CreateFileW(W(source), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        Handle in(CreateFileW(W(F(source)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!in.valid()) Fail("cannot open", source);
         BY_HANDLE_FILE_INFORMATION before{};
@@ -406,13 +455,13 @@ public:
         if (!SetFileTime(out.get(), nullptr, nullptr, &before.ftLastWriteTime)) Fail("cannot set the time of", target);
         // A read-only copy made earlier is the program's own: it is replaced.
         if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(W(target), targetAttributes & ~FILE_ATTRIBUTE_READONLY);
+            SetFileAttributesW(W(F(target)), targetAttributes & ~FILE_ATTRIBUTE_READONLY);
         cleanup.committed = true;
         CommitTemporary(out, target);
     }
 
     void DeleteFilesMatching(const std::u16string& path) override {
-        if (!DeleteFileW(W(path))) Fail("cannot delete", path);
+        if (!DeleteFileW(W(F(path)))) Fail("cannot delete", path);
     }
 
     std::u16string EnvironmentValue(const std::u16string& name) override {
@@ -427,6 +476,8 @@ public:
 
     // --- shell ----------------------------------------------------------------
     ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+        // The shell takes no path past MAX_PATH, in any form.
+        if (FullWindowsPath(file, {}).size() >= MAX_PATH) return ShellOpening::Failed;
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         const HINSTANCE result = ShellExecuteW(nullptr, L"open", W(file), nullptr,
                                                directory.empty() ? nullptr : W(directory), SW_SHOWNORMAL);
@@ -435,6 +486,8 @@ public:
     }
 
     FolderCreation CreateDirectoryTree(const std::u16string& path) override {
+        const std::u16string form = F(path);
+        if (form != path) return CreateLongDirectoryTree(form);
         switch (SHCreateDirectoryExW(nullptr, W(path), nullptr)) {
             case ERROR_SUCCESS: return FolderCreation::Created;
             case ERROR_ALREADY_EXISTS:
@@ -451,7 +504,7 @@ public:
 
     std::u16string DateLastModifiedText(const std::u16string& path) override {
         WIN32_FILE_ATTRIBUTE_DATA info{};
-        if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &info)) Fail("cannot read the time of", path);
+        if (!GetFileAttributesExW(W(F(path)), GetFileExInfoStandard, &info)) Fail("cannot read the time of", path);
         if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", path, ERROR_FILE_NOT_FOUND);
         SYSTEMTIME utc{}, local{};
         if (!FileTimeToSystemTime(&info.ftLastWriteTime, &utc) ||
@@ -488,8 +541,8 @@ public:
             const std::u16string path = base + name;
             const DWORD attributes = Attributes(path);
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-                SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
-            if (!DeleteFileW(W(path))) {
+                SetFileAttributesW(W(F(path)), attributes & ~FILE_ATTRIBUTE_READONLY);
+            if (!DeleteFileW(W(F(path)))) {
                 const DWORD error = GetLastError();
                 if (error != ERROR_FILE_NOT_FOUND && firstError == 0) {
                     firstError = error;
@@ -502,7 +555,7 @@ public:
 
     // --- whole files ----------------------------------------------------------------
     std::string ReadFileBytes(const std::u16string& path) override {
-        Handle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        Handle file(CreateFileW(W(F(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid()) Fail("cannot open", path);
         std::string out;
@@ -540,7 +593,7 @@ public:
 
     void RemoveLeftoverOf(const std::u16string& target) override {
         // One that another process is writing is open without sharing: it stays.
-        DeleteFileW(W(TemporaryOf(target)));
+        DeleteFileW(W(F(TemporaryOf(target))));
     }
 
     std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override {
@@ -575,17 +628,17 @@ public:
         const DWORD attributes = Attributes(path);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
         if ((attributes & FILE_ATTRIBUTE_READONLY) &&
-            !SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY))
+            !SetFileAttributesW(W(F(path)), attributes & ~FILE_ATTRIBUTE_READONLY))
             Fail("cannot make writable", path);
     }
 
     void RemoveFile(const std::u16string& path) override {
-        if (!DeleteFileW(W(path))) Fail("cannot delete", path);
+        if (!DeleteFileW(W(F(path)))) Fail("cannot delete", path);
     }
 
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override {
         RefuseReadOnly(to);
-        if (!MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (!MoveFileExW(W(F(from)), W(F(to)), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             Fail("cannot rename to", to);
     }
 
@@ -601,7 +654,7 @@ public:
         std::u16string probe = path;
         if (probe.back() != u'\\' && probe.back() != u'/') probe += u'\\';
         probe += u"~k738-write-probe.tmp";
-        const HANDLE h = CreateFileW(W(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const HANDLE h = CreateFileW(W(F(probe)), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
         CloseHandle(h);
@@ -652,7 +705,7 @@ public:
 private:
     // Truncates and writes an existing file where no file may be created beside it.
     static void WriteInPlace(const std::u16string& path, std::string_view bytes) {
-        Handle file(CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        Handle file(CreateFileW(W(F(path)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid()) Fail("cannot write", path);
         if (!SetEndOfFile(file.get()) || !WriteWhole(file.get(), bytes.data(), bytes.size()) ||

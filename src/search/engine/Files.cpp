@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/LongPath.h"
 #include "text/Utf8.h"
 
 namespace k738::engine {
@@ -27,9 +28,18 @@ namespace detail {
 
 #ifdef _WIN32
 
+// The form the file functions take (the \\?\ form of a long path).
+std::filesystem::path NativePath(const std::u16string& path) {
+    std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
+    const DWORD n = current.empty() ? 0 : GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+    current.resize(n < current.size() ? n : 0);
+    return std::filesystem::path(
+        FileCallPath(path, std::u16string(reinterpret_cast<const char16_t*>(current.data()), current.size())));
+}
+
 ScanFailure IndexFile::Open(const std::u16string& path) {
     Close();
-    const std::filesystem::path native(path);
+    const std::filesystem::path native = NativePath(path);
     const DWORD attributes = GetFileAttributesW(native.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return ScanFailure::NotARegularFile;
@@ -147,11 +157,10 @@ std::size_t IndexFile::ReadAt(long long offset, char* out, std::size_t n) const 
 void ResultFile::Create(const std::u16string& path) {
     CloseQuietly();
     name_ = PathForMessage(path);
-    const std::filesystem::path native(path);
 #ifdef _WIN32
-    file_ = _wfopen(native.c_str(), L"wb");
+    file_ = _wfopen(detail::NativePath(path).c_str(), L"wb");
 #else
-    file_ = std::fopen(native.c_str(), "wb");
+    file_ = std::fopen(std::filesystem::path(path).c_str(), "wb");
 #endif
     if (!file_) throw ResultFileError(name_ + ": cannot create the result file");
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
