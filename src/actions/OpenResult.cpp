@@ -85,8 +85,9 @@ void OpenResult(Context& ctx, const std::u16string& path) {
                 ctx.dialogs.Inform(FileMissingText());
                 return;
             }
-            // The shell's result code is not examined.
-            ctx.platform.ShellOpen(path, ctx.platform.EnvironmentValue(u"windir"));
+            // No opener, or one the shell could not start for this path.
+            if (ctx.platform.ShellOpen(path, ctx.platform.EnvironmentValue(u"windir")) == ShellOpening::Failed)
+                throw PlatformError("the shell cannot open the hit");
         } else {
             const Message question{kFolderQuestion, Buttons::OKCancel, Icon::Question, 1, kFolderQuestionTitle};
             if (ctx.dialogs.Show(question) == Answer::OK) StartFolderWindow(ctx, path, false);

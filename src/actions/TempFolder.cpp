@@ -173,12 +173,16 @@ void Command8_Click(Context& ctx, const std::function<void(int, int)>& progress)
             if (progress) progress(i + 1, count);
         }
         ctx.dialogs.Inform(someNotCopied ? kCopyAllDone + kCrLf + kSomeNotCopied : kCopyAllDone);
-        ctx.platform.RunCommandLine(FolderWindowCommand(ctx.state.TempFolder));
     } catch (const PlatformError& e) {
         ctx.dialogs.Inform(IsLinked(e) ? LinkedFolderText(ctx.state.TempFolder) : kCopyAllFailed);
+        return;
     } catch (...) {
         ctx.dialogs.Inform(kCopyAllFailed);
+        return;
     }
+    // The copies are made: a folder window that cannot be shown is told as
+    // the 開 button tells it.
+    Command5_Click(ctx);
 }
 
 void Command5_Click(Context& ctx) {

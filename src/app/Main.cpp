@@ -39,8 +39,14 @@ void Main(Context& ctx) {
             SaveServerPath(ctx);
             ctx.dialogs.Inform(u"初期設定しました。再度起動して下さい。" + kCrLf + kCrLf + s.ServerIndexPath);
         } else {
-            EditServerPath(ctx);  // throws when the editor cannot start: go on
-            ended = true;
+            // When the editor cannot start, start-up goes on with the
+            // default, once the user knows which file to edit.
+            try {
+                EditServerPath(ctx);
+                ended = true;
+            } catch (...) {
+                ctx.dialogs.Inform(EditorNotStartedText(s));
+            }
         }
     });
     if (ended) return;

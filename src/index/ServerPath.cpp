@@ -40,13 +40,17 @@ void EditServerPath(Context& ctx) {
     ctx.windows.EndProgram();
 }
 
+std::u16string EditorNotStartedText(const AppState& state) {
+    return u"メモ帳を起動出来ませんでした。" + kCrLf + kCrLf + ServerPathFilePath(state);
+}
+
 // From the button the program stays when the editor cannot be started.
 void Command7_Click(Context& ctx) {
     if (DeferWhileSearching(ctx, [&ctx] { Command7_Click(ctx); })) return;
     try {
         EditServerPath(ctx);
     } catch (...) {
-        ctx.dialogs.Inform(u"メモ帳を起動出来ませんでした。");
+        ctx.dialogs.Inform(EditorNotStartedText(ctx.state));
     }
 }
 

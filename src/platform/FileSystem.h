@@ -107,6 +107,8 @@ public:
     // Renames a file over another in one step; throws on failure.
     virtual void ReplaceFile(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool FolderExists(const std::u16string& path) = 0;
+    // True when this user may make and change files in the folder.
+    virtual bool FolderIsWritable(const std::u16string& path) = 0;
     // One look-up of path; throws when it cannot be made (an unreachable server).
     virtual EntryKind LookUpEntry(const std::u16string& path) = 0;
     // Whether path itself (a trailing separator ignored) is a symbolic link

@@ -147,7 +147,7 @@ Form1Window::Form1Window(Form1Handlers handlers, WindowHostCore* core, QWidget* 
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
     const WindowLayout& layout = Form1Layout();
     setWindowTitle(Q(layout.caption));
-    SetTitleBar(this, TitleBar::CaptionOnly);
+    SetTitleBar(this, layout.titleBar);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
     Build();

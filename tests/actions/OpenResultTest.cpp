@@ -277,10 +277,15 @@ TEST_F(OpenResultTest, AnyFailureEndsWithTheCannotOpenMessage) {
     app.state.ForceFileOpen = true;
     OpenResult(app.ctx, file);
     EXPECT_FALSE(app.state.ForceFileOpen);
+    EXPECT_TRUE(app.platform.shellOpens.empty());
+    // A shell that cannot open the file: no opener, or a path it refuses.
+    app.platform.failFirstMatch = nullptr;
+    app.platform.shellOpening = ShellOpening::Failed;
+    OpenResult(app.ctx, file);
+    EXPECT_EQ(app.platform.shellOpens.size(), 1u);
     EXPECT_EQ(app.dialogs.Texts(),
               (std::vector<std::u16string>{kCannotOpen, u"この項目はフォルダです。フォルダを開きますか？", kCannotOpen,
-                                           kCannotOpen}));
-    EXPECT_TRUE(app.platform.shellOpens.empty());
+                                           kCannotOpen, kCannotOpen}));
 }
 
 TEST_F(OpenResultTest, ResultButtonOpensTheResultFileEvenInFolderMode) {

@@ -255,11 +255,13 @@ TEST_F(TempFolderTest, FailedClearingEndsTheRunWithError) {
     EXPECT_TRUE(app.platform.commands.empty());
 }
 
-TEST_F(TempFolderTest, FolderWindowThatCannotStartShowsErrorAfterTheEndMessage) {
+// The copies are made: no opener for the folder window is not an error of A Co.
+TEST_F(TempFolderTest, FolderWindowThatCannotStartIsToldAsTheOpenButtonTellsIt) {
     List({Hit("a/one.txt", "1")});
     app.platform.failRunCommandLine = true;
     Command8_Click(app.ctx);
-    EXPECT_EQ(app.dialogs.Texts(), (Texts{app.state.TempFolder + kDeleteQuestionTail, kDone, u"Error!"}));
+    EXPECT_EQ(app.dialogs.Texts(),
+              (Texts{app.state.TempFolder + kDeleteQuestionTail, kDone, u"フォルダを開けませんでした。"}));
     EXPECT_EQ(TempNames(), std::set<std::string>{"one.txt"});
 }
 

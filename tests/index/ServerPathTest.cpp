@@ -115,7 +115,9 @@ TEST(ServerPathFile, PathButtonOpensTheEditorAndEnds) {
     test::TestApp failing;
     failing.platform.failRunCommandLine = true;
     Command7_Click(failing.ctx);
-    EXPECT_EQ(failing.dialogs.Texts(), (std::vector<std::u16string>{kEditMessage, u"メモ帳を起動出来ませんでした。"}));
+    EXPECT_EQ(failing.dialogs.Texts(),
+              (std::vector<std::u16string>{kEditMessage, u"メモ帳を起動出来ませんでした。\r\n\r\n" +
+                                                             ServerPathFilePath(failing.state)}));
     EXPECT_FALSE(failing.windows.ended);
 }
 

@@ -86,6 +86,23 @@ TEST(UncPathTest, UnmountedSharesAreUnreachable) {
     EXPECT_EQ(platform->CreateDirectoryTree(u"\\\\K738-NO-SUCH-HOST\\share\\dir\\"), FolderCreation::Failed);
 }
 
+// The gvfs shares of the user's runtime folder are where UNC paths lead.
+TEST(UncPathTest, GvfsSharesOfTheRuntimeFolderAreReached) {
+    TempDir dir;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    dir.Write("gvfs/smb-share:server=k738-demo,share=%e5%85%b1%e6%9c%89/a/b.txt", "x");
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    auto platform = CreateSystemPlatform();
+    const std::u16string unc = u"\\\\K738-DEMO\\共有\\a\\b.txt";
+    const std::string local = Utf8(platform->LocalPath(unc));
+    const bool exists = platform->FileExists(unc);
+    if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(local, (dir.path() / "gvfs/smb-share:server=k738-demo,share=%e5%85%b1%e6%9c%89/a/b.txt").string());
+    EXPECT_TRUE(exists);
+}
+
 class PosixFileTest : public ::testing::Test {
 protected:
     std::unique_ptr<Platform> platform = CreateSystemPlatform();
@@ -204,6 +221,20 @@ TEST_F(ProgramStartTest, TheEditorCommandStartsADesktopTextEditor) {
     platform->RunCommandLine(TextEditorCommand(file));
     EXPECT_EQ(WaitForLog("mousepad"), "[" + Utf8(file) + "]\n");
     EXPECT_FALSE(fs::exists(dir.path() / "bin" / "xdg-open.log"));
+}
+
+// Without a text editor the opener takes the file only when it exists: it
+// cannot make one, and would fail after it has started, unseen.
+TEST_F(ProgramStartTest, WithoutATextEditorOnlyAnExistingFileGoesToTheOpener) {
+    InstallFakeOpener("xdg-open", true);
+    const std::u16string missing = test::U16((dir.path() / "K738_spath.ini").string());
+    EXPECT_THROW(platform->RunCommandLine(TextEditorCommand(missing)), PlatformError);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(dir.path() / "bin" / "xdg-open.log"));
+
+    dir.Write("K738_spath.ini", "");
+    platform->RunCommandLine(TextEditorCommand(missing));
+    EXPECT_EQ(WaitForLog(), "[" + Utf8(missing) + "]\n");
 }
 
 TEST_F(ProgramStartTest, ShellOpenRunsInTheGivenFolder) {

@@ -106,7 +106,7 @@ void TestPlatform::SetClipboardText(const std::u16string& text) { clipboard.push
 
 ShellOpening TestPlatform::ShellOpen(const std::u16string& file, const std::u16string& directory) {
     shellOpens.push_back({file, directory});
-    return ShellOpening::Started;
+    return shellOpening;
 }
 
 FolderCreation TestPlatform::CreateDirectoryTree(const std::u16string& path) {
@@ -156,6 +156,9 @@ std::unique_ptr<FolderLock> TestPlatform::LockFolder(const std::u16string& folde
 void TestPlatform::MakeWritable(const std::u16string& path) { real_->MakeWritable(path); }
 
 bool TestPlatform::FolderExists(const std::u16string& path) { return real_->FolderExists(path); }
+bool TestPlatform::FolderIsWritable(const std::u16string& path) {
+    return !unwritableFolders.count(path) && real_->FolderIsWritable(path);
+}
 EntryKind TestPlatform::LookUpEntry(const std::u16string& path) {
     if (failFirstMatch && failFirstMatch(path)) throw PlatformError("lookup failed: " + Utf8(path));
     return real_->LookUpEntry(path);

@@ -69,9 +69,11 @@ public:
     std::u16string exeName = u"K738";
     LocalClock clock{2024, 1, 5, 45296.78f};
     std::map<std::u16string, std::u16string> environment;
+    std::set<std::u16string> unwritableFolders;
 
     // Faults: a hook returning true makes the operation throw PlatformError.
     bool failRunCommandLine = false;
+    ShellOpening shellOpening = ShellOpening::Started;  // what ShellOpen answers
     std::function<bool(const std::u16string& path)> failWrite;
     std::function<bool(const std::u16string& source, const std::u16string& target)> failCopy;
     std::function<bool(const std::u16string& path)> failFirstMatch;
@@ -114,6 +116,7 @@ public:
     void MakeWritable(const std::u16string& path) override;
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override;
     bool FolderExists(const std::u16string& path) override;
+    bool FolderIsWritable(const std::u16string& path) override;  // false for unwritableFolders
     EntryKind LookUpEntry(const std::u16string& path) override;  // fails with failFirstMatch
     bool IsLink(const std::u16string& path) override;
     bool IsFullLocalPath(const std::u16string& path) override;

@@ -337,6 +337,10 @@ public:
                     return;
                 }
             }
+            // The opener of a file that is not there fails only after it
+            // has started, unseen: that is a failure to start here.
+            struct stat st{};
+            if (::stat(path.c_str(), &st) != 0) throw PlatformError("no text editor to make " + path);
         }
         StartDetached({"xdg-open", path}, {});
     }
@@ -611,6 +615,10 @@ public:
         return local.rfind(posix::kUnmountedRoot, 0) != 0 && IsFullPath(local, PathRules::Posix);
     }
 
+    bool FolderIsWritable(const std::u16string& path) override {
+        return FolderExists(path) && ::access(Os(path).c_str(), W_OK | X_OK) == 0;
+    }
+
     EntryKind LookUpEntry(const std::u16string& path) override {
         const std::string p = Reachable(path);
         if (p.empty()) return EntryKind::Missing;
@@ -659,7 +667,11 @@ public:
             mounts = ReadWholeFile("/proc/self/mounts");
         } catch (const PlatformError&) {
         }
-        const std::string gvfs = "/run/user/" + std::to_string(::getuid()) + "/gvfs";
+        // gvfs mounts its shares in the user's runtime folder.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string gvfs = (runtime && runtime[0] == '/' ? std::string(runtime)
+                                                               : "/run/user/" + std::to_string(::getuid())) +
+                                 "/gvfs";
         std::vector<std::u16string> entries;
         if (DIR* dir = ::opendir(gvfs.c_str())) {
             while (const dirent* e = ::readdir(dir))

@@ -1,4 +1,5 @@
 #include "platform/ReplacingWriter.h"
+#include "platform/win32/NativePath.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -31,12 +32,12 @@ std::uint64_t WriterKey(unsigned attempt) {
 ReplacingWriter::Start ReplacingWriter::Begin(const std::u16string& target) {
     Abandon();
     target_ = target;
-    const DWORD attributes = GetFileAttributesW(std::filesystem::path(target).c_str());
+    const DWORD attributes = GetFileAttributesW(std::filesystem::path(FileCallPathHere(target)).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return Start::NotAFile;
     const std::u16string folder = target.substr(0, target.size() - LastComponent(target).size());
     for (unsigned attempt = 0; attempt < 16 && !file_; ++attempt) {
         temporary_ = folder + TemporaryName(WriterKey(attempt));
-        HANDLE h = CreateFileW(std::filesystem::path(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+        HANDLE h = CreateFileW(std::filesystem::path(FileCallPathHere(temporary_)).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -61,13 +62,14 @@ ReplacingWriter::Start ReplacingWriter::Begin(const std::u16string& target) {
 
 // Renamed through the handle: the writer holds the file until it is in place.
 bool ReplacingWriter::Rename() {
-    const std::size_t nameBytes = target_.size() * sizeof(wchar_t);
+    const std::u16string target = FileCallPathHere(target_);
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t), 0);
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, target_.c_str(), nameBytes);
+    std::memcpy(rename->FileName, target.c_str(), nameBytes);
     if (!SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileRenameInfo, rename,
                                     static_cast<DWORD>(buffer.size())))
         return false;
