@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include "search/engine/Files.h"
+#include "search/engine/Scan.h"
 #include "support/Fakes.h"
 
 #ifdef _WIN32
@@ -270,6 +272,61 @@ TEST_F(FileContractTest, CreateDirectoryTreeCodes) {
     Put(u"file", "x");
     EXPECT_NE(platform->CreateDirectoryTree(P(u"file") + kSep + u"sub"), FolderCreation::Created);
     EXPECT_FALSE(fs::is_directory(F(u"file") / "sub"));
+}
+
+// A folder deep on a share: every file operation works past 260 characters
+// (on Windows through the long form), the search's index and result file too.
+TEST_F(FileContractTest, PathsPastTwoHundredSixtyCharacters) {
+    std::u16string deep = dir.u16();
+    for (int i = 0; i < 5; ++i) deep += kSep + u"深い階層の資料フォルダ_" + std::u16string(50, static_cast<char16_t>(u'a' + i));
+    ASSERT_GT(deep.size(), 300u);
+    const std::u16string a = deep + kSep + u"a.txt", b = deep + kSep + u"b.txt", c = deep + kSep + u"c.txt";
+
+    EXPECT_EQ(platform->CreateDirectoryTree(deep + kSep), FolderCreation::Created);
+    EXPECT_TRUE(platform->FolderExists(deep));
+    EXPECT_EQ(platform->CreateDirectoryTree(deep + kSep), FolderCreation::AlreadyThere);
+    EXPECT_TRUE(platform->FolderIsWritable(deep));
+    platform->WriteFileReplacing(a, "abc\r\n");
+    EXPECT_TRUE(platform->FileExists(a));
+    EXPECT_EQ(platform->LookUpEntry(a), EntryKind::OrdinaryFile);
+    EXPECT_EQ(Utf8(platform->FirstMatchName(a, MatchKinds::OrdinaryFiles)), "a.txt");
+    EXPECT_EQ(platform->ReadFileBytes(a), "abc\r\n");
+    const std::u16string time = platform->DateLastModifiedText(a);
+    EXPECT_FALSE(time.empty());
+
+    platform->CopyFileOver(a, b);
+    EXPECT_EQ(platform->ReadFileBytes(b), "abc\r\n");
+    EXPECT_EQ(platform->DateLastModifiedText(b), time);
+    platform->ReplaceFile(b, c);
+    EXPECT_FALSE(platform->FileExists(b));
+    EXPECT_TRUE(platform->FileExists(c));
+    platform->MakeWritable(c);
+    platform->RemoveFile(c);
+    EXPECT_FALSE(platform->FileExists(c));
+
+    // The search reads an index there and writes its result file there.
+    struct Sink : engine::ScanSink {
+        engine::ResultFile file;
+        std::u16string path;
+        int hits = 0;
+        void OnIndexOpen() override { file.Create(path); }
+        engine::HitStep OnHit(const engine::Hit& hit) override {
+            ++hits;
+            file.WriteLine(hit.Raw());
+            return engine::HitStep::Continue;
+        }
+        void OnFinished(engine::ScanEnd) override { file.CloseQuietly(); }
+    } sink;
+    sink.path = deep + kSep + u"K738DIR_tmp.txt";
+    const engine::ScanResult result =
+        engine::SearchIndex(*platform, {a, u"ABC", engine::CaseMode::IgnoreCase, 1}, sink);
+    EXPECT_EQ(result.end, engine::ScanEnd::Normal) << engine::Describe(result, a);
+    EXPECT_EQ(sink.hits, 1);
+    EXPECT_EQ(platform->ReadFileBytes(sink.path), "abc\r\n");
+
+    platform->DeleteAllFilesIn(deep + kSep);
+    EXPECT_FALSE(platform->FileExists(a));
+    EXPECT_TRUE(platform->FolderExists(deep));
 }
 
 TEST_F(FileContractTest, DateTextEqualToTheSecondAndShortAtMidnight) {
