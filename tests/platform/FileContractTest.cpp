@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "search/engine/Files.h"
-#include "search/engine/Scan.h"
+#include "engine/Files.h"
+#include "engine/Scan.h"
 #include "support/Fakes.h"
 
 #ifdef _WIN32
