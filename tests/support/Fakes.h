@@ -196,7 +196,11 @@ public:
     MainView& MainWindow() override;
     void SetNotFoundText(const std::u16string& text) override { notFoundText = text; }
     void ProcessPendingEvents() override { ++pendingEventRuns; }
-    void ProcessEventsExceptInput() override { ++eventRunsExceptInput; }
+    std::function<void()> onEventsExceptInput;  // set by a test: what happens while the windows paint
+    void ProcessEventsExceptInput() override {
+        ++eventRunsExceptInput;
+        if (onEventsExceptInput) onEventsExceptInput();
+    }
     void EndProgram() override { ended = true; }
 };
 
