@@ -85,7 +85,7 @@ void RunSearchSteps(Context& ctx) {
 void AddListItemWithScroll(MainView& view, const std::u16string& text) {
     view.AddHit(text);
     const int extent = view.HitListExtent();
-    const int wanted = view.TextWidthInWindowFont(text) + 400;
+    const int wanted = view.TextWidthInWindowFont(VisibleHitText(text)) + 400;
     if (wanted > extent) view.SetHitListExtent(wanted);
 }
 

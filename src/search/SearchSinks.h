@@ -23,6 +23,14 @@ std::u16string HitLimitMessage();
 inline constexpr std::u16string_view kNormalOperationText =
     u"現在表示されている検索結果はファイルを開く等の通常操作が出来ます。";
 
+// The text that shows a hit, in the list and in the command-line program's
+// output: each control character (a line end, an escape, …) as U+FFFD, so
+// that an index line is always one row or one line and never acts on the
+// terminal or the list. Text without one comes back as it is.
+std::u16string VisibleHitText(std::u16string_view hit);
+// The same in UTF-8, appended to out.
+void AppendVisibleHitUtf8(std::string& out, std::u16string_view hit);
+
 // The end of a window search as the user sees it.
 enum class SearchEnd {
     Normal,       // end of the index reached

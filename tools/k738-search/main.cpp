@@ -14,6 +14,7 @@
 #include "platform/OpenError.h"
 #include "platform/SystemPlatform.h"
 #include "text/Utf8.h"
+#include "search/SearchSinks.h"
 #include "search/engine/Scan.h"
 #include "support/CommandLine.h"
 
@@ -35,7 +36,8 @@ public:
             buffer_.append(hit.Raw());
             buffer_ += "\r\n";
         } else {
-            buffer_ += k738::ToUtf8(hit.Text());
+            // One hit, one line: control characters are shown, never sent to the terminal.
+            k738::AppendVisibleHitUtf8(buffer_, hit.Text());
             buffer_ += '\n';
         }
         if (buffer_.size() >= kFlushAt && !Flush()) {
@@ -84,7 +86,8 @@ void PrintHelp(k738::Platform& platform) {
     std::string text =
         "Usage: k738-search [OPTION]... [--] SEARCH TEXT...\n"
         "Prints the lines of K738's index that contain every word of SEARCH TEXT\n"
-        "(an AND search, as in the program's search box), in UTF-8, one a line.\n"
+        "(an AND search, as in the program's search box), in UTF-8, one a line;\n"
+        "a control character of a line (a line end, an escape) is shown as U+FFFD.\n"
         "Letter case is ignored unless -s is given. A word that begins with '-'\n"
         "goes after '--'.\n"
         "\n"
@@ -93,7 +96,8 @@ void PrintHelp(k738::Platform& platform) {
         "  -s, --case-sensitive  letter case counts\n"
         "  -j, --threads N       scan with N threads (0, the default: one per processor)\n"
         "      --index FILE      search FILE instead of the default index\n"
-        "      --raw             print the lines as stored: CP932, CR LF\n"
+        "      --raw             print the lines as stored: CP932, CR LF, control\n"
+        "                        characters unchanged (for files, not a terminal)\n"
         "      --reference       use the simple line-by-line scanner (for comparisons)\n"
         "  -h, --help            print this help and exit\n"
         "  -V, --version         print the version and exit\n"

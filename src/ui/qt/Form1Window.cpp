@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "text/Utf8.h"
+#include "search/SearchSinks.h"
 #include "ui/Form1Layout.h"
 #include "ui/qt/QtCommon.h"
 #include "ui/qt/TitleBar.h"
@@ -364,7 +365,8 @@ void Form1Window::ClearHits() {
     list1_->flushPending();
     list1_->clear();
 }
-void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(Q(text)); }
+// One hit, one row: control characters are shown, never acted on.
+void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(Q(VisibleHitText(text))); }
 int Form1Window::HitCount() const { return list1_->countWithPending(); }
 std::u16string Form1Window::HitText(int index) const {
     QListWidgetItem* item = list1()->item(index);
