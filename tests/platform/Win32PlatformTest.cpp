@@ -1,9 +1,10 @@
-// The Windows clipboard.
+// The Windows clipboard, and the last guard before the shell and RunDll32.
 #ifdef _WIN32
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "platform/SystemPlatform.h"
 #include "platform/win32/Win32Clipboard.h"
 #include "support/Fakes.h"
 
@@ -33,6 +34,22 @@ TEST(Win32ClipboardTest, PlainTextReplacesTheClipboard) {
     EXPECT_EQ(test::Utf8(ClipboardText()), "資料　ﾌｧｲﾙ abc");
     clipboard.SetClipboardText(u"");
     EXPECT_EQ(ClipboardText(), u"");
+}
+
+// Whatever the logic lets through, RunDll32, Notepad and the shell get a
+// drive or UNC path (the shell a web address too), never an address for
+// RunDll32, an option or a relative path.
+TEST(Win32ProgramsTest, OnlyDriveAndUncPathsReachTheShellAndRunDll32) {
+    const auto platform = CreateSystemPlatform();
+    const std::u16string arguments[] = {u"http://example.invalid/", u"file:///C:/Windows/win.ini", u"-x/", u"/p",
+                                        u"relative\\dir\\", u"", u"\\\\.\\pipe\\x", u"C:\\a\nb.txt"};
+    for (const auto& argument : arguments) {
+        SCOPED_TRACE(test::Utf8(argument));
+        EXPECT_THROW(platform->RunCommandLine(FolderWindowCommand(argument)), PlatformError);
+        EXPECT_THROW(platform->RunCommandLine(TextEditorCommand(argument)), PlatformError);
+        if (argument != u"http://example.invalid/")
+            EXPECT_EQ(platform->ShellOpen(argument, u""), ShellOpening::Failed);
+    }
 }
 
 }  // namespace
