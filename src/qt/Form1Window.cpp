@@ -22,6 +22,7 @@
 #include "windows/Form1Layout.h"
 #include "qt/QtCommon.h"
 #include "qt/TitleBar.h"
+#include "search/SearchSinks.h"
 
 namespace k738::qt {
 namespace {
@@ -361,7 +362,8 @@ void Form1Window::ClearHits() {
     list1_->flushPending();
     list1_->clear();
 }
-void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(Q(text)); }
+// One hit, one row: control characters are shown, never acted on.
+void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(Q(VisibleHitText(text))); }
 int Form1Window::HitCount() const { return list1_->countWithPending(); }
 std::u16string Form1Window::HitText(int index) const {
     QListWidgetItem* item = list1()->item(index);

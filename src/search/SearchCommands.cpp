@@ -85,7 +85,7 @@ void AddListItemWithScroll(MainView& view, const std::u16string& text) {
     const std::u16string& row = cut.empty() ? text : cut;
     view.AddHit(row);
     const int extent = view.HitListExtent();
-    const int wanted = view.TextWidthInWindowFont(row) + 400;
+    const int wanted = view.TextWidthInWindowFont(VisibleHitText(row)) + 400;
     if (wanted > extent) view.SetHitListExtent(wanted);
 }
 

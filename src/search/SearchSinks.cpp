@@ -1,8 +1,20 @@
 #include "search/SearchSinks.h"
 
 #include "core/Dialogs.h"
+#include "text/Utf8.h"
 
 namespace k738 {
+
+std::u16string VisibleHitText(std::u16string_view hit) {
+    std::u16string text(hit);
+    for (auto& c : text)
+        if (IsControlCharacter(c)) c = u'\uFFFD';
+    return text;
+}
+
+void AppendVisibleHitUtf8(std::string& out, std::u16string_view hit) {
+    out += HasControlCharacter(hit) ? ToUtf8(VisibleHitText(hit)) : ToUtf8(hit);
+}
 
 std::u16string HitLimitMessage() {
     return u"検索結果が5000件を超えました。" + kCrLf + kCrLf + u"中断します。検索条件を変えて下さい。" + kCrLf +

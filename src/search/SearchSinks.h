@@ -32,6 +32,14 @@ std::u16string ListRowText(std::u16string_view line);
 // The same, decoding no more of the hit than the row shows.
 std::u16string ListRowText(const engine::Hit& hit);
 
+// The text that shows a hit, in the list and in the command-line program's
+// output: each control character (a line end, an escape, …) as U+FFFD, so
+// that an index line is always one row or one line and never acts on the
+// terminal or the list. Text without one comes back as it is.
+std::u16string VisibleHitText(std::u16string_view hit);
+// The same in UTF-8, appended to out.
+void AppendVisibleHitUtf8(std::string& out, std::u16string_view hit);
+
 // The end of a window search as the user sees it.
 enum class SearchEnd {
     Normal,       // end of the index reached

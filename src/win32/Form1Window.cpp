@@ -9,6 +9,7 @@
 
 #include "actions/OpenResult.h"
 #include "windows/Form1Layout.h"
+#include "search/SearchSinks.h"
 
 namespace k738::win32 {
 namespace {
@@ -274,8 +275,9 @@ void Form1Window::ClearHits() {
     list1_.Clear();
 }
 
+// One hit, one row: control characters are shown, never acted on.
 void Form1Window::AddHit(const std::u16string& text) {
-    pendingHits_.push_back(text);
+    pendingHits_.push_back(VisibleHitText(text));
     if (!addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
 }
 

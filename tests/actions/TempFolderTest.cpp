@@ -309,5 +309,31 @@ TEST_F(TempFolderTest, DeleteButtonReportsAFailureAndReturns) {
     EXPECT_EQ(app.dialogs.Texts().back(), u"テンポラリフォルダのファイルを削除出来ませんでした。");
 }
 
+#ifndef _WIN32
+// A temporary folder (or the K738file folder above it) that is a link to
+// another folder is refused: "削除" and "A Co" say so and delete nothing there.
+TEST(TempFolderLinkTest, LinkedTemporaryFolderIsNeverEmptied) {
+    const std::u16string kLinked = u"テンポラリフォルダがほかの場所へのリンクになっているため、ファイルを削除しません。";
+    for (const bool linkedAbove : {false, true}) {
+        SCOPED_TRACE(linkedAbove ? "K738file linked" : "file linked");
+        TestApp app;
+        test::TempDir outside;
+        outside.Write("file/keep.txt", "keep");
+        outside.Write("file/.hidden", "h");
+        const fs::path db = app.dir.path() / "K738file";
+        fs::remove_all(linkedAbove ? db : db / "file");
+        fs::create_symlink(linkedAbove ? outside.path() : outside.path() / "file", linkedAbove ? db : db / "file");
+        const std::u16string expected = kLinked + u"\r\n\r\n" + app.state.TempFolder;
+        Command6_Click(app.ctx);  // the question answered with its default, OK
+        EXPECT_EQ(app.dialogs.Texts().back(), expected);
+        Command8_Click(app.ctx);
+        EXPECT_EQ(app.dialogs.Texts().back(), expected);
+        EXPECT_EQ(outside.Read("file/keep.txt"), "keep");
+        EXPECT_EQ(outside.Read("file/.hidden"), "h");
+        EXPECT_TRUE(app.platform.commands.empty());
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace k738

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <thread>
 
@@ -134,6 +135,97 @@ TEST_F(IndexFilesTest, StartUpLeavesTheTemporaryOfACopyBeingMade) {
     EXPECT_EQ(gone, 0);
     EXPECT_EQ(Read(target), Read(hit));
 }
+
+// Another instance holds the index files (from a thread of its own, as a
+// process would) until it is told to let go.
+class OtherInstance {
+public:
+    explicit OtherInstance(const std::u16string& folder)
+        : thread_([this, folder] {
+              auto lock = CreateSystemPlatform()->LockFolder(folder, 0);
+              held_.set_value(lock != nullptr);
+              release_.get_future().wait();
+          }) {}
+    ~OtherInstance() {
+        Release();
+        thread_.join();
+    }
+    bool Holds() { return held_.get_future().get(); }
+    void Release() {
+        if (!released_) release_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<bool> held_;
+    std::promise<void> release_;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+// While another instance changes the index files, a fetch and a swap wait
+// with the windows painted; when it keeps them too long, the user is told
+// that another K738 is updating.
+TEST_F(IndexFilesTest, WaitingForAnotherInstanceKeepsTheWindowsPaintedAndSaysWhy) {
+    const std::u16string busy = u"ほかのK738が検索用ファイルを更新しています。終わってから、もう一度お試し下さい。";
+    struct Case {
+        const char* name;
+        bool letsGo;  // the other instance ends during the wait
+        std::vector<std::u16string> fetchMessages;
+    };
+    const Case cases[] = {
+        {"the other ends", true, {}},
+        {"the other keeps them", false, {kFetchFailed + u"\r\n\r\n" + busy}},
+    };
+    app.state.IndexLockWaitMs = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(serverFile, "server", kT2);
+        Put(localFile, "local", kT1);
+        Put(backupFile, "backup", kT1 - 100);
+        app.dialogs.shown.clear();
+        OtherInstance other(app.state.DbFolder);
+        ASSERT_TRUE(other.Holds());
+        app.windows.eventRunsExceptInput = 0;
+        app.windows.onEventsExceptInput = [&] {
+            if (c.letsGo && app.windows.eventRunsExceptInput == 2) other.Release();
+        };
+        EXPECT_EQ(FetchServerIndex(app.ctx), c.letsGo);
+        EXPECT_GE(app.windows.eventRunsExceptInput, 2);
+        EXPECT_EQ(app.dialogs.Texts(), c.fetchMessages);
+        EXPECT_EQ(Read(localFile), c.letsGo ? "server" : "local");
+        if (!c.letsGo) {
+            Command17_Click(app.ctx);
+            ASSERT_EQ(app.dialogs.shown.size(), 2u);
+            EXPECT_TRUE(app.dialogs.shown[1].text.ends_with(u"\r\n\r\n" + busy));
+            EXPECT_EQ(Read(localFile), "local");
+        }
+        app.windows.onEventsExceptInput = nullptr;
+    }
+}
+
+#ifndef _WIN32
+// A link among the index files is never followed: the start and a fetch
+// leave its target (another's read-only file) as it was, and the fetch puts
+// the program's own file in the link's place.
+TEST_F(IndexFilesTest, LinkedIndexFilesLeaveTheirTargetAlone) {
+    TempDir outside;
+    const fs::path target = outside.Write("notes.txt", "notes");
+    fs::permissions(target, fs::perms::owner_read);
+    Put(serverFile, "server", kT2);
+    Put(localFile, "local", kT1);
+    fs::create_symlink(target, backupFile);
+
+    Main(app.ctx);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(FetchServerIndex(app.ctx));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(outside.Read("notes.txt"), "notes");
+    EXPECT_FALSE(fs::is_symlink(backupFile));
+    EXPECT_EQ(Read(backupFile), "local");
+    fs::permissions(target, fs::perms::owner_all);
+}
+#endif
 
 // A copy made read-only by an earlier run is writable again after the start,
 // and a fetch and a swap replace it.

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "IndexFixture.h"
 
@@ -235,6 +242,27 @@ INSTANTIATE_TEST_SUITE_P(EachStep, FetchFailureTest,
                                            FetchFault{"LocalReplace", false, false, true, false},
                                            FetchFault{"BackupReplace", false, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A pipe put in place of the server index fails the fetch at once, with the
+// usual message, and leaves the local index as it was.
+TEST_F(SyncTest, PipeInPlaceOfTheServerIndexFailsTheFetchAtOnce) {
+    Put(localFile, "local", kT1);
+    std::filesystem::create_directories(serverFile.parent_path());
+    ASSERT_EQ(::mkfifo(serverFile.c_str(), 0644), 0);
+    auto fetch = std::async(std::launch::async, [&] { return FetchServerIndex(app.ctx); });
+    if (fetch.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the fetch waits for a writer";
+        const int unblock = ::open(serverFile.c_str(), O_RDWR | O_NONBLOCK);
+        fetch.wait();
+        ::close(unblock);
+        return;
+    }
+    EXPECT_FALSE(fetch.get());
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kFetchFailed});
+    EXPECT_EQ(Read(localFile), "local");
+}
+#endif
 
 TEST_F(SyncTest, FailedFirstFetchLeavesNoFile) {
     Put(serverFile, "server", kT1);

@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include "engine/Files.h"
 #include "engine/Scan.h"
+#include "platform/Temporaries.h"
 #include "support/Fakes.h"
 
 #ifdef _WIN32
@@ -210,6 +213,57 @@ TEST_F(FileContractTest, FailuresSayWhatKindTheyAre) {
             EXPECT_EQ(e.fault(), c.fault) << c.name << ": " << e.what();
         }
     }
+}
+
+// A name that takes the whole of the file system's limit (84 Japanese
+// characters are 252 bytes in UTF-8) is copied and written like any other:
+// the temporary beside it has a short name of its own.
+TEST_F(FileContractTest, NamesAtTheLengthLimitAreCopiedAndWritten) {
+    std::u16string name;
+    for (int i = 0; i < 80; ++i) name += u"資";
+    name += u"料.doc";  // 84 characters
+    Put(u"src" + kSep + name, "plan");
+    platform->CopyFileOver(P(u"src" + kSep + name), P(name));
+    EXPECT_EQ(Get(name), "plan");
+    platform->WriteFileReplacing(P(name), "new");
+    EXPECT_EQ(Get(name), "new");
+    platform->UpdateFileReplacing(P(name), [](const std::string* current) { return *current + "er"; });
+    EXPECT_EQ(Get(name), "newer");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);  // src and the copy
+}
+
+// The update sees what is on disk (nothing for a new file); a failing
+// update leaves the file as it was and nothing beside it.
+TEST_F(FileContractTest, UpdateFileReplacingStartsFromTheFileOnDisk) {
+    std::vector<std::optional<std::string>> seen;
+    const auto record = [&](const std::string* current) {
+        seen.push_back(current ? std::optional<std::string>(*current) : std::nullopt);
+        return std::string("v") + std::to_string(seen.size());
+    };
+    platform->UpdateFileReplacing(P(u"h.txt"), record);
+    platform->UpdateFileReplacing(P(u"h.txt"), record);
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{std::nullopt, std::string("v1")}));
+    EXPECT_THROW(platform->UpdateFileReplacing(P(u"h.txt"), [](const std::string*) -> std::string {
+        throw PlatformError("no");
+    }),
+                 PlatformError);
+    EXPECT_EQ(Get(u"h.txt"), "v2");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+// Leftovers of the program's own temporaries go, in one folder at a time;
+// look-alikes and the files of a folder below stay.
+TEST_F(FileContractTest, RemoveLeftoversInTakesOnlyTheProgramsTemporaries) {
+    const std::u16string leftovers[] = {TemporaryPathOf(P(u"plan.doc")), TemporaryPathOf(P(u"K738DIR_tmp.txt"))};
+    for (const auto& path : leftovers) Put(path.substr(dir.u16().size() + 1), "half");
+    Put(u".k738-notes.tmp", "user's");
+    Put(u"plan.doc", "plan");
+    Put(u"sub" + kSep + std::u16string(LastComponent(leftovers[0])), "below");
+    platform->RemoveLeftoversIn(dir.u16() + kSep);
+    for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(fs::path(path))) << Utf8(path);
+    EXPECT_EQ(Get(u".k738-notes.tmp"), "user's");
+    EXPECT_EQ(Get(u"plan.doc"), "plan");
+    EXPECT_EQ(Get(u"sub" + kSep + std::u16string(LastComponent(leftovers[0]))), "below");
 }
 
 // One taker at a time, in this process or another; released with the lock.

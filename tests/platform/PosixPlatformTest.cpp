@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "platform/posix/UncPath.h"
@@ -181,6 +183,71 @@ TEST_F(PosixFileTest, CreateDirectoryTreeNeedsAFullPath) {
     EXPECT_FALSE(fs::exists("relative"));
 }
 
+// A pipe put in place of a file (after the checks of a copy or a fetch) is
+// refused at once by every read of a whole file, without waiting for a writer.
+TEST_F(PosixFileTest, APipeInPlaceOfAFileFailsAtOnce) {
+    const fs::path fifo = dir.path() / "plan.doc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::u16string path = P("plan.doc");
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"copy", [&] { platform->CopyFileOver(path, P("copy.doc")); }},
+        {"read", [&] { platform->ReadFileBytes(path); }},
+        {"make writable", [&] { platform->MakeWritable(path); }},
+    };
+    for (const auto& [name, read] : reads) {
+        auto done = std::async(std::launch::async, [&] {
+            try {
+                read();
+                return std::string("no error");
+            } catch (const PlatformError& e) {
+                return std::string(e.what());
+            }
+        });
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << name << ": waits for a writer";
+            const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            done.wait();
+            ::close(unblock);
+            continue;
+        }
+        const std::string outcome = done.get();
+        EXPECT_EQ(outcome == "no error", std::string(name) == "make writable") << name << ": " << outcome;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "copy.doc"));
+}
+
+// A link in the program's folders is never followed out of them: its target
+// keeps its mode and its files, the link itself is what a write replaces.
+TEST_F(PosixFileTest, LinksAreNeverFollowedOutOfTheFolder) {
+    TempDir outside;
+    const fs::path secret = outside.Write("secret.txt", "secret");
+    outside.Write(".hidden", "h");
+    fs::permissions(secret, fs::perms::owner_read);
+    fs::create_symlink(secret, dir.path() / "K738DIR.bak");
+    fs::create_symlink(outside.path(), dir.path() / "file");
+
+    platform->MakeWritable(P("K738DIR.bak"));
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(platform->IsLink(P("K738DIR.bak")));
+    EXPECT_TRUE(platform->IsLink(P("file") + u"/"));
+    EXPECT_FALSE(platform->IsLink(P("")));
+
+    try {
+        platform->DeleteAllFilesIn(P("file") + u"/");
+        ADD_FAILURE() << "a linked folder was emptied";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.fault(), FileFault::Linked) << e.what();
+    }
+    EXPECT_EQ(outside.Read("secret.txt"), "secret");
+    EXPECT_EQ(outside.Read(".hidden"), "h");
+
+    platform->WriteFileReplacing(P("K738DIR.bak"), "ours");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "K738DIR.bak"));
+    EXPECT_EQ(dir.Read("K738DIR.bak"), "ours");
+    EXPECT_EQ(outside.Read("secret.txt"), "secret");
+    fs::permissions(secret, fs::perms::owner_all);
+}
+
 // Puts a fake xdg-open first on PATH that records its arguments.
 class ProgramStartTest : public ::testing::Test {
 protected:
@@ -245,6 +312,26 @@ TEST_F(ProgramStartTest, ShellOpenRunsInTheGivenFolder) {
     EXPECT_EQ(WaitForLog(), "[https://k738.example.jp/]\n");
     std::string pwd = dir.Read("bin/xdg-open.pwd");
     EXPECT_EQ(pwd, (dir.path() / "work dir").string() + "\n");
+}
+
+// The last guard: whatever the logic lets through, the opener gets a full
+// local path (or, from the shell, a web address), never an option.
+TEST_F(ProgramStartTest, OnlyFullLocalPathsReachTheOpener) {
+    InstallFakeOpener();
+    InstallFakeOpener("mousepad");
+    const std::u16string arguments[] = {
+        u"-x/", u"--help", u"http://example.invalid/", u"file:///etc/passwd", u"relative/dir/", u"",
+        u"\\\\K738-NO-SUCH-HOST\\share\\x.txt", test::U16(dir.path().string()) + u"/a\nb",
+    };
+    for (const auto& argument : arguments) {
+        SCOPED_TRACE(Utf8(argument));
+        EXPECT_THROW(platform->RunCommandLine(FolderWindowCommand(argument)), PlatformError);
+        EXPECT_THROW(platform->RunCommandLine(TextEditorCommand(argument)), PlatformError);
+        if (argument != u"http://example.invalid/")
+            EXPECT_EQ(platform->ShellOpen(argument, u""), ShellOpening::Failed);
+    }
+    platform->RunCommandLine(FolderWindowCommand(test::U16(dir.path().string()) + u"/"));
+    EXPECT_EQ(WaitForLog(), "[" + dir.path().string() + "/]\n");
 }
 
 TEST_F(ProgramStartTest, AProgramThatCannotStartIsAnError) {

@@ -213,7 +213,11 @@ public:
     void WhenMessageBoxesClosed(std::function<void()> task) override { afterBoxes.push_back(std::move(task)); }
     void Quit() override { quit = true; }
     void ProcessPendingEvents() override { ++pendingEventRuns; }
-    void ProcessEventsExceptInput() override { ++eventRunsExceptInput; }
+    std::function<void()> onEventsExceptInput;  // set by a test: what happens while the windows paint
+    void ProcessEventsExceptInput() override {
+        ++eventRunsExceptInput;
+        if (onEventsExceptInput) onEventsExceptInput();
+    }
     void EndProgram() override { ended = true; }
     // Ends the current event: runs what waits for its end.
     void FinishEvent();
@@ -238,6 +242,7 @@ public:
     int& pendingEventRuns = toolkit.pendingEventRuns;
     int& eventRunsExceptInput = toolkit.eventRunsExceptInput;
     bool& ended = toolkit.ended;
+    std::function<void()>& onEventsExceptInput = toolkit.onEventsExceptInput;
     std::vector<std::pair<std::string, WindowId>> log;  // ("show"|"hide"|"unload", window)
     std::function<void()> onForm1Activate;
 

@@ -262,6 +262,21 @@ TEST_F(ToolsTest, SearchPrintsAVeryLongLineWhole) {
     }
 }
 
+// One index line, one output line: a line end or an escape sequence inside
+// a line is shown, never sent to the terminal; --raw keeps the bytes.
+TEST_F(ToolsTest, ControlCharactersOfALineAreShownNotSent) {
+    const std::string lines[] = {"\\\\srv\\a\nb.txt", "\\\\srv\\x\x1b[2Jy.txt", "\\\\srv\\t\tz\x7f.txt"};
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    const auto file = dir.Write("control.txt", bytes);
+    const Outcome shown = RunTool(dir, kSearch, {"--index", file.string(), "srv"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out,
+              "\\\\srv\\a\uFFFDb.txt\n\\\\srv\\x\uFFFD[2Jy.txt\n\\\\srv\\t\uFFFDz\uFFFD.txt\n");
+    const Outcome raw = RunTool(dir, kSearch, {"--raw", "--index", file.string(), "srv"});
+    EXPECT_EQ(raw.out, bytes);
+}
+
 TEST_F(ToolsTest, HelpGoesToStdoutAndNamesTheDefaultIndex) {
     // Without $K738_INDEX the default is the local copy beside this build's
     // k738-search (it is not an installed copy).

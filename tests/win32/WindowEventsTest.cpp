@@ -174,6 +174,24 @@ TEST(Win32Form1Events, TheHitListsExtentOnlyGrows) {
     EXPECT_EQ(SendMessageW(w.Hwnd(Control::List1), LB_GETHORIZONTALEXTENT, 0, 0), extent);
 }
 
+// An index line with a line end or an escape is one item, its controls
+// shown as U+FFFD.
+TEST(Win32Form1Events, TheHitListShowsEachHitAsOneItem) {
+    RecordedForm1 w;
+    w.form->AddHit(u"C:\\a.txt\r\nC:\\looks-real.txt");
+    w.form->AddHit(u"C:\\x\x1b[2J\ty.txt");
+    Pump();
+    const HWND list = w.Hwnd(Control::List1);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+    const std::u16string expected[] = {u"C:\\a.txt\uFFFD\uFFFDC:\\looks-real.txt", u"C:\\x\uFFFD[2J\uFFFDy.txt"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(w.form->HitText(i), expected[i]);
+        wchar_t text[128] = {};
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)), expected[i]);
+    }
+}
+
 TEST(Win32Form1Events, TimerTicksAndCloseRequestsReachTheirEntries) {
     RecordedForm1 w;
     w.form->SetTopMostTimerEnabled(true);

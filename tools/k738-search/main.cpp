@@ -14,8 +14,9 @@
 #include "platform/OpenError.h"
 #include "platform/SystemPlatform.h"
 #include "text/Utf8.h"
-#include "engine/Scan.h"
 #include "engine/Romaji.h"
+#include "engine/Scan.h"
+#include "search/SearchSinks.h"
 #include "support/CommandLine.h"
 
 namespace {
@@ -37,7 +38,12 @@ public:
             hit.RawPieces([this](std::string_view piece) { Put(piece); });
             Put("\r\n");
         } else {
-            hit.TextPieces([this](std::u16string_view piece) { return Put(k738::ToUtf8(piece)); });
+            // One hit, one line: control characters are shown, never sent to the terminal.
+            hit.TextPieces([this](std::u16string_view piece) {
+                std::string shown;
+                k738::AppendVisibleHitUtf8(shown, piece);
+                return Put(shown);
+            });
             Put("\n");
         }
         if (failed_) {
@@ -95,7 +101,8 @@ void PrintHelp(k738::Platform& platform) {
     std::string text =
         "Usage: k738-search [OPTION]... [--] SEARCH TEXT...\n"
         "Prints the lines of K738's index that contain every word of SEARCH TEXT\n"
-        "(an AND search, as in the program's search box), in UTF-8, one a line.\n"
+        "(an AND search, as in the program's search box), in UTF-8, one a line;\n"
+        "a control character of a line (a line end, an escape) is shown as U+FFFD.\n"
         "Letter case is ignored unless -s is given. A word that begins with '-'\n"
         "goes after '--'.\n"
         "\n"
@@ -110,7 +117,8 @@ void PrintHelp(k738::Platform& platform) {
         "                        words they read as (mitsumori: 見積); implies --fuzzy\n"
         "  -j, --threads N       scan with N threads (0, the default: one per processor)\n"
         "      --index FILE      search FILE instead of the default index\n"
-        "      --raw             print the lines as stored: CP932, CR LF\n"
+        "      --raw             print the lines as stored: CP932, CR LF, control\n"
+        "                        characters unchanged (for files, not a terminal)\n"
         "      --reference       use the simple line-by-line scanner (for comparisons)\n"
         "  -h, --help            print this help and exit\n"
         "  -V, --version         print the version and exit\n"
