@@ -49,6 +49,11 @@ WindowHandlers MakeWindowHandlers(Context& ctx) {
     click[Control::Command20] = [c] { Command20_Click(*c); };
     click[Control::Check1] = [c] { Check1_Click(*c); };
     click[Control::Check3] = [c] { Check3_Click(*c); };
+    click[Control::Check_aimai] = [c] { Check_aimai_Click(*c); };
+    click[Control::Check_romaji] = [c] {
+        Check_romaji_Click(*c);
+        PrepareRomajiDictionary(*c);
+    };
     click[Control::Check_frsh] = [c] { Check_frsh_Click(*c); };
     click[Control::Option1] = [c] { Option1_Click(*c); };
     click[Control::Option2] = [c] { Option2_Click(*c); };

@@ -76,4 +76,14 @@ void Check3_Click(Context& ctx) {
     SaveSettings(ctx);
 }
 
+void Check_aimai_Click(Context& ctx) {
+    ctx.state.ForgivingSearch = ctx.MainWindow().IsChecked(Control::Check_aimai);
+    SaveSettings(ctx);
+}
+
+void Check_romaji_Click(Context& ctx) {
+    ctx.state.RomajiInput = ctx.MainWindow().IsChecked(Control::Check_romaji);
+    SaveSettings(ctx);
+}
+
 }  // namespace k738

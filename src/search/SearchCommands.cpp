@@ -1,6 +1,10 @@
 #include "search/SearchCommands.h"
 
+#include <memory>
+#include <thread>
+
 #include "actions/OpenResult.h"
+#include "engine/Romaji.h"
 #include "core/AfterSearch.h"
 #include "core/Folders.h"
 #include "core/Settings.h"
@@ -89,6 +93,24 @@ void AddListItemWithScroll(MainView& view, const std::u16string& text) {
     if (wanted > extent) view.SetHitListExtent(wanted);
 }
 
+static std::shared_ptr<const engine::RomajiDictionary> RomajiDictionaryFor(Context& ctx) {
+    const std::u16string path = engine::FindRomajiDictionary(ctx.platform.ExecutableFolder());
+    return path.empty() ? nullptr : engine::RomajiDictionary::Shared(path);
+}
+
+void PrepareRomajiDictionary(Context& ctx) {
+    if (!ctx.state.RomajiInput) return;
+    const std::u16string path = engine::FindRomajiDictionary(ctx.platform.ExecutableFolder());
+    if (path.empty()) return;
+    // Read once, off the window's thread; a search that comes first reads it itself.
+    std::thread([path] {
+        try {
+            engine::RomajiDictionary::Shared(path);
+        } catch (...) {
+        }
+    }).detach();
+}
+
 void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
     AppState& state = ctx.state;
     state.SearchHit = false;
@@ -103,6 +125,8 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
         request.indexPath = ctx.platform.LocalPath(LocalIndexPath(state));
         request.searchText = searchText;
         request.caseMode = ignoreCase ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
+        request.match = state.ForgivingSearch ? engine::MatchMode::Forgiving : engine::MatchMode::Exact;
+        if (state.RomajiInput) request.romaji = RomajiDictionaryFor(ctx);
 
         WindowSink sink(ctx, *view, ResultFilePath(state), searchText, ignoreCase);
         const engine::ScanResult scan = engine::SearchIndex(ctx.platform, request, sink);

@@ -8,7 +8,7 @@
 namespace k738 {
 
 void RunSearch(Context& ctx);
-// A key in the search box: Enter (key code 13, any modifiers) searches.
+// A key in the search box: Enter (kEnterKeyCode, any modifiers) searches.
 void Combo1_KeyDown(Context& ctx, int keyCode);
 void Command1_Click(Context& ctx);  // "検索" button: search for the text as typed
 // Conversion buttons: Command10 half/lower, Command11 half/upper,
@@ -17,5 +17,8 @@ void ConversionCommand_Click(Context& ctx, Control button);
 // The scan with its window-side effects (Label_HIT, messages, Form_em, single-hit opening).
 void SearchIndexInWindow(Context& ctx, const std::u16string& searchText);
 void AddListItemWithScroll(MainView& view, const std::u16string& text);
+// When romaji input is on, reads its dictionary in the background, so that
+// the first search does not wait for it.
+void PrepareRomajiDictionary(Context& ctx);
 
 }  // namespace k738

@@ -3,6 +3,7 @@
 #include "core/AfterSearch.h"
 #include "core/Settings.h"
 #include "index/DbCommands.h"
+#include "search/SearchCommands.h"
 
 namespace k738 {
 
@@ -31,6 +32,9 @@ void Form1_Activate(Context& ctx) {
     });
     IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check1, s.AutoUpdate); });
     IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check3, s.SingleHitOpen); });
+    IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check_aimai, s.ForgivingSearch); });
+    IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check_romaji, s.RomajiInput); });
+    IgnoreErrors([&] { PrepareRomajiDictionary(ctx); });
     IgnoreErrors([&] { ctx.MainWindow().FocusSearchText(); });
     IgnoreErrors([&] { db_inicopy(ctx); });
 }

@@ -38,6 +38,39 @@ TEST(RunSearch, HitsAreListedWrittenCountedAndRemembered) {
     EXPECT_TRUE(app.dialogs.shown.empty());
 }
 
+// The window's search follows あいまい検索 and ローマ字: the forgiving fold
+// finds other spellings, romaji the words it reads as (the dictionary
+// beside the program).
+TEST(RunSearch, ForgivingAndRomajiSettingsDecideWhatMatches) {
+    struct Case {
+        bool forgiving, romaji;
+        std::u16string text;
+        Lines hits;
+    };
+    const Lines index{u"\\\\FS01\\共有\\ｶﾀﾛｸﾞ2024.pdf", u"\\\\FS01\\共有\\製品カタログ.pdf",
+                      u"\\\\FS01\\営業\\見積書.xlsx", u"\\\\FS01\\営業\\第１回議事録.doc"};
+    const Case cases[] = {
+        {false, false, u"カタログ", {index[1]}},
+        {true, false, u"カタログ", {index[0], index[1]}},
+        {true, false, u"第1回", {index[3]}},
+        {false, false, u"第1回", {}},
+        {true, false, u"mitsumori", {}},
+        {false, true, u"mitsumori", {index[2]}},
+        {true, true, u"katarogu", {index[0], index[1]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        SearchApp app;
+        app.dir.Write("migemo-dict", "みつもり\t見積\nかたろぐ\tカタログ\n");
+        app.WriteIndex(index);
+        app.state.ForgivingSearch = c.forgiving;
+        app.state.RomajiInput = c.romaji;
+        app.Type(c.text);
+        RunSearch(app.ctx);
+        EXPECT_EQ(app.windows.view.listItems, c.hits);
+    }
+}
+
 TEST(RunSearch, CaseSensitiveModeLeavesTheBoxAndRunsNoEvents) {
     SearchApp app;
     app.windows.view.checked[Control::Check2] = false;

@@ -5,6 +5,7 @@
 #include "core/Folders.h"
 #include "support/Fakes.h"
 #include "windows/Form1Logic.h"
+#include "core/Settings.h"
 #include "windows/FormHelpLogic.h"
 
 namespace k738::test {
@@ -16,6 +17,7 @@ struct Form1App : TestApp {
         dir.Write("K738file/K738DIR.txt", "a\\b.txt\r\n");
         windows.view.checked[Control::Check1] = true;
         windows.view.checked[Control::Check3] = true;
+        windows.view.checked[Control::Check_aimai] = true;  // as the layout builds them
         windows.view.onCheckChanged = [this](Control c) { changes.push_back(c); };
     }
     std::vector<Control> changes;
@@ -46,9 +48,36 @@ TEST(Form1Activate, RebuildsTheWindowFromTheSharedState) {
     EXPECT_EQ(v.Caption(Control::L2), u"Local  : 取得不可");
     EXPECT_FALSE(v.IsChecked(Control::Check1));
     EXPECT_TRUE(v.IsChecked(Control::Check3));
+    EXPECT_TRUE(v.IsChecked(Control::Check_aimai));
+    EXPECT_FALSE(v.IsChecked(Control::Check_romaji));
     EXPECT_EQ(v.focusCombo, 1);
     // Only Check1 changed state, so only its handler ran (through the view).
     EXPECT_EQ(app.changes, std::vector<Control>{Control::Check1});
+}
+
+// The forgiving and romaji boxes follow the settings at activation, and a
+// click stores the box's state as lines 5 and 6 of the settings file.
+TEST(Form1Activate, ForgivingAndRomajiBoxesFollowAndStoreTheirSettings) {
+    Form1App app;
+    app.state.ForgivingSearch = false;
+    app.state.RomajiInput = true;
+    Form1_Activate(app.ctx);
+    EXPECT_FALSE(app.windows.view.IsChecked(Control::Check_aimai));
+    EXPECT_TRUE(app.windows.view.IsChecked(Control::Check_romaji));
+
+    app.windows.view.checked[Control::Check_aimai] = true;
+    Check_aimai_Click(app.ctx);
+    app.windows.view.checked[Control::Check_romaji] = false;
+    Check_romaji_Click(app.ctx);
+    EXPECT_TRUE(app.state.ForgivingSearch);
+    EXPECT_FALSE(app.state.RomajiInput);
+    const std::string ini = ReadBytes(app.dir.path() / "K738.ini");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = ini.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(ini.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], "True");
+    EXPECT_EQ(lines[5], "False");
 }
 
 TEST(Form1Activate, TopMostAlwaysOnActivationTimerOnlyWhenTheOptionIsOff) {
