@@ -5,6 +5,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/SystemPlatform.h"
 #include "app/qt/WindowFactory.h"
+#include "index/SearchTable.h"
 #include "startup/Main.h"
 #include "ui/qt/QtClipboard.h"
 #include "ui/qt/QtCommon.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     k738::qt::QtWindowHost windows{k738::qt::ProgramWindowFactory()};
     k738::AppState state;
     k738::Context ctx{state, *platform, clipboard, dialogs, windows};
+    // Stopped and joined before the state and the platform go.
+    k738::SearchTableKeeper tables(*platform);
+    state.SearchTables = &tables;
     windows.SetHandlers(k738::MakeWindowHandlers(ctx));
 
     k738::Main(ctx);

@@ -10,6 +10,8 @@
 
 namespace k738 {
 
+class SearchTableKeeper;
+
 constexpr int kHistorySlots = 1001;  // indices 0 to 1000
 
 struct AppState {
@@ -46,6 +48,9 @@ struct AppState {
     bool AutoFetchFailed = false;    // no further automatic fetch in this run
     bool FetchRequested = false;     // the pending fetch was asked for with "更新"
     bool FetchRunning = false;       // the update window's fetch is under way
+    // Keeps the search tables beside the index files (index/SearchTable.h);
+    // the program makes one, most tests none.
+    SearchTableKeeper* SearchTables = nullptr;
 };
 
 }  // namespace k738

@@ -3,6 +3,7 @@
 #include "core/AfterSearch.h"
 #include "core/Folders.h"
 #include "index/IndexFiles.h"
+#include "index/SearchTable.h"
 #include "index/Sync.h"
 
 namespace k738 {
@@ -113,6 +114,7 @@ void Command17_Click(Context& ctx) {
     // one content only in the swap copy.
     Platform& p = ctx.platform;
     IndexChange change = IndexChange::NothingChanged;
+    const TablesPaused tables(ctx);
     try {
         const auto lock = LockIndexFiles(ctx);
         for (const auto& path : {local, backup, swap}) IgnoreErrors([&] { p.MakeWritable(path); });
@@ -125,6 +127,7 @@ void Command17_Click(Context& ctx) {
             throw;
         }
         change = CommitIndexChange(ctx, true);
+        if (change == IndexChange::Done) SwapSearchTables(ctx);
     } catch (...) {
         change = IndexChange::NothingChanged;
     }

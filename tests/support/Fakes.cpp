@@ -132,6 +132,11 @@ void TestPlatform::WriteFileReplacing(const std::u16string& path, std::string_vi
     real_->WriteFileReplacing(path, bytes);
 }
 
+std::unique_ptr<FileWriter> TestPlatform::CreateReplacing(const std::u16string& path) {
+    if (failWrite && failWrite(path)) throw PlatformError("write failed: " + Utf8(path));
+    return real_->CreateReplacing(path);
+}
+
 void TestPlatform::RemoveFile(const std::u16string& path) {
     if (failDelete && failDelete(path)) throw PlatformError("delete failed: " + Utf8(path));
     real_->RemoveFile(path);

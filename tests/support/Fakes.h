@@ -105,6 +105,7 @@ public:
     void DeleteAllFilesIn(const std::u16string& folder) override;
     std::string ReadFileBytes(const std::u16string& path) override;
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override;
+    std::unique_ptr<FileWriter> CreateReplacing(const std::u16string& path) override;  // fails with failWrite
     void RemoveFile(const std::u16string& path) override;
     void RemoveLeftoverOf(const std::u16string& target) override;
     std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override;

@@ -4,6 +4,7 @@
 
 #include "app/win32/WindowFactory.h"
 #include "core/AppState.h"
+#include "index/SearchTable.h"
 #include "startup/Main.h"
 #include "platform/SystemPlatform.h"
 #include "platform/win32/Win32Clipboard.h"
@@ -18,6 +19,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     k738::win32::Win32WindowHost windows(k738::win32::ProgramWindowFactory());
     k738::AppState state;
     k738::Context ctx{state, *platform, clipboard, dialogs, windows};
+    // Stopped and joined before the state and the platform go.
+    k738::SearchTableKeeper tables(*platform);
+    state.SearchTables = &tables;
     windows.SetHandlers(k738::MakeWindowHandlers(ctx));
 
     k738::Main(ctx);

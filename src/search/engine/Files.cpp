@@ -48,6 +48,8 @@ ScanFailure IndexFile::Open(const std::u16string& path) {
     }
     handle_ = h;
     size_ = size.QuadPart;
+    modified_ = static_cast<long long>((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                       info.ftLastWriteTime.dwLowDateTime);
     return ScanFailure::None;
 }
 
@@ -113,6 +115,7 @@ ScanFailure IndexFile::Open(const std::u16string& path) {
     }
     fd_ = fd;
     size_ = static_cast<long long>(st.st_size);
+    modified_ = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return ScanFailure::None;
 }
 

@@ -3,6 +3,7 @@
 // does (list it, write it, count it) and when the scan stops. No UI.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ struct ScanRequest {
     std::u16string searchText;  // as typed; the engine lower-cases its copy
     CaseMode caseMode = CaseMode::IgnoreCase;
     unsigned threads = 0;       // 0: the measured default (DefaultThreads)
+    // Another thread sets it to end the search soon: it ends as Stopped, as
+    // if the sink had asked (null: never).
+    const std::atomic<bool>* cancel = nullptr;
+    // Search through the index's search table when it is there and valid
+    // (Table.h); false: always the scan.
+    bool useTable = true;
 };
 
 namespace detail {
