@@ -41,6 +41,8 @@ TableCheck CheckTable(const std::u16string& indexPath, const std::u16string& tab
 struct TableBuildOptions {
     unsigned threads = 0;                      // 0: at most 4
     const std::atomic<bool>* stop = nullptr;   // set: the build ends soon as Stopped
+    // 0: the defaults; tests use small ones to cut many segments and blocks.
+    std::size_t segmentBytes = 0, blockLines = 0;
 };
 
 enum class TableBuildEnd { Built, Stopped, Failed };

@@ -352,6 +352,7 @@ struct BuildContext {
     const CodePageModel* model = nullptr;
     const FoldAgreement* agreement = nullptr;
     const std::atomic<bool>* stop = nullptr;
+    std::size_t blockLines = kBlockLines;
     std::atomic<bool> failed{false};
     bool Stopping() const { return failed.load(std::memory_order_relaxed) || (stop && stop->load(std::memory_order_relaxed)); }
 };
@@ -375,7 +376,7 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
     };
     while (lines.Next(line)) {
         const std::size_t bytes = line.tooLong ? kLongestFoldedLine : line.bytes.size();
-        if (blockOpen && (blockLong || line.tooLong || blockLines == kBlockLines || blockBytes + bytes > kBlockBytes))
+        if (blockOpen && (blockLong || line.tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes))
             endBlock();
         if (!blockOpen) {
             if ((parts.blocks.size() & 63) == 0 && ctx.Stopping()) return false;
@@ -455,10 +456,12 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         ctx.model = model.get();
         ctx.agreement = &agreement;
         ctx.stop = options.stop;
+        if (options.blockLines) ctx.blockLines = options.blockLines;
+        const std::size_t segmentBytes = options.segmentBytes ? options.segmentBytes : kSegmentBytes;
 
         const long long size = index.Size();
-        const auto segmentCount = static_cast<std::size_t>((size + static_cast<long long>(kSegmentBytes) - 1) /
-                                                           static_cast<long long>(kSegmentBytes));
+        const auto segmentCount = static_cast<std::size_t>((size + static_cast<long long>(segmentBytes) - 1) /
+                                                           static_cast<long long>(segmentBytes));
         // Each thread holds a segment in the making (about 30 MB): four keep
         // the build within the copy's time and its memory small.
         unsigned threads = options.threads ? options.threads : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
@@ -483,8 +486,8 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                 SegmentParts parts;
                 bool built = false;
                 try {
-                    const long long begin = LineStartFrom(index, static_cast<long long>(s * kSegmentBytes));
-                    const long long end = LineStartFrom(index, static_cast<long long>((s + 1) * kSegmentBytes));
+                    const long long begin = LineStartFrom(index, static_cast<long long>(s * segmentBytes));
+                    const long long end = LineStartFrom(index, static_cast<long long>((s + 1) * segmentBytes));
                     built = BuildSegment(ctx, begin, std::max(begin, end), parts);
                 } catch (const std::bad_alloc&) {
                     std::lock_guard lock(mutex);
@@ -573,7 +576,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         trailer.indexTail = identity.tail;
         trailer.directoryAt = pages.Position();
         trailer.segmentCount = static_cast<std::uint32_t>(records.size());
-        trailer.blockLines = static_cast<std::uint32_t>(kBlockLines);
+        trailer.blockLines = static_cast<std::uint32_t>(ctx.blockLines);
         WriteVector(pages, records);
         pages.PadToEndWith(sizeof trailer);
         trailer.pageCount = (pages.Position() + sizeof trailer) / kPagePayload;

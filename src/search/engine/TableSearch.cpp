@@ -230,7 +230,9 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
         const std::vector<SegmentRecord> segments = table.Segments();
         std::vector<std::pair<long long, long long>> ranges;
         long long previousEnd = 0, bytes = 0;
-        const long long most = index.Size() / 4;
+        // Past this, scanning everything is as fast (a small index is read
+        // at once either way).
+        const long long most = std::max<long long>(index.Size() / 4, 8 << 20);
         for (const SegmentRecord& r : segments) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return false;
             if (r.indexBegin != previousEnd || r.indexEnd <= r.indexBegin || r.indexEnd > index.Size()) Damaged();
