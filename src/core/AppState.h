@@ -34,6 +34,8 @@ struct AppState {
     bool DbIsCurrent = false;
     bool SearchHit = false;
     bool SingleHitOpen = false;
+    bool ForgivingSearch = true;  // あいまい検索: a new user's searches are forgiving
+    bool RomajiInput = false;     // ローマ字: keywords of Latin letters read as kana and words too
 
     std::vector<std::u16string> Keywords;
 

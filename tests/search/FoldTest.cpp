@@ -9,6 +9,7 @@
 #include "platform/Cp932.h"
 #include "search/engine/Fold.h"
 #include "search/engine/FoldReference.h"
+#include "search/engine/Scan.h"
 #include "support/Fakes.h"
 
 namespace k738::engine {
@@ -118,6 +119,48 @@ TEST(Fold, TypedTextComposesLikeTheLine) {
     EXPECT_EQ(FoldText(u"ｶﾞﾞ", true), FoldText(u"ガ\u3099", true));
     // A character outside code page 932 that folds to what a line holds.
     EXPECT_EQ(FoldText(u"\uFB01", true), "fi");
+}
+
+// Through both scanners: AND across keywords, a keyword that folds to
+// nothing matched exactly, letter case by the case mode.
+TEST(Fold, ForgivingSearchFinds) {
+    test::TempDir dir;
+    const std::vector<std::string> lines = {"ｶﾀﾛｸﾞ2024", "第１回議事録", "ﾔﾏﾀﾞ商事", "サーバ-構成", "２０２５年度",
+                                            "ホテル", "國立", "髙橋", "コーヒー", "REPORT"};
+    std::string index;
+    for (const auto& l : lines) index += Cp932(l) + "\r\n";
+    dir.Write("K738DIR.txt", index);
+    struct Case {
+        const char16_t* search;
+        CaseMode mode;
+        std::vector<int> hits;
+    };
+    const Case cases[] = {
+        {u"カタログ", CaseMode::IgnoreCase, {0}},   {u"第1回", CaseMode::IgnoreCase, {1}},
+        {u"やまだ 商事", CaseMode::IgnoreCase, {2}}, {u"ヤマダ 本社", CaseMode::IgnoreCase, {}},
+        {u"サーバー", CaseMode::IgnoreCase, {3}},   {u"2025", CaseMode::IgnoreCase, {4}},
+        {u"ボテル", CaseMode::IgnoreCase, {}},      {u"国", CaseMode::IgnoreCase, {6}},
+        {u"高", CaseMode::IgnoreCase, {7}},         {u"ー", CaseMode::IgnoreCase, {3, 8}},
+        {u"-", CaseMode::IgnoreCase, {3}},          {u"ー ヒ", CaseMode::IgnoreCase, {8}},
+        {u"report", CaseMode::IgnoreCase, {9}},     {u"report", CaseMode::Sensitive, {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool reference : {false, true}) {
+            SCOPED_TRACE(Utf8(c.search) + (reference ? " (reference)" : ""));
+            struct Collect : ScanSink {
+                std::vector<std::u16string> hits;
+                HitStep OnHit(const Hit& h) override {
+                    hits.emplace_back(h.Text());
+                    return HitStep::Continue;
+                }
+            } sink;
+            ScanRequest request{dir.u16() + u"/K738DIR.txt", c.search, c.mode, 2, MatchMode::Forgiving};
+            reference ? SearchIndexReference(Text(), request, sink) : SearchIndex(Text(), request, sink);
+            std::vector<std::u16string> expected;
+            for (int i : c.hits) expected.push_back(U16(lines[static_cast<std::size_t>(i)]));
+            EXPECT_EQ(sink.hits, expected);
+        }
+    }
 }
 
 // Pieces of lines, raw: what the fold composes, drops, widens or maps.

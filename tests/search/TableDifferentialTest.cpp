@@ -21,6 +21,7 @@
 #include "platform/SystemPlatform.h"
 #include "search/SearchSinks.h"
 #include "search/engine/FastScanInternal.h"
+#include "search/engine/Romaji.h"
 #include "search/engine/Scan.h"
 #include "search/engine/Table.h"
 #include "search/engine/TableSearch.h"
@@ -91,9 +92,10 @@ struct Index {
     TableCheck Check() const { return CheckTable(path, table, true); }
 
     Outcome Run(const std::u16string& text, CaseMode mode, bool limits, unsigned threads, bool reference,
-                bool useTable = true, std::deque<bool> answers = {}) const {
+                bool useTable = true, std::deque<bool> answers = {}, MatchMode match = MatchMode::Exact,
+                std::shared_ptr<const RomajiDictionary> romaji = nullptr) const {
         Outcome run;
-        ScanRequest request{path, text, mode, threads};
+        ScanRequest request{path, text, mode, threads, match, std::move(romaji)};
         request.useTable = useTable;
         if (limits) {
             LimitSink sink(&run, result, std::move(answers));
@@ -187,8 +189,11 @@ TEST(TableDifferential, RandomIndexes) {
             const CaseMode mode = rng() % 2 ? CaseMode::IgnoreCase : CaseMode::Sensitive;
             const bool limits = rng() % 3 == 0;
             const unsigned threads = 1 + static_cast<unsigned>(rng() % 3);
-            SCOPED_TRACE("round " + std::to_string(round) + " text " + test::Utf8(text));
-            ExpectSame(index.Run(text, mode, limits, threads, true), index.Run(text, mode, limits, threads, false));
+            const MatchMode match = rng() % 2 ? MatchMode::Forgiving : MatchMode::Exact;
+            SCOPED_TRACE("round " + std::to_string(round) + " text " + test::Utf8(text) +
+                         (match == MatchMode::Forgiving ? " forgiving" : ""));
+            ExpectSame(index.Run(text, mode, limits, threads, true, true, {}, match),
+                       index.Run(text, mode, limits, threads, false, true, {}, match));
             served += index.TableServes(text, mode);
             ++rounds;
             if (::testing::Test::HasFailure()) return;
@@ -210,9 +215,11 @@ TEST(TableDifferential, FoldEdges) {
                                   u"xか", u"ab", u"ﾞﾞ", u"ｶﾞﾞ", u"zｶ", u"ﾞz", u"a-1", u"ａ－", u"Ａ", u"aー"};
     for (const char16_t* k : keywords) {
         for (const CaseMode mode : {CaseMode::IgnoreCase, CaseMode::Sensitive}) {
-            SCOPED_TRACE(test::Utf8(k));
-            const Outcome ref = cp932.Run(k, mode, false, 1, true);
-            ExpectSame(ref, cp932.Run(k, mode, false, 1, false));
+            for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving}) {
+                SCOPED_TRACE(test::Utf8(k) + (match == MatchMode::Forgiving ? " forgiving" : ""));
+                const Outcome ref = cp932.Run(k, mode, false, 1, true, true, {}, match);
+                ExpectSame(ref, cp932.Run(k, mode, false, 1, false, true, {}, match));
+            }
         }
     }
 }
@@ -235,15 +242,25 @@ TEST(TableDifferential, GeneratedIndex) {
     const char16_t* queries[] = {
         u"議事録", u"見積 2016", u"REPORT", u"report xls", u"ﾏｽﾀ_2019", u"ＩＳＯ", u"iso９００１", u"髙橋さん用 2020",
         u"打合せメモ 経理部 xlsx 2017", u"共有　営業部　見積", u"xls", u"ﾃﾞｰﾀ", u"データ", u"ﾃﾞ", u"ﾃ", u"a", u"20",
-        u"\\\\FS01", u"第Ⅱ期", u"ⅱ", u"①概要", u"∵理由", u"No. pdf", u"ヂーゼル", u"ソフト 能率", u"zzz", u"",
+        u"\\\\FS01", u"mitsumori", u"gijiroku 2016", u"satou", u"de-ta", u"repo-to", u"第Ⅱ期", u"ⅱ", u"①概要", u"∵理由", u"No. pdf", u"ヂーゼル", u"ソフト 能率", u"zzz", u"",
     };
+    const auto romaji = RomajiDictionary::FromText(
+        "みつもり /見積/見積書/\nぎじろく /議事録/\nさとう /佐藤/砂糖/\nでーた /データ/\nれぽーと /レポート/\n");
     for (const char16_t* text : queries) {
         for (const CaseMode mode : {CaseMode::IgnoreCase, CaseMode::Sensitive}) {
-            SCOPED_TRACE(test::Utf8(text) + (mode == CaseMode::Sensitive ? " -s" : ""));
-            ExpectSame(index.Run(text, mode, false, 0, false, false), index.Run(text, mode, false, 0, false));
-            for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true}})
-                ExpectSame(index.Run(text, mode, true, 0, false, false, answers),
-                           index.Run(text, mode, true, 0, false, true, answers));
+            for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving}) {
+                for (const bool withRomaji : {false, true}) {
+                    if (withRomaji && match == MatchMode::Exact) continue;
+                    SCOPED_TRACE(test::Utf8(text) + (mode == CaseMode::Sensitive ? " -s" : "") +
+                                 (match == MatchMode::Forgiving ? " forgiving" : "") + (withRomaji ? " romaji" : ""));
+                    const auto r = withRomaji ? romaji : nullptr;
+                    ExpectSame(index.Run(text, mode, false, 0, false, false, {}, match, r),
+                               index.Run(text, mode, false, 0, false, true, {}, match, r));
+                    for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true}})
+                        ExpectSame(index.Run(text, mode, true, 0, false, false, answers, match, r),
+                                   index.Run(text, mode, true, 0, false, true, answers, match, r));
+                }
+            }
         }
     }
     for (const char16_t* text : {u"議事録", u"見積 2016", u"report xls", u"ﾏｽﾀ_2019", u"髙橋さん用 2020"})

@@ -15,6 +15,7 @@
 #include "index/SearchTable.h"
 #include "platform/SystemPlatform.h"
 #include "text/Utf8.h"
+#include "search/engine/Romaji.h"
 #include "search/engine/Scan.h"
 #include "search/engine/Table.h"
 #include "support/CommandLine.h"
@@ -69,7 +70,7 @@ private:
     std::string buffer_;
 };
 
-enum OptionId { kCount, kCaseSensitive, kThreads, kIndex, kRaw, kReference, kScan, kPrepare, kHelp, kVersion };
+enum OptionId { kCount, kCaseSensitive, kFuzzy, kRomaji, kThreads, kIndex, kRaw, kReference, kScan, kPrepare, kHelp, kVersion };
 
 // The local index copy that K738 keeps, by the program's own folder rule.
 std::u16string LocalCopyPath(k738::Platform& platform) {
@@ -94,6 +95,12 @@ void PrintHelp(k738::Platform& platform) {
         "Options:\n"
         "  -c, --count           print only the number of matching lines\n"
         "  -s, --case-sensitive  letter case counts\n"
+        "      --fuzzy           forgiving match: full- and half-width, hiragana and\n"
+        "                        katakana, small and large kana, old and new kanji\n"
+        "                        forms meet; prolonged sound marks and dashes are\n"
+        "                        left out (a word of only those is matched as typed)\n"
+        "      --romaji          words of Latin letters also match the kana and the\n"
+        "                        words they read as (mitsumori: 見積); implies --fuzzy\n"
         "  -j, --threads N       scan with N threads (0, the default: one per processor)\n"
         "      --index FILE      search FILE instead of the default index\n"
         "      --raw             print the lines as stored: CP932, CR LF\n"
@@ -134,11 +141,13 @@ int main(int argc, char** argv) {
 #endif
         };
         k738::engine::ScanRequest request;
-        bool countOnly = false, raw = false, haveIndex = false, reference = false, prepare = false;
+        bool countOnly = false, raw = false, haveIndex = false, reference = false, romaji = false, prepare = false;
         std::u16string searchText;
         bool firstWord = true;
         tools::ArgumentReader reader({{kCount, 'c', "count", false},
                                       {kCaseSensitive, 's', "case-sensitive", false},
+                                      {kFuzzy, 0, "fuzzy", false},
+                                      {kRomaji, 0, "romaji", false},
                                       {kThreads, 'j', "threads", true},
                                       {kIndex, 0, "index", true},
                                       {kRaw, 0, "raw", false},
@@ -160,6 +169,8 @@ int main(int argc, char** argv) {
             switch (arg->id) {
             case kCount: countOnly = true; break;
             case kCaseSensitive: request.caseMode = k738::engine::CaseMode::Sensitive; break;
+            case kFuzzy: request.match = k738::engine::MatchMode::Forgiving; break;
+            case kRomaji: romaji = true; break;
             case kThreads: {
                 const auto n = tools::ParseNumber(arg->value, 0, 1024);
                 if (!n)
@@ -209,6 +220,18 @@ int main(int argc, char** argv) {
         }
         if (firstWord) return tools::UsageError(kProgram, "no search text");
         request.searchText = searchText;
+
+        if (romaji) {
+            request.match = k738::engine::MatchMode::Forgiving;
+            const std::u16string dictionary = k738::engine::FindRomajiDictionary(platform->ExecutableFolder());
+            if (!dictionary.empty()) request.romaji = k738::engine::RomajiDictionary::Shared(dictionary);
+            if (!request.romaji) {
+                tools::Complain(kProgram, "--romaji: no dictionary: neither " +
+                                              k738::ToUtf8(platform->ExecutableFolder()) +
+                                              "/migemo-dict nor the one of cmigemo-common can be read");
+                return 2;
+            }
+        }
 
         if (const std::string reason = k738::ReadOpenError(request.indexPath); !reason.empty()) {
             tools::Complain(kProgram, "cannot open the index '" + k738::ToUtf8(request.indexPath) + "': " + reason);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +20,31 @@ std::vector<std::u16string> ParseKeywords(std::u16string_view text);
 
 enum class CaseMode { Sensitive, IgnoreCase };
 
+// Exact: a keyword is a substring of the line (letter case by CaseMode).
+// Forgiving (あいまい検索): the keyword's fold (Fold.h) is a substring of the
+// line's fold; a keyword that folds to nothing is matched exactly.
+enum class MatchMode { Exact, Forgiving };
+
+class RomajiDictionary;
+
 struct ScanRequest {
     std::u16string indexPath;   // the local index (already a local path)
     std::u16string searchText;  // as typed; the engine lower-cases its copy
     CaseMode caseMode = CaseMode::IgnoreCase;
     unsigned threads = 0;       // 0: the measured default (DefaultThreads)
+    MatchMode match = MatchMode::Exact;
+    // When set, a keyword of Latin letters also matches the kana and the
+    // words it reads as (Romaji.h), each alternative forgiving; the search
+    // is forgiving then.
+    std::shared_ptr<const RomajiDictionary> romaji = nullptr;
     // Another thread sets it to end the search soon: it ends as Stopped, as
     // if the sink had asked (null: never).
     const std::atomic<bool>* cancel = nullptr;
     // Search through the index's search table when it is there and valid
     // (Table.h); false: always the scan.
     bool useTable = true;
+
+    bool Forgiving() const { return match == MatchMode::Forgiving || romaji != nullptr; }
 };
 
 namespace detail {

@@ -9,6 +9,7 @@
 
 #include "search/engine/Fold.h"
 #include "search/engine/TableFormat.h"
+#include "text/Utf8.h"
 
 namespace k738::engine::detail {
 
@@ -210,6 +211,25 @@ std::vector<std::uint32_t> FoldedGrams(std::string_view folded) {
     ForEachGram(folded, 0, [&](std::uint32_t h) { grams.push_back(h); });
     Unique(grams);
     return grams;
+}
+
+std::vector<TableKeyword> ForgivingTableKeywords(const ForgivingKeywords& k) {
+    std::vector<TableKeyword> out;
+    for (const std::vector<Alternative>& group : k.groups) {
+        TableKeyword keyword;
+        for (const Alternative& a : group) {
+            if (a.folded.empty()) {
+                keyword.alternatives.push_back(ExactKeywordGrams(a.exact));
+            } else if (k.foldCase) {
+                keyword.alternatives.push_back(FoldedGrams(a.folded));
+            } else {
+                // The table's fold is case folded: so is a line's fold that holds this one.
+                keyword.alternatives.push_back(FoldedGrams(FoldText(FromUtf8(a.folded), true)));
+            }
+        }
+        out.push_back(std::move(keyword));
+    }
+    return out;
 }
 
 bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "search/engine/FastScanInternal.h"
+#include "search/engine/Forgiving.h"
 
 namespace k738::engine::detail {
 
@@ -23,6 +24,8 @@ struct TableKeyword {
 std::vector<std::uint32_t> ExactKeywordGrams(std::u16string_view keyword);
 // The grams of a folded text, distinct.
 std::vector<std::uint32_t> FoldedGrams(std::string_view folded);
+// The keywords of a forgiving search as the table sees them.
+std::vector<TableKeyword> ForgivingTableKeywords(const ForgivingKeywords& k);
 
 // The units that hold every line that can match, from the table at
 // tablePath; false when the table cannot tell (missing, not of this index,
