@@ -5,6 +5,7 @@
 #include "index/ServerPath.h"
 #include "history/History.h"
 #include "index/IndexFiles.h"
+#include "index/SearchTable.h"
 #include "index/Sync.h"
 
 namespace k738 {
@@ -16,6 +17,7 @@ void Main(Context& ctx) {
     IgnoreErrors([&] { CreateFolder(ctx.platform, s.TempFolder, true); });
     // What a run killed in the middle of a fetch, a swap or a save left.
     IgnoreErrors([&] { RecoverIndexFiles(ctx); });
+    IgnoreErrors([&] { KeepSearchTables(ctx); });
     for (const auto& saved : {SettingsFilePath(s), ServerPathFilePath(s), HistoryFilePath(s)})
         IgnoreErrors([&] { ctx.platform.RemoveLeftoverOf(saved); });
     // Copies and result files of a killed run; one that a running instance writes stays.

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/Wiring.h"
 #include "core/AppState.h"
+#include "index/SearchTable.h"
 #include "platform/SystemPlatform.h"
 
 namespace k738 {
@@ -13,6 +14,9 @@ int RunProgram(FrontEnd& frontEnd) {
     const std::unique_ptr<Platform> platform = CreateSystemPlatform();
     AppState state;
     Context ctx{state, *platform, frontEnd.clipboard, frontEnd.dialogs, frontEnd.windows};
+    // Stopped and joined before the state and the platform go.
+    SearchTableKeeper tables(*platform);
+    state.SearchTables = &tables;
     frontEnd.windows.SetHandlers(MakeWindowHandlers(ctx));
 
     Main(ctx);

@@ -11,6 +11,8 @@
 
 namespace k738 {
 
+class SearchTableKeeper;
+
 constexpr int kHistorySlots = 1001;  // indices 0 to 1000
 
 struct AppState {
@@ -55,6 +57,9 @@ struct AppState {
     // The distinct items of the history file as this run last read or wrote
     // it: what else is there when it saves was added by another instance.
     std::set<std::u16string> HistoryOnDisk;
+    // Keeps the search tables beside the index files (index/SearchTable.h);
+    // the program makes one, most tests none.
+    SearchTableKeeper* SearchTables = nullptr;
 };
 
 }  // namespace k738

@@ -40,6 +40,14 @@ public:
         for (std::size_t i = 0; i < text.size(); ++i) out[i] = lower_[text[i]];
     }
 
+    // Bytes of the character that starts at line[i], as Decode splits it.
+    std::size_t CharLength(std::string_view line, std::size_t i) const {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (!lead_[b] || i + 1 == line.size()) return 1;
+        return pairLength_[static_cast<std::size_t>(b << 8 | static_cast<unsigned char>(line[i + 1]))];
+    }
+    bool IsLead(unsigned char b) const { return lead_[b]; }
+
     // Every byte sequence (1 or 2 bytes) that a line can hold at a character
     // start and that decodes (and, when lower, lower-cases) to unit.
     std::vector<std::string> Encodings(char16_t unit, bool lower) const;

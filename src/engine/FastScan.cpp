@@ -24,6 +24,8 @@
 #include "engine/Fold.h"
 #include "engine/FoldInternal.h"
 #include "engine/Forgiving.h"
+#include "engine/Table.h"
+#include "engine/TableSearch.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -418,18 +420,19 @@ void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begi
 
 namespace {
 
-// Reads one chunk: bytes from chunk * chunkSize on, and finds the whole
-// lines that belong to it: those that start after its first CR, up to the
-// line that starts after the first CR at or past its end. When that last
-// line runs on past the bytes read, the region stops before it and
-// longStart says where it starts.
-void ReadChunk(const IndexFile& file, std::size_t chunk, std::size_t chunkSize, std::size_t slack,
-               std::string& buffer, std::size_t& begin, std::size_t& end, long long& longStart) {
-    const long long offset = static_cast<long long>(chunk) * static_cast<long long>(chunkSize);
-    buffer.resize(chunkSize + std::max<std::size_t>(slack, 1));
+// Reads one unit: bytes from its offset on, and finds the whole lines that
+// belong to it: those that start after its first CR (from the offset itself
+// for a first unit), up to the line that starts after the first CR at or
+// past chunkSize bytes. When that last line runs on past the bytes read, the
+// region stops before it and longStart says where it starts.
+void ReadUnit(const IndexFile& file, const ScanUnit& unit, std::size_t chunkSize, std::size_t slack,
+              std::string& buffer, std::size_t& begin, std::size_t& end, long long& longStart) {
+    const long long offset = unit.offset;
+    const auto room = static_cast<std::size_t>(std::max<long long>(0, unit.limit - offset));
+    buffer.resize(std::min(chunkSize + std::max<std::size_t>(slack, 1), room));
     std::size_t have = file.ReadAt(offset, buffer.data(), buffer.size());
     // ReadAt stops short only at the end of the index.
-    const bool eof = have < buffer.size() || offset + static_cast<long long>(have) >= file.Size();
+    const bool eof = have < buffer.size() || offset + static_cast<long long>(have) >= unit.limit;
     const auto* d = reinterpret_cast<const unsigned char*>(buffer.data());
     auto afterCR = [&](std::size_t cr) {
         std::size_t p = cr + 1;
@@ -438,7 +441,7 @@ void ReadChunk(const IndexFile& file, std::size_t chunk, std::size_t chunkSize, 
     };
     begin = end = 0;
     longStart = -1;
-    if (chunk != 0) {
+    if (!unit.first) {
         // No CR: a line that started before owns the whole chunk.
         const void* cr = std::memchr(d, '\r', std::min(have, chunkSize));
         if (!cr) return;
@@ -587,14 +590,14 @@ struct Scratch {
     std::u16string piece;
 };
 
-void ProcessChunk(const ScanContext& ctx, std::size_t chunk, Slot& slot, Scratch& scratch) {
+void ProcessUnit(const ScanContext& ctx, const ScanUnit& unit, Slot& slot, Scratch& scratch) {
     slot.result.hits.clear();
     slot.result.longStart = -1;
     slot.failed = false;
     try {
         long long longStart = -1;
         std::size_t begin = 0, end = 0;
-        ReadChunk(*ctx.file, chunk, ctx.chunkSize, ctx.slack, scratch.buffer, begin, end, longStart);
+        ReadUnit(*ctx.file, unit, ctx.chunkSize, ctx.slack, scratch.buffer, begin, end, longStart);
         ScanRegion(ctx, reinterpret_cast<const unsigned char*>(scratch.buffer.data()), begin, end, slot.result,
                    scratch.scan);
         slot.raws.clear();
@@ -625,10 +628,26 @@ void ProcessChunk(const ScanContext& ctx, std::size_t chunk, Slot& slot, Scratch
 
 }  // namespace
 
+std::vector<ScanUnit> UnitsOfIndex(long long size, std::size_t chunkSize) {
+    std::vector<ScanUnit> units;
+    const auto step = static_cast<long long>(chunkSize);
+    units.reserve(static_cast<std::size_t>(size / step + 1));
+    for (long long at = 0; at < size; at += step) units.push_back({at, size, at == 0});
+    return units;
+}
+
+void AddUnitsOfRange(long long begin, long long end, std::size_t chunkSize, std::vector<ScanUnit>& units) {
+    const auto step = static_cast<long long>(chunkSize);
+    for (long long at = begin; at < end; at += step) units.push_back({at, end, at == begin});
+}
+
 HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, std::int64_t& count) {
-    const auto chunkSize = static_cast<long long>(ctx.chunkSize);
-    const long long size = ctx.file->Size();
-    const auto chunks = static_cast<std::size_t>(size / chunkSize + (size % chunkSize != 0));
+    return RunFastScan(ctx, UnitsOfIndex(ctx.file->Size(), ctx.chunkSize), threads, sink, count);
+}
+
+HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, unsigned threads, ScanSink& sink,
+                    std::int64_t& count) {
+    const std::size_t chunks = units.size();
     if (chunks == 0) return HitStep::Continue;
     threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
 
@@ -666,7 +685,8 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
         Slot slot;
         Scratch scratch;
         for (std::size_t c = 0; c < chunks; ++c) {
-            ProcessChunk(ctx, c, slot, scratch);
+            if (ctx.Cancelled()) return HitStep::Stop;
+            ProcessUnit(ctx, units[c], slot, scratch);
             if (deliver(slot) == HitStep::Stop) return HitStep::Stop;
         }
         return HitStep::Continue;
@@ -691,7 +711,7 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
             std::size_t c;
             {
                 std::unique_lock lock(mutex);
-                if (stop || nextChunk >= chunks) return;
+                if (stop || nextChunk >= chunks || ctx.Cancelled()) return;
                 c = nextChunk++;
                 Slot& slot = slots[c % window];
                 while (!stop && c >= delivered + window) {
@@ -702,7 +722,7 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
                 if (stop) return;
             }
             Slot& slot = slots[c % window];
-            ProcessChunk(ctx, c, slot, scratch);
+            ProcessUnit(ctx, units[c], slot, scratch);
             std::lock_guard lock(mutex);
             slot.ready = true;
             if (awaited == c) readyCv.notify_one();
@@ -727,14 +747,20 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
         for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
         for (std::size_t c = 0; c < chunks; ++c) {
             Slot& slot = slots[c % window];
+            bool cancelled = false;
             {
                 std::unique_lock lock(mutex);
                 while (!slot.ready) {
-                    if (nextChunk < chunks && nextChunk < delivered + window) {
+                    // Nobody has taken this chunk: a cancelled scan ends here.
+                    if (ctx.Cancelled() && nextChunk <= c) {
+                        cancelled = true;
+                        break;
+                    }
+                    if (nextChunk < chunks && nextChunk < delivered + window && !ctx.Cancelled()) {
                         const std::size_t mine = nextChunk++;
                         lock.unlock();
                         Slot& own = slots[mine % window];
-                        ProcessChunk(ctx, mine, own, ownScratch);
+                        ProcessUnit(ctx, units[mine], own, ownScratch);
                         lock.lock();
                         own.ready = true;
                         continue;
@@ -744,7 +770,7 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
                     awaited = static_cast<std::size_t>(-1);
                 }
             }
-            if (deliver(slot) == HitStep::Stop) {
+            if (cancelled || ctx.Cancelled() || deliver(slot) == HitStep::Stop) {
                 finish();
                 return HitStep::Stop;
             }
@@ -783,6 +809,17 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
                        const std::size_t got = index.ReadAt(0, sample.data(), sample.size());
                        for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
+                       // Through the table when it can tell where hits may be.
+                       auto scan = [&](const ScanContext& ctx, const std::vector<TableKeyword>& grams) {
+                           std::vector<ScanUnit> units;
+                           if (request.useTable &&
+                               TableUnits(index, TablePathOf(request.indexPath), grams, chunkSize, request.cancel, units)) {
+                               // Candidates are small pieces: a thread for every few.
+                               const auto few = static_cast<unsigned>(std::min<std::size_t>(threads, (units.size() + 3) / 4));
+                               return RunFastScan(ctx, units, std::max(1u, few), sink, count);
+                           }
+                           return RunFastScan(ctx, threads, sink, count);
+                       };
                        if (request.Forgiving()) {
                            const ForgivingKeywords k =
                                PrepareForgiving(text, request, ParseKeywords(request.searchText), keywords);
@@ -802,10 +839,18 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                            plan.kind = ScanPlan::TestEveryLine;
                            ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
                            ctx.forgiving = &forgiving;
-                           return RunFastScan(ctx, threads, sink, count);
+                           ctx.cancel = request.cancel;
+                           if (forgiving.never) return RunFastScan(ctx, threads, sink, count);
+                           return scan(ctx, ForgivingTableKeywords(k));
                        }
                        const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
-                       const ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
+                       ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
+                       ctx.cancel = request.cancel;
+                       if (plan.kind == ScanPlan::Literal || plan.kind == ScanPlan::TestEveryLine) {
+                           std::vector<TableKeyword> grams;
+                           for (const std::u16string& k : keywords) grams.push_back({{ExactKeywordGrams(k)}});
+                           return scan(ctx, grams);
+                       }
                        return RunFastScan(ctx, threads, sink, count);
                    });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,7 +74,23 @@ struct ScanContext {
     std::size_t chunkSize = kChunkSize;
     std::size_t slack = kSlack;
     const ForgivingPlan* forgiving = nullptr;  // set: a forgiving search
+    const std::atomic<bool>* cancel = nullptr;  // set: the scan stops as if the sink had asked
+    bool Cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };
+
+// A piece of the index to scan: the lines that start in [offset, limit),
+// the first one at offset when first, else after the first CR from offset
+// on (a line that started before belongs to the piece before). The last line
+// runs to its CR, which is before limit when limit is a line start.
+struct ScanUnit {
+    long long offset = 0, limit = 0;
+    bool first = false;
+};
+
+// The units of the whole index, or of the byte ranges [begin, end) of whole
+// lines, chunkSize bytes each.
+std::vector<ScanUnit> UnitsOfIndex(long long size, std::size_t chunkSize);
+void AddUnitsOfRange(long long begin, long long end, std::size_t chunkSize, std::vector<ScanUnit>& units);
 
 // SearchIndex with a chosen chunk size and slack (tests: chunk borders and
 // long lines everywhere).
@@ -109,5 +126,8 @@ unsigned DefaultThreads(unsigned cores);
 // Scans the whole index with threads workers (1: on this thread) and hands
 // the hits to the sink in index order; count: hits handed over.
 HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, std::int64_t& count);
+// The same over the given units, in their order.
+HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, unsigned threads, ScanSink& sink,
+                    std::int64_t& count);
 
 }  // namespace k738::engine::detail

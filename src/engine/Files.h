@@ -35,6 +35,8 @@ public:
     void Close() { file_.Close(); }
     // The size when it was opened: a search reads no further.
     long long Size() const { return file_.Size(); }
+    // The last-modified time when it was opened, in the system's own units.
+    long long ModifiedTime() const { return file_.ModifiedTime(); }
     // Up to n bytes at offset, fewer only at Size(); from any thread.
     // Throws ScanAbort{ReadError}.
     std::size_t ReadAt(long long offset, char* out, std::size_t n) const;

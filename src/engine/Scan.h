@@ -3,6 +3,7 @@
 // does (list it, write it, count it) and when the scan stops. No UI.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,12 @@ struct ScanRequest {
     // words it reads as (Romaji.h), each alternative forgiving; the search
     // is forgiving then.
     std::shared_ptr<const RomajiDictionary> romaji = nullptr;
+    // Another thread sets it to end the search soon: it ends as Stopped, as
+    // if the sink had asked (null: never).
+    const std::atomic<bool>* cancel = nullptr;
+    // Search through the index's search table when it is there and valid
+    // (Table.h); false: always the scan.
+    bool useTable = true;
 
     bool Forgiving() const { return match == MatchMode::Forgiving || romaji != nullptr; }
 };

@@ -3,6 +3,7 @@
 #include "core/AfterSearch.h"
 #include "core/Folders.h"
 #include "index/IndexFiles.h"
+#include "index/SearchTable.h"
 #include "index/Sync.h"
 
 namespace k738 {
@@ -114,6 +115,7 @@ void Command17_Click(Context& ctx) {
     Platform& p = ctx.platform;
     IndexChange change = IndexChange::NothingChanged;
     bool busy = false;
+    const TablesPaused tables(ctx);
     try {
         const auto lock = LockIndexFiles(ctx);
         busy = !lock;
@@ -128,6 +130,7 @@ void Command17_Click(Context& ctx) {
             throw;
         }
         change = CommitIndexChange(ctx, true);
+        if (change == IndexChange::Done) SwapSearchTables(ctx);
     } catch (...) {
         change = IndexChange::NothingChanged;
     }

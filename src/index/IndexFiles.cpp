@@ -1,6 +1,7 @@
 #include "index/IndexFiles.h"
 
 #include "core/Folders.h"
+#include "engine/Table.h"
 
 #include <algorithm>
 
@@ -72,7 +73,8 @@ void RecoverIndexFiles(Context& ctx) {
     if (!lock) return;
     const std::u16string own[] = {LocalIndexPath(s), BackupIndexPath(s), SwapIndexPath(s)};
     for (const auto& path : own) IgnoreErrors([&] { p.RemoveLeftoverOf(path); });
-    for (const auto& path : {NewLocalIndexPath(s), NewBackupIndexPath(s)})
+    for (const auto& path : {NewLocalIndexPath(s), NewBackupIndexPath(s), engine::TablePathOf(LocalIndexPath(s)),
+                             engine::TablePathOf(BackupIndexPath(s))})
         IgnoreErrors([&] { p.RemoveLeftoverOf(path); });
     for (const auto& path : own) IgnoreErrors([&] { p.MakeWritable(path); });
     if (p.FileExists(NewLocalIndexPath(s))) {

@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "index/IndexFiles.h"
+#include "index/SearchTable.h"
 
 namespace k738 {
 
@@ -112,6 +113,7 @@ bool FetchServerIndex(Context& ctx, const Platform::CopyProgress& progress) {
     AppState& s = ctx.state;
     Platform& p = ctx.platform;
     const std::u16string local = LocalIndexPath(s);
+    const TablesPaused tables(ctx);
     std::unique_ptr<FolderLock> lock;
     bool withBackup = false;
     try {
@@ -136,6 +138,7 @@ bool FetchServerIndex(Context& ctx, const Platform::CopyProgress& progress) {
         return false;
     }
     const IndexChange change = CommitIndexChange(ctx, withBackup);
+    if (change == IndexChange::Done && withBackup) MoveSearchTableToBackup(ctx);
     lock.reset();
     // What is on disk now, whenever the local index changed.
     if (change != IndexChange::NothingChanged) ReadLocalDate(ctx);

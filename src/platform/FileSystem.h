@@ -39,6 +39,17 @@ public:
     virtual ~FolderLock() = default;
 };
 
+// A file written in pieces under the fixed temporary beside its target
+// (locked against every other writer of it), then flushed and renamed over
+// the target by Commit. Dropped without Commit, the temporary is removed.
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    // Throws PlatformError; the target stays as it was.
+    virtual void Write(std::string_view bytes) = 0;
+    virtual void Commit() = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -90,6 +101,9 @@ public:
     // file take turns and neither loses what the other wrote.
     using FileUpdate = std::function<std::string(const std::string* current)>;
     virtual void UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) = 0;
+    // The same for a file too large to hold: written piece by piece, in
+    // place only by Commit. Throws when the temporary cannot be made.
+    virtual std::unique_ptr<FileWriter> CreateReplacing(const std::u16string& path) = 0;
     // Removes the temporary that a killed copy or write to target left
     // beside it; one that another process is writing now stays.
     virtual void RemoveLeftoverOf(const std::u16string& target) = 0;

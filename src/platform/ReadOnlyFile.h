@@ -30,6 +30,8 @@ public:
     void Close();
     // The size when it was opened: reads go no further.
     long long Size() const { return size_; }
+    // The last-modified time when it was opened, in the system's own units.
+    long long ModifiedTime() const { return modified_; }
     // Up to n bytes at offset, fewer only at Size() or where the file shrank.
     // Throws ReadFailed.
     std::size_t ReadAt(long long offset, char* out, std::size_t n) const;
@@ -41,6 +43,7 @@ private:
     int fd_ = -1;
 #endif
     long long size_ = 0;
+    long long modified_ = 0;
 };
 
 }  // namespace k738

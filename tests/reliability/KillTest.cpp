@@ -1,8 +1,9 @@
 // A driver of the program's file changes (fetch, "CH", settings and history
 // saves) is killed with SIGKILL at random points, again and again; after each
 // kill the program starts as a user would start it, and then both index
-// versions are there, every file is whole, and no temporary is left. Two
-// drivers in one folder (two instances) fetch, swap and search at once.
+// versions are there, every file is whole, no temporary is left, and a
+// search through whatever search table is there finds what the scan finds.
+// Two drivers in one folder (two instances) fetch, swap and search at once.
 // K738_KILLS sets the number of kills (40 unless set), K738_BUSY_ROUNDS the
 // steps of each of the two instances.
 #ifndef _WIN32
@@ -24,6 +25,8 @@
 #include "core/Folders.h"
 #include "reliability/Reliability.h"
 #include "app/Main.h"
+#include "engine/Scan.h"
+#include "engine/Table.h"
 
 extern char** environ;
 
@@ -120,7 +123,7 @@ protected:
         const auto files = Snapshot(dir.path());
         std::set<std::string> allowed{"K738.ini", "K738_spath.ini", "server1/K738DIR.txt", "server2/K738DIR.txt",
                                       "K738file/K738DIR.txt", "K738file/K738DIR.bak", "K738file/K738DIR.txttmp",
-                                      "K738file/K738.txt"};
+                                      "K738file/K738.txt", "K738file/K738DIR.txt.tbl", "K738file/K738DIR.bak.tbl"};
         if (resultFileAllowed) allowed.insert("K738file/K738DIR_tmp.txt");
         for (const auto& [name, bytes] : files)
             if (!allowed.count(name)) problems += "left behind: " + name + "; ";
@@ -136,6 +139,21 @@ protected:
                              platform->DateLastModifiedText(
                                  (dir.path() / ("server" + std::to_string(local)) / "K738DIR.txt").u16string()))
             problems += "local index without its server's time; ";
+        // A search through the table that is there, against the scan.
+        for (const char16_t* text : {u"alpha", u"alpha_0150 txt", u"pad 000123", u"zzz"}) {
+            struct Count : engine::ScanSink {
+                std::vector<std::string> hits;
+                engine::HitStep OnHit(const engine::Hit& hit) override {
+                    hits.emplace_back(hit.Raw());
+                    return engine::HitStep::Continue;
+                }
+            } withTable, scanned;
+            engine::ScanRequest request{(db / "K738DIR.txt").u16string(), text, engine::CaseMode::IgnoreCase, 2};
+            engine::SearchIndex(*platform, request, withTable);
+            request.useTable = false;
+            engine::SearchIndex(*platform, request, scanned);
+            if (withTable.hits != scanned.hits) problems += "the table's search differs from the scan; ";
+        }
         if (files.count("K738file/K738DIR.txttmp") && version("K738file/K738DIR.txttmp") <= 0)
             problems += "damaged swap copy; ";
         const auto settings = files.find("K738.ini");
@@ -173,7 +191,7 @@ TEST_F(KillTest, EveryKillLeavesBothIndexVersionsWholeFilesAndNoTemporaries) {
     }
     std::printf("%ld kills, %d with a lost or damaged file or a temporary left; killed in", kills, failures);
     for (const auto& [step, count] : killedIn) std::printf(" %c:%d", step, count);
-    std::printf(" (F fetch, C swap, S settings, H history, - between steps)\n");
+    std::printf(" (F fetch, C swap, S settings, H history, T table, - between steps)\n");
 }
 
 // Two instances in one folder: both fetch and swap while the other searches;

@@ -138,6 +138,11 @@ void TestPlatform::UpdateFileReplacing(const std::u16string& path, const FileUpd
     real_->UpdateFileReplacing(path, update);
 }
 
+std::unique_ptr<FileWriter> TestPlatform::CreateReplacing(const std::u16string& path) {
+    if (failWrite && failWrite(path)) throw PlatformError("write failed: " + Utf8(path));
+    return real_->CreateReplacing(path);
+}
+
 void TestPlatform::RemoveFile(const std::u16string& path) {
     if (failDelete && failDelete(path)) throw PlatformError("delete failed: " + Utf8(path));
     real_->RemoveFile(path);

@@ -109,6 +109,7 @@ public:
     std::string ReadFileBytes(const std::u16string& path) override;
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override;
     void UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) override;
+    std::unique_ptr<FileWriter> CreateReplacing(const std::u16string& path) override;  // fails with failWrite
     void RemoveFile(const std::u16string& path) override;
     void RemoveLeftoverOf(const std::u16string& target) override;
     void RemoveLeftoversIn(const std::u16string& folder) override;

@@ -12,11 +12,13 @@
 #include "core/Folders.h"
 #include "core/Version.h"
 #include "platform/OpenError.h"
+#include "index/SearchTable.h"
 #include "platform/SystemPlatform.h"
 #include "text/Utf8.h"
 #include "engine/Romaji.h"
 #include "engine/Scan.h"
 #include "search/SearchSinks.h"
+#include "engine/Table.h"
 #include "support/CommandLine.h"
 
 namespace {
@@ -84,7 +86,7 @@ private:
     std::string buffer_;
 };
 
-enum OptionId { kCount, kCaseSensitive, kFuzzy, kRomaji, kThreads, kIndex, kRaw, kReference, kHelp, kVersion };
+enum OptionId { kCount, kCaseSensitive, kFuzzy, kRomaji, kThreads, kIndex, kRaw, kReference, kScan, kPrepare, kHelp, kVersion };
 
 // The local index copy that K738 keeps, by the program's own folder rule.
 std::u16string LocalCopyPath(k738::Platform& platform) {
@@ -100,6 +102,7 @@ std::u16string DefaultIndexPath(k738::Platform& platform) {
 void PrintHelp(k738::Platform& platform) {
     std::string text =
         "Usage: k738-search [OPTION]... [--] SEARCH TEXT...\n"
+        "  or:  k738-search --prepare [--index FILE]\n"
         "Prints the lines of K738's index that contain every word of SEARCH TEXT\n"
         "(an AND search, as in the program's search box), in UTF-8, one a line;\n"
         "a control character of a line (a line end, an escape) is shown as U+FFFD.\n"
@@ -120,6 +123,10 @@ void PrintHelp(k738::Platform& platform) {
         "      --raw             print the lines as stored: CP932, CR LF, control\n"
         "                        characters unchanged (for files, not a terminal)\n"
         "      --reference       use the simple line-by-line scanner (for comparisons)\n"
+        "      --scan            scan the whole index, even where its search table\n"
+        "                        could answer\n"
+        "      --prepare         build the index's search table (FILE.tbl beside it,\n"
+        "                        which later searches use) and exit\n"
         "  -h, --help            print this help and exit\n"
         "  -V, --version         print the version and exit\n"
         "\n"
@@ -132,7 +139,8 @@ void PrintHelp(k738::Platform& platform) {
         text += "K738_INDEX is set: " + k738::ToUtf8(set) + "\n";
     text +=
         "\n"
-        "Exit status: 0 when a line was found, 1 when none was, 2 on an error.\n";
+        "Exit status: 0 when a line was found, 1 when none was, 2 on an error\n"
+        "(--prepare: 0 when the table is in place, 2 when not).\n";
     std::fputs(text.c_str(), stdout);
 }
 
@@ -151,7 +159,7 @@ int main(int argc, char** argv) {
 #endif
         };
         k738::engine::ScanRequest request;
-        bool countOnly = false, raw = false, haveIndex = false, reference = false, romaji = false;
+        bool countOnly = false, raw = false, haveIndex = false, reference = false, romaji = false, prepare = false;
         std::u16string searchText;
         bool firstWord = true;
         tools::ArgumentReader reader({{kCount, 'c', "count", false},
@@ -162,6 +170,8 @@ int main(int argc, char** argv) {
                                       {kIndex, 0, "index", true},
                                       {kRaw, 0, "raw", false},
                                       {kReference, 0, "reference", false},
+                                      {kScan, 0, "scan", false},
+                                      {kPrepare, 0, "prepare", false},
                                       {kHelp, 'h', "help", false},
                                       {kVersion, 'V', "version", false}},
                                      argc, argv);
@@ -194,6 +204,8 @@ int main(int argc, char** argv) {
                 break;
             case kRaw: raw = true; break;
             case kReference: reference = true; break;
+            case kScan: request.useTable = false; break;
+            case kPrepare: prepare = true; break;
             case kHelp: help = true; break;
             case kVersion: version = true; break;
             }
@@ -206,8 +218,25 @@ int main(int argc, char** argv) {
             std::printf("k738-search %s\n", k738::kProgramVersion);
             return 0;
         }
-        if (firstWord) return tools::UsageError(kProgram, "no search text");
         if (!haveIndex) request.indexPath = DefaultIndexPath(*platform);
+        if (prepare) {
+            if (!firstWord) return tools::UsageError(kProgram, "--prepare takes no search text");
+            if (const std::string reason = k738::ReadOpenError(request.indexPath); !reason.empty()) {
+                tools::Complain(kProgram, "cannot open the index '" + k738::ToUtf8(request.indexPath) + "': " + reason);
+                return 2;
+            }
+            const k738::TablePreparation made = k738::PrepareSearchTable(*platform, request.indexPath, true, nullptr, request.threads);
+            if (made.outcome == k738::TablePrepared::IndexChanged) {
+                tools::Complain(kProgram, "the index changed while its table was built: nothing written");
+                return 2;
+            }
+            if (made.outcome != k738::TablePrepared::Built) {
+                tools::Complain(kProgram, "cannot build the search table: " + made.detail);
+                return 2;
+            }
+            return 0;
+        }
+        if (firstWord) return tools::UsageError(kProgram, "no search text");
         request.searchText = searchText;
 
         if (romaji) {

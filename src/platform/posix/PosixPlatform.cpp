@@ -218,6 +218,31 @@ void WriteInPlace(const std::string& path, std::string_view bytes) {
     if (::close(fd.release()) != 0) Fail("cannot write", path, errno);
 }
 
+class PosixFileWriter final : public FileWriter {
+public:
+    explicit PosixFileWriter(std::string path) : path_(std::move(path)) { out_ = OpenLockedTemporary(path_, temp_); }
+    ~PosixFileWriter() override {
+        if (out_.get() >= 0) ::unlink(temp_.c_str());
+    }
+    void Write(std::string_view bytes) override {
+        if (out_.get() < 0) Fail("cannot write", path_, EBADF);
+        if (!WriteAll(out_.get(), bytes.data(), bytes.size())) {
+            const int error = errno;
+            ::unlink(temp_.c_str());
+            out_.reset();
+            Fail("cannot write", path_, error);
+        }
+    }
+    void Commit() override {
+        if (out_.get() < 0) Fail("cannot write", path_, EBADF);
+        CommitTemporary(out_, temp_, path_);
+    }
+
+private:
+    std::string path_, temp_;
+    Fd out_;
+};
+
 class PosixFolderLock final : public FolderLock {
 public:
     explicit PosixFolderLock(int fd) : fd_(fd) {}
@@ -524,6 +549,12 @@ public:
 
     void UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) override {
         Replace(path, update, true);
+    }
+
+    std::unique_ptr<FileWriter> CreateReplacing(const std::u16string& path) override {
+        const std::string p = Reachable(path);
+        RefuseReadOnly(p);
+        return std::make_unique<PosixFileWriter>(p);
     }
 
     void RemoveLeftoverOf(const std::u16string& target) override {

@@ -26,6 +26,7 @@ ReadOnlyOpen ReadOnlyFile::Open(const std::u16string& path) {
     }
     fd_ = fd;
     size_ = static_cast<long long>(st.st_size);
+    modified_ = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return ReadOnlyOpen::Opened;
 }
 

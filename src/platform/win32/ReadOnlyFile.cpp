@@ -29,6 +29,8 @@ ReadOnlyOpen ReadOnlyFile::Open(const std::u16string& path) {
     }
     handle_ = h;
     size_ = size.QuadPart;
+    modified_ = static_cast<long long>((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                       info.ftLastWriteTime.dwLowDateTime);
     return ReadOnlyOpen::Opened;
 }
 

@@ -204,6 +204,31 @@ bool WriteWhole(HANDLE h, const char* data, std::size_t size) {
     return true;
 }
 
+class Win32FileWriter final : public FileWriter {
+public:
+    explicit Win32FileWriter(const std::u16string& path) : path_(path), file_(OpenLockedTemporary(path, temp_)) {}
+    ~Win32FileWriter() override {
+        if (file_.valid()) DiscardTemporary(file_.get());
+    }
+    void Write(std::string_view bytes) override {
+        if (!file_.valid()) Fail("cannot write", path_);
+        if (!WriteWhole(file_.get(), bytes.data(), bytes.size())) {
+            const DWORD error = GetLastError();
+            DiscardTemporary(file_.get());
+            file_.close();
+            Fail("cannot write", path_, error);
+        }
+    }
+    void Commit() override {
+        if (!file_.valid()) Fail("cannot write", path_);
+        CommitTemporary(file_, path_);
+    }
+
+private:
+    std::u16string path_, temp_;
+    Handle file_;
+};
+
 class Win32FolderLock final : public FolderLock {
 public:
     explicit Win32FolderLock(HANDLE mutex) : mutex_(mutex) {}
@@ -621,6 +646,11 @@ public:
             Fail("cannot write", path, error);
         }
         CommitTemporary(file, path);
+    }
+
+    std::unique_ptr<FileWriter> CreateReplacing(const std::u16string& path) override {
+        RefuseReadOnly(path);
+        return std::make_unique<Win32FileWriter>(path);
     }
 
     void RemoveLeftoverOf(const std::u16string& target) override {

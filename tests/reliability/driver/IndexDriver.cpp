@@ -1,11 +1,12 @@
 // Drives the program's own file changes in a prepared folder, for the kill
 // and two-instance tests (not installed):
-//   k738_index_driver kill <folder> <seed>          fetch, swap and saves at random, until killed
+//   k738_index_driver kill <folder> <seed>          fetch, swap, saves and table builds at random, until killed
 //   k738_index_driver busy <folder> <seed> <rounds> fetch, swap and search at random, then exit
+// In both, the search tables are kept by the program's worker meanwhile.
 // The folder holds server1/ and server2/ with two index versions, the
 // program's files as the test prepared them, and K738file/. Before each
 // step a letter goes to standard output (F fetch, C swap, S settings,
-// H history, Q search). Exit codes: 0 done, 3 a step reported a failure,
+// H history, T table build, Q search). Exit codes: 0 done, 3 a step reported a failure,
 // 4 a search gave a count of neither version.
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "core/Settings.h"
 #include "history/History.h"
 #include "index/DbCommands.h"
+#include "index/SearchTable.h"
 #include "index/Sync.h"
 #include "search/SearchCommands.h"
 #include "support/Fakes.h"
@@ -36,6 +38,9 @@ int Run(const std::string& mode, const std::string& folder, unsigned seed, long 
     AppState state;
     Context ctx{state, platform, platform, dialogs, windows};
     SetFolders(state, platform.exeFolder, platform.exeName);
+    SearchTableKeeper tables(platform);
+    state.SearchTables = &tables;
+    RefreshSearchTables(ctx);
     const std::u16string servers[] = {platform.exeFolder + u"/server1/K738DIR.txt",
                                       platform.exeFolder + u"/server2/K738DIR.txt"};
     windows.Show(WindowId::Form1);
@@ -44,7 +49,7 @@ int Run(const std::string& mode, const std::string& folder, unsigned seed, long 
 
     for (long round = 0; kill || round < rounds; ++round) {
         dialogs.shown.clear();
-        const int step = static_cast<int>(random() % (kill ? 4 : 3));
+        const int step = static_cast<int>(random() % (kill ? 5 : 3));
         if (step == 0) {  // fetch the version that is not the local one
             Mark('F');
             std::u16string local;
@@ -62,6 +67,10 @@ int Run(const std::string& mode, const std::string& folder, unsigned seed, long 
             Mark('S');
             state.LastSearchText = round % 2 ? u"検索 A" : u"検索 B,2";
             if (!SaveSettings(ctx)) return 3;
+        } else if (kill && step == 4) {
+            Mark('T');
+            const TablePrepared made = PrepareSearchTable(platform, LocalIndexPath(state), true).outcome;
+            if (made != TablePrepared::Built && made != TablePrepared::IndexChanged) return 3;
         } else if (kill) {
             Mark('H');
             state.HistoryFirst = 0;

@@ -1,0 +1,65 @@
+// The search table beside an index: the grams of every line's folded text
+// (case folded), each mapped to the blocks of consecutive lines that hold
+// it. A search takes from it the blocks that can hold a hit and tests only
+// their lines, with the scan's own rule, so it gives exactly the scan's hits.
+// A table that does not belong to the index as it is now (its size, time
+// and the checksums of its head and tail), or that fails a checksum, is not
+// used: the search scans.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "platform/TextServices.h"
+
+namespace k738::engine {
+
+// Where the table of an index is kept: beside it, its name + ".tbl".
+std::u16string TablePathOf(const std::u16string& indexPath);
+
+// What makes an index the one a table was built from.
+struct IndexIdentity {
+    long long size = 0;
+    long long modified = 0;  // the system's own units
+    std::uint64_t head = 0, tail = 0;  // checksums of the first and the last bytes
+    bool operator==(const IndexIdentity&) const = default;
+};
+
+enum class TableCheck {
+    Valid,     // built from the index as it is now, every checksum right
+    Missing,   // no table (or the index cannot be read)
+    Stale,     // built from another index or another fold
+    Damaged,   // truncated, or a checksum fails
+};
+
+// Looks at the table's trailer against the index; whole: reads and checks
+// every page of it too.
+TableCheck CheckTable(const std::u16string& indexPath, const std::u16string& tablePath, bool whole);
+
+struct TableBuildOptions {
+    unsigned threads = 0;                      // 0: at most 4
+    const std::atomic<bool>* stop = nullptr;   // set: the build ends soon as Stopped
+    // 0: the defaults; tests use small ones to cut many segments and blocks.
+    std::size_t segmentBytes = 0, blockLines = 0;
+};
+
+enum class TableBuildEnd { Built, Stopped, Failed };
+
+struct TableBuildResult {
+    TableBuildEnd end = TableBuildEnd::Failed;
+    std::string detail;          // why it failed
+    IndexIdentity identity;      // of the index the table was built from
+    long long tableBytes = 0;
+};
+
+// Reads the index and writes its table to out (not committed: the caller
+// commits it, or drops it). Throws nothing; a write error is a failure.
+TableBuildResult BuildTable(const TextServices& text, const std::u16string& indexPath, FileWriter& out,
+                            const TableBuildOptions& options = {});
+
+// The identity of the index as it is now; false when it cannot be read.
+bool ReadIndexIdentity(const std::u16string& indexPath, IndexIdentity& identity);
+
+}  // namespace k738::engine

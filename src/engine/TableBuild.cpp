@@ -1,0 +1,626 @@
+// Building the search table: the index is cut into segments of whole lines
+// that worker threads build alone (fold each line, collect its grams per
+// block, invert them); the calling thread writes the segments in order.
+// Memory is bounded by the segments in flight, not by the index.
+#include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/PlatformError.h"
+#include "engine/CodePageModel.h"
+#include "engine/Fold.h"
+#include "engine/ScanInternal.h"
+#include "engine/TableFormat.h"
+
+namespace k738::engine {
+
+namespace detail {
+
+namespace {
+
+constexpr std::size_t kReadPiece = 1u << 20;
+
+// Where the fold over the raw bytes and the fold of the text as the code
+// page's converter decodes it can differ: a line holding such a character
+// gives the grams of both, so that the exact search (which matches the
+// decoded text) finds its candidates too.
+class FoldAgreement {
+public:
+    explicit FoldAgreement(const CodePageModel& model) : pairs_(65536, 1) {
+        std::u16string decoded;
+        std::string folded;
+        auto agree = [&](const std::string& bytes) {
+            folded.clear();
+            FoldCp932(bytes, true, folded);
+            model.Decode(bytes, decoded);
+            return folded == FoldText(decoded, true);
+        };
+        for (int b = 0; b < 256; ++b) {
+            if (b == '\r') continue;
+            singles_[static_cast<std::size_t>(b)] = agree(std::string(1, static_cast<char>(b)));
+            if (!model.IsLead(static_cast<unsigned char>(b))) continue;
+            for (int t = 0; t < 256; ++t) {
+                if (t == '\r') continue;
+                const std::string pair{static_cast<char>(b), static_cast<char>(t)};
+                pairs_[static_cast<std::size_t>(b << 8 | t)] = agree(pair);
+            }
+        }
+    }
+
+    bool Agrees(const CodePageModel& model, std::string_view line) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+        for (std::size_t i = 0; i < line.size();) {
+            const unsigned char b = p[i];
+            if (b < 0x80) {
+                if (!singles_[b]) return false;
+                ++i;
+                continue;
+            }
+            if (model.IsLead(b) && i + 1 < line.size()) {
+                if (!pairs_[static_cast<std::size_t>(b << 8 | p[i + 1])]) return false;
+            } else if (!singles_[b]) {
+                return false;
+            }
+            i += model.CharLength(line, i);
+        }
+        return true;
+    }
+
+private:
+    std::array<bool, 256> singles_{};
+    std::vector<unsigned char> pairs_;
+};
+
+// The first line start at or after p (the index's size when none).
+long long LineStartFrom(const IndexFile& index, long long p) {
+    const long long size = index.Size();
+    if (p <= 0) return 0;
+    if (p >= size) return size;
+    auto byteAt = [&](long long at) {
+        char c = 0;
+        if (index.ReadAt(at, &c, 1) != 1) throw ScanAbort{ScanFailure::ReadError};
+        return c;
+    };
+    const char before = byteAt(p - 1);
+    if (before == '\r') return byteAt(p) == '\n' ? p + 1 : p;
+    if (before == '\n' && p >= 2 && byteAt(p - 2) == '\r') return p;
+    std::string block(1 << 16, '\0');
+    for (long long at = p; at < size;) {
+        const std::size_t got = index.ReadAt(at, block.data(), block.size());
+        if (got == 0) break;
+        if (const void* cr = std::memchr(block.data(), '\r', got)) {
+            const long long q = at + (static_cast<const char*>(cr) - block.data());
+            if (q + 1 >= size) return size;
+            return q + 1 + (byteAt(q + 1) == '\n' ? 1 : 0);
+        }
+        at += static_cast<long long>(got);
+    }
+    return size;
+}
+
+// The lines of [begin, end) of the index, as the scan cuts them: a line ends
+// at CR; an LF right after it belongs to that line end; a line longer than
+// kLongestFoldedLine is handed out by place only.
+class SegmentLines {
+public:
+    struct Line {
+        std::string_view bytes;
+        long long offset = 0;
+        bool tooLong = false;
+    };
+
+    SegmentLines(const IndexFile& file, long long begin, long long end) : file_(file), offset_(begin), end_(end) {}
+
+    bool Next(Line& line) {
+        line = Line{};
+        line.offset = offset_;
+        carry_.clear();
+        bool carrying = false;
+        for (;;) {
+            if (!Have()) {
+                if (!carrying) return false;
+                line.bytes = carry_;
+                return true;
+            }
+            const auto p = static_cast<std::size_t>(offset_ - blockAt_);
+            if (skipLF_) {
+                skipLF_ = false;
+                if (block_[p] == '\n') {
+                    line.offset = ++offset_;
+                    continue;
+                }
+            }
+            const char* begin = block_.data() + p;
+            const std::size_t avail = blockLength_ - p;
+            const void* cr = std::memchr(begin, '\r', avail);
+            const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
+            if (carry_.size() + n > kLongestFoldedLine) return SkipLong(line);
+            if (cr) {
+                if (carrying) {
+                    carry_.append(begin, n);
+                    line.bytes = carry_;
+                } else {
+                    line.bytes = std::string_view(begin, n);
+                }
+                offset_ += static_cast<long long>(n) + 1;
+                skipLF_ = true;
+                return true;
+            }
+            carry_.append(begin, n);
+            carrying = true;
+            offset_ += static_cast<long long>(n);
+        }
+    }
+
+private:
+    bool Have() {
+        if (offset_ >= end_) return false;
+        if (offset_ >= blockAt_ && offset_ < blockAt_ + static_cast<long long>(blockLength_)) return true;
+        block_.resize(static_cast<std::size_t>(std::min<long long>(kReadPiece, end_ - offset_)));
+        blockAt_ = offset_;
+        blockLength_ = file_.ReadAt(offset_, block_.data(), block_.size());
+        return blockLength_ > 0;
+    }
+
+    bool SkipLong(Line& line) {
+        line.tooLong = true;
+        line.bytes = {};
+        carry_.clear();
+        // On to the CR that ends it.
+        for (;;) {
+            if (!Have()) return true;
+            const auto p = static_cast<std::size_t>(offset_ - blockAt_);
+            const void* cr = std::memchr(block_.data() + p, '\r', blockLength_ - p);
+            if (cr) {
+                offset_ = blockAt_ + (static_cast<const char*>(cr) - block_.data()) + 1;
+                skipLF_ = true;
+                return true;
+            }
+            offset_ = blockAt_ + static_cast<long long>(blockLength_);
+        }
+    }
+
+    const IndexFile& file_;
+    long long offset_, end_;
+    std::string block_, carry_;
+    long long blockAt_ = 0;
+    std::size_t blockLength_ = 0;
+    bool skipLF_ = false;
+};
+
+// A segment built, ready to be written.
+struct SegmentParts {
+    long long indexBegin = 0, indexEnd = 0;
+    std::vector<std::int64_t> blocks;  // starts, then indexEnd
+    std::vector<std::uint32_t> always;
+    std::vector<std::uint32_t> buckets;
+    std::vector<GramEntry> entries;  // with the closing entry
+    std::string postings;
+    std::uint32_t bucketBits = 0;
+};
+
+void PutVarint(std::string& out, std::uint32_t v) {
+    while (v >= 0x80) {
+        out += static_cast<char>(v | 0x80);
+        v >>= 7;
+    }
+    out += static_cast<char>(v);
+}
+
+// The distinct grams of one block, and the grams of one segment with their blocks.
+class SegmentBuilder {
+public:
+    SegmentBuilder() { slots_.assign(kSlots, 0); }
+
+    void AddGram(std::uint32_t hash) {
+        std::size_t i = hash & (slots_.size() - 1);
+        for (;;) {
+            const std::uint64_t s = slots_[i];
+            if ((s >> 32) != stamp_) break;
+            if (static_cast<std::uint32_t>(s) == hash) return;
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = (static_cast<std::uint64_t>(stamp_) << 32) | hash;
+        blockGrams_.push_back(hash);
+        if (blockGrams_.size() * 2 > slots_.size()) Grow();
+    }
+
+    // The block's grams go to the segment.
+    void EndBlock() {
+        for (std::uint32_t h : blockGrams_) postingKeys_.push_back(KeyOf(h));
+        blockEnds_.push_back(static_cast<std::uint32_t>(postingKeys_.size()));
+        blockGrams_.clear();
+        if (++stamp_ == 0) {
+            std::fill(slots_.begin(), slots_.end(), 0);
+            stamp_ = 1;
+        }
+    }
+
+    void Finish(SegmentParts& parts) {
+        const std::size_t keys = keyHashes_.size();
+        const auto blockCount = static_cast<std::uint32_t>(blockEnds_.size());
+        std::vector<std::uint32_t> order(keys);
+        for (std::size_t k = 0; k < keys; ++k) order[k] = static_cast<std::uint32_t>(k);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keyHashes_[a] < keyHashes_[b]; });
+        // The lists, block numbers ascending, in the order of the keys.
+        std::vector<std::uint32_t> start(keys + 1, 0), fill(keys);
+        {
+            std::vector<std::uint32_t> rank(keys);
+            for (std::size_t r = 0; r < keys; ++r) rank[order[r]] = static_cast<std::uint32_t>(r);
+            for (std::size_t k = 0; k < keys; ++k) start[rank[k] + 1] = keyCounts_[k];
+            for (std::size_t r = 0; r < keys; ++r) start[r + 1] += start[r];
+            for (std::size_t k = 0; k < keys; ++k) fill[k] = start[rank[k]];
+        }
+        std::vector<std::uint32_t> lists(postingKeys_.size());
+        std::uint32_t from = 0;
+        for (std::uint32_t b = 0; b < blockCount; ++b) {
+            for (std::uint32_t i = from; i < blockEnds_[b]; ++i) lists[fill[postingKeys_[i]]++] = b;
+            from = blockEnds_[b];
+        }
+        std::vector<std::uint32_t>().swap(postingKeys_);
+
+        parts.bucketBits = keys < 8 ? 0 : static_cast<std::uint32_t>(std::bit_width(keys / 4));
+        parts.bucketBits = std::min<std::uint32_t>(parts.bucketBits, 24);
+        parts.buckets.assign((std::size_t{1} << parts.bucketBits) + 1, 0);
+        parts.entries.clear();
+        parts.entries.reserve(keys + 1);
+        const std::size_t bitmapBytes = (blockCount + 7) / 8;
+        std::string varints, bitmap;
+        for (std::size_t r = 0; r < keys; ++r) {
+            const std::uint32_t k = order[r];
+            const std::uint32_t* list = lists.data() + start[r];
+            const std::uint32_t n = start[r + 1] - start[r];
+            varints.clear();
+            std::uint32_t previous = 0;
+            for (std::uint32_t i = 0; i < n && varints.size() <= bitmapBytes; ++i) {
+                PutVarint(varints, i == 0 ? list[i] : list[i] - previous);
+                previous = list[i];
+            }
+            GramEntry e{keyHashes_[k], n, static_cast<std::uint32_t>(parts.postings.size())};
+            if (varints.size() > bitmapBytes) {
+                bitmap.assign(bitmapBytes, '\0');
+                for (std::uint32_t i = 0; i < n; ++i) bitmap[list[i] >> 3] |= static_cast<char>(1u << (list[i] & 7));
+                parts.postings += bitmap;
+                e.count |= kBitmapList;
+            } else {
+                parts.postings += varints;
+            }
+            parts.entries.push_back(e);
+            ++parts.buckets[BucketOf(e.hash, parts.bucketBits) + 1];
+        }
+        for (std::size_t b = 1; b < parts.buckets.size(); ++b) parts.buckets[b] += parts.buckets[b - 1];
+        parts.entries.push_back(GramEntry{0, 0, static_cast<std::uint32_t>(parts.postings.size())});
+    }
+
+    static std::uint32_t BucketOf(std::uint32_t hash, std::uint32_t bits) { return bits ? hash >> (32 - bits) : 0; }
+
+private:
+    static constexpr std::size_t kSlots = 1 << 13;
+
+    void Grow() {
+        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        for (std::uint32_t h : blockGrams_) {
+            std::size_t i = h & (slots_.size() - 1);
+            while ((slots_[i] >> 32) == stamp_) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = (static_cast<std::uint64_t>(stamp_) << 32) | h;
+        }
+    }
+
+    std::uint32_t KeyOf(std::uint32_t hash) {
+        if (keyHashes_.size() * 2 >= keySlots_.size()) GrowKeys();
+        std::size_t i = (hash * 0x9E3779B1u) & (keySlots_.size() - 1);
+        for (;;) {
+            const std::uint32_t k = keySlots_[i];
+            if (k == 0) break;
+            if (keyHashes_[k - 1] == hash) {
+                ++keyCounts_[k - 1];
+                return k - 1;
+            }
+            i = (i + 1) & (keySlots_.size() - 1);
+        }
+        keyHashes_.push_back(hash);
+        keyCounts_.push_back(1);
+        keySlots_[i] = static_cast<std::uint32_t>(keyHashes_.size());
+        return static_cast<std::uint32_t>(keyHashes_.size() - 1);
+    }
+
+    void GrowKeys() {
+        std::vector<std::uint32_t> slots(std::max<std::size_t>(1 << 12, keySlots_.size() * 2), 0);
+        for (std::size_t k = 0; k < keyHashes_.size(); ++k) {
+            std::size_t i = (keyHashes_[k] * 0x9E3779B1u) & (slots.size() - 1);
+            while (slots[i] != 0) i = (i + 1) & (slots.size() - 1);
+            slots[i] = static_cast<std::uint32_t>(k + 1);
+        }
+        keySlots_.swap(slots);
+    }
+
+    std::vector<std::uint64_t> slots_;  // stamp << 32 | hash
+    std::uint32_t stamp_ = 1;
+    std::vector<std::uint32_t> blockGrams_;
+    std::vector<std::uint32_t> keySlots_;  // key + 1, 0: free
+    std::vector<std::uint32_t> keyHashes_, keyCounts_;
+    std::vector<std::uint32_t> postingKeys_, blockEnds_;
+};
+
+struct BuildContext {
+    const IndexFile* index = nullptr;
+    const CodePageModel* model = nullptr;
+    const FoldAgreement* agreement = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    std::size_t blockLines = kBlockLines;
+    std::atomic<bool> failed{false};
+    bool Stopping() const { return failed.load(std::memory_order_relaxed) || (stop && stop->load(std::memory_order_relaxed)); }
+};
+
+// Returns false when stopped.
+bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentParts& parts) {
+    parts = SegmentParts{};
+    parts.indexBegin = begin;
+    parts.indexEnd = end;
+    SegmentBuilder builder;
+    SegmentLines lines(*ctx.index, begin, end);
+    SegmentLines::Line line;
+    std::string folded, previous, other;
+    std::u16string decoded;
+    std::size_t blockLines = 0, blockBytes = 0;
+    bool blockOpen = false, blockLong = false;
+    auto endBlock = [&] {
+        if (!blockOpen) return;
+        builder.EndBlock();
+        blockOpen = false;
+    };
+    while (lines.Next(line)) {
+        const std::size_t bytes = line.tooLong ? kLongestFoldedLine : line.bytes.size();
+        if (blockOpen && (blockLong || line.tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes))
+            endBlock();
+        if (!blockOpen) {
+            if ((parts.blocks.size() & 63) == 0 && ctx.Stopping()) return false;
+            parts.blocks.push_back(line.offset);
+            blockOpen = true;
+            blockLines = blockBytes = 0;
+            blockLong = false;
+            previous.clear();
+        }
+        ++blockLines;
+        blockBytes += bytes;
+        if (line.tooLong) {
+            parts.always.push_back(static_cast<std::uint32_t>(parts.blocks.size() - 1));
+            blockLong = true;
+            continue;
+        }
+        folded.clear();
+        FoldCp932(line.bytes, true, folded);
+        // The grams of the part shared with the line before are in the block already.
+        std::size_t same = 0;
+        const std::size_t most = std::min(folded.size(), previous.size());
+        while (same < most && folded[same] == previous[same]) ++same;
+        if (same == folded.size() && same == previous.size()) {
+            // The same text again.
+        } else {
+            std::size_t from = same;
+            for (int back = 0; back < 3 && from > 0; ++back) {
+                --from;
+                while (from > 0 && (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80) --from;
+            }
+            if (same == 0) from = 0;
+            ForEachGram(folded, from, [&](std::uint32_t h) { builder.AddGram(h); });
+        }
+        if (!ctx.agreement->Agrees(*ctx.model, line.bytes)) {
+            ctx.model->Decode(line.bytes, decoded);
+            other = FoldText(decoded, true);
+            ForEachGram(other, 0, [&](std::uint32_t h) { builder.AddGram(h); });
+        }
+        previous.swap(folded);
+    }
+    endBlock();
+    builder.Finish(parts);
+    parts.blocks.push_back(end);
+    return true;
+}
+
+template <class T>
+void WriteVector(PageWriter& out, const std::vector<T>& v) {
+    out.Write(v.data(), v.size() * sizeof(T));
+}
+
+}  // namespace
+
+}  // namespace detail
+
+TableBuildResult BuildTable(const TextServices& text, const std::u16string& indexPath, FileWriter& out,
+                            const TableBuildOptions& options) {
+    using namespace detail;
+    TableBuildResult result;
+    try {
+        const std::shared_ptr<const CodePageModel> model = CodePageModel::Build(text);
+        if (!model) {
+            result.detail = "the code page does not allow a search table";
+            return result;
+        }
+        IndexFile index;
+        if (index.Open(indexPath) != ScanFailure::None) {
+            result.detail = PathForMessage(indexPath) + ": cannot open the index";
+            return result;
+        }
+        const IndexIdentity identity = IdentityOf(index);
+        result.identity = identity;
+        const FoldAgreement agreement(*model);
+
+        BuildContext ctx;
+        ctx.index = &index;
+        ctx.model = model.get();
+        ctx.agreement = &agreement;
+        ctx.stop = options.stop;
+        if (options.blockLines) ctx.blockLines = options.blockLines;
+        const std::size_t segmentBytes = options.segmentBytes ? options.segmentBytes : kSegmentBytes;
+
+        const long long size = index.Size();
+        const auto segmentCount = static_cast<std::size_t>((size + static_cast<long long>(segmentBytes) - 1) /
+                                                           static_cast<long long>(segmentBytes));
+        // Each thread holds a segment in the making (about 30 MB): four keep
+        // the build within the copy's time and its memory small.
+        unsigned threads = options.threads ? options.threads : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+        threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, segmentCount)));
+
+        // Segments in flight: built by the workers, written here in order.
+        std::mutex mutex;
+        std::condition_variable doneCv, roomCv;
+        std::map<std::size_t, SegmentParts> done;
+        std::size_t next = 0, written = 0;
+        const std::size_t window = 2 * std::size_t{threads};
+        std::string failure;
+        auto worker = [&] {
+            for (;;) {
+                std::size_t s;
+                {
+                    std::unique_lock lock(mutex);
+                    roomCv.wait(lock, [&] { return ctx.Stopping() || next < written + window; });
+                    if (ctx.Stopping() || next >= segmentCount) return;
+                    s = next++;
+                }
+                SegmentParts parts;
+                bool built = false;
+                try {
+                    const long long begin = LineStartFrom(index, static_cast<long long>(s * segmentBytes));
+                    const long long end = LineStartFrom(index, static_cast<long long>((s + 1) * segmentBytes));
+                    built = BuildSegment(ctx, begin, std::max(begin, end), parts);
+                } catch (const std::bad_alloc&) {
+                    std::lock_guard lock(mutex);
+                    failure = "not enough memory";
+                    ctx.failed = true;
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    failure = PathForMessage(indexPath) + ": read error";
+                    ctx.failed = true;
+                }
+                std::lock_guard lock(mutex);
+                if (built) done.emplace(s, std::move(parts));
+                doneCv.notify_all();
+                if (!built) {
+                    roomCv.notify_all();
+                    return;
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+        PageWriter pages(out, identity);
+        std::vector<SegmentRecord> records;
+        try {
+            for (; written < segmentCount;) {
+                SegmentParts parts;
+                {
+                    std::unique_lock lock(mutex);
+                    doneCv.wait(lock, [&] { return ctx.Stopping() || done.count(written) > 0; });
+                    if (done.count(written) == 0) break;
+                    parts = std::move(done[written]);
+                    done.erase(written);
+                }
+                // Empty segments (inside a line longer than a segment) are left out.
+                if (parts.blocks.size() > 1) {
+                    SegmentRecord r{};
+                    r.indexBegin = parts.indexBegin;
+                    r.indexEnd = parts.indexEnd;
+                    r.blockCount = static_cast<std::uint32_t>(parts.blocks.size() - 1);
+                    r.alwaysCount = static_cast<std::uint32_t>(parts.always.size());
+                    r.keyCount = static_cast<std::uint32_t>(parts.entries.size() - 1);
+                    r.bucketBits = parts.bucketBits;
+                    r.blocksAt = pages.Position();
+                    WriteVector(pages, parts.blocks);
+                    r.alwaysAt = pages.Position();
+                    WriteVector(pages, parts.always);
+                    r.bucketsAt = pages.Position();
+                    WriteVector(pages, parts.buckets);
+                    r.entriesAt = pages.Position();
+                    WriteVector(pages, parts.entries);
+                    r.postingsAt = pages.Position();
+                    pages.Write(parts.postings.data(), parts.postings.size());
+                    records.push_back(r);
+                }
+                std::lock_guard lock(mutex);
+                ++written;
+                roomCv.notify_all();
+            }
+        } catch (...) {
+            ctx.failed = true;
+            roomCv.notify_all();
+            for (std::thread& t : pool) t.join();
+            throw;
+        }
+        const bool stopped = options.stop && options.stop->load();
+        {
+            std::lock_guard lock(mutex);
+            if (written < segmentCount && !stopped) ctx.failed = true;
+        }
+        roomCv.notify_all();
+        for (std::thread& t : pool) t.join();
+        pool.clear();
+        if (written < segmentCount) {
+            result.end = stopped && failure.empty() ? TableBuildEnd::Stopped : TableBuildEnd::Failed;
+            result.detail = failure;
+            return result;
+        }
+
+        TableTrailer trailer{};
+        std::memcpy(trailer.magic, kTableMagic, sizeof kTableMagic);
+        trailer.format = kTableFormat;
+        trailer.foldVersion = kFoldVersion;
+        trailer.indexSize = identity.size;
+        trailer.indexModified = identity.modified;
+        trailer.indexHead = identity.head;
+        trailer.indexTail = identity.tail;
+        trailer.directoryAt = pages.Position();
+        trailer.segmentCount = static_cast<std::uint32_t>(records.size());
+        trailer.blockLines = static_cast<std::uint32_t>(ctx.blockLines);
+        WriteVector(pages, records);
+        pages.PadToEndWith(sizeof trailer);
+        trailer.pageCount = (pages.Position() + sizeof trailer) / kPagePayload;
+        pages.Write(&trailer, sizeof trailer);
+        pages.Finish();
+        result.tableBytes = static_cast<long long>(pages.Pages() * kPageSize);
+        result.end = TableBuildEnd::Built;
+    } catch (const ScanAbort&) {
+        result.end = TableBuildEnd::Failed;
+        result.detail = PathForMessage(indexPath) + ": read error";
+    } catch (const std::bad_alloc&) {
+        result.end = TableBuildEnd::Failed;
+        result.detail = "not enough memory";
+    } catch (const std::exception& e) {
+        result.end = TableBuildEnd::Failed;
+        result.detail = e.what();
+    }
+    return result;
+}
+
+bool ReadIndexIdentity(const std::u16string& indexPath, IndexIdentity& identity) {
+    detail::IndexFile index;
+    if (index.Open(indexPath) != ScanFailure::None) return false;
+    try {
+        identity = detail::IdentityOf(index);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+TableCheck CheckTable(const std::u16string& indexPath, const std::u16string& tablePath, bool whole) {
+    IndexIdentity identity;
+    if (!ReadIndexIdentity(indexPath, identity)) return TableCheck::Missing;
+    try {
+        detail::TableFile table;
+        table.Open(tablePath, identity);
+        if (whole) table.CheckAllPages();
+        return TableCheck::Valid;
+    } catch (const detail::TableUnusable& e) {
+        return e.why;
+    } catch (...) {
+        return TableCheck::Damaged;
+    }
+}
+
+}  // namespace k738::engine

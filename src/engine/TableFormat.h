@@ -1,0 +1,185 @@
+// The search table's file, as its builder writes it and a search reads it.
+//
+// The file is a row of 4096-byte pages; each page holds 4088 bytes of the
+// table's stream and a checksum of them, seeded with the page's number and
+// the index's identity, so a page out of place or of another table fails
+// too. The stream: the segments one after the other, then their directory,
+// then (ending the last page) the trailer.
+//
+// A segment covers whole lines of about kSegmentBytes of the index and is
+// built alone: the offsets of its blocks (of up to kBlockLines lines), the
+// blocks every search must test (lines too long to fold), then a hash table
+// of its grams: buckets of entries sorted by gram hash, each entry with its
+// posting list (block numbers, delta varints, or a bitmap when smaller).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Files.h"
+#include "engine/Table.h"
+
+namespace k738::engine::detail {
+
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kPagePayload = kPageSize - 8;
+constexpr char kTableMagic[8] = {'K', '7', '3', '8', 'T', 'B', 'L', '\x1A'};
+constexpr std::uint32_t kTableFormat = 1;
+
+constexpr std::size_t kSegmentBytes = 16u << 20;
+constexpr std::size_t kBlockLines = 32;
+constexpr std::size_t kBlockBytes = 16u << 10;
+// A longer line is not folded: its block is tested by every search.
+constexpr std::size_t kLongestFoldedLine = 64u << 10;
+// Bytes of the index's head and tail in its identity.
+constexpr std::size_t kIdentityBytes = 64u << 10;
+
+std::uint64_t Checksum(const void* data, std::size_t n, std::uint64_t seed);
+std::uint64_t PageSeed(const IndexIdentity& identity, std::uint64_t page);
+
+// From the open index: its size and time as opened, its head and tail.
+// Throws ScanAbort{ReadError}.
+IndexIdentity IdentityOf(const IndexFile& index);
+
+#pragma pack(push, 1)
+struct TableTrailer {
+    char magic[8];
+    std::uint32_t format;
+    std::uint32_t foldVersion;
+    std::int64_t indexSize;
+    std::int64_t indexModified;
+    std::uint64_t indexHead, indexTail;
+    std::uint64_t pageCount;
+    std::uint64_t directoryAt;  // stream offset of segmentCount SegmentRecords
+    std::uint32_t segmentCount;
+    std::uint32_t blockLines;
+};
+
+struct SegmentRecord {
+    std::int64_t indexBegin, indexEnd;  // the index's bytes it covers: whole lines
+    std::uint64_t blocksAt;    // blockCount + 1 block starts (int64), the last one indexEnd
+    std::uint64_t alwaysAt;    // alwaysCount block numbers (uint32), ascending
+    std::uint64_t bucketsAt;   // (1 << bucketBits) + 1 entry numbers (uint32)
+    std::uint64_t entriesAt;   // keyCount + 1 entries, the last one ends the postings
+    std::uint64_t postingsAt;  // the posting lists, in the entries' order
+    std::uint32_t blockCount, alwaysCount, keyCount, bucketBits;
+};
+
+struct GramEntry {
+    std::uint32_t hash;
+    std::uint32_t count;   // blocks in the list; kBitmapList set: the list is a bitmap
+    std::uint32_t offset;  // of its list from postingsAt; the next entry's offset ends it
+};
+#pragma pack(pop)
+
+constexpr std::uint32_t kBitmapList = 0x80000000u;
+
+// Grams of folded text (UTF-8): each pair of code points of which one is
+// not ASCII, and each three ASCII code points in a row. f(hash) for each,
+// repeats included; from: the byte where grams may start (earlier grams are
+// known), moved back to a code point start by the caller.
+template <class F>
+void ForEachGram(std::string_view utf8, std::size_t from, F&& f);
+
+std::uint32_t GramHash(char32_t a, char32_t b, char32_t c);
+constexpr char32_t kNoCodePoint = 0x110000;
+
+// The stream as pages, written through a FileWriter in large pieces.
+class PageWriter {
+public:
+    PageWriter(FileWriter& out, const IndexIdentity& identity) : out_(out), identity_(identity) {}
+    void Write(const void* data, std::size_t n);
+    void WriteZeros(std::size_t n);
+    std::uint64_t Position() const { return position_; }
+    // Pads the stream so that n more bytes end a page.
+    void PadToEndWith(std::size_t n);
+    // Writes the last page out; throws PlatformError.
+    void Finish();
+    std::uint64_t Pages() const { return pages_; }
+
+private:
+    void FlushPage();
+    FileWriter& out_;
+    IndexIdentity identity_;
+    std::string page_, batch_;
+    std::uint64_t position_ = 0, pages_ = 0;
+};
+
+// Raised by TableFile for a table that cannot be used.
+struct TableUnusable {
+    TableCheck why;
+};
+
+// A table opened for a search: the trailer checked against the index, then
+// stream reads with every page they touch checked.
+class TableFile {
+public:
+    // Throws TableUnusable.
+    void Open(const std::u16string& path, const IndexIdentity& identity);
+    const TableTrailer& Trailer() const { return trailer_; }
+    // Throws TableUnusable{Damaged}.
+    void Read(std::uint64_t at, void* out, std::size_t n) const;
+    template <class T>
+    T ReadValue(std::uint64_t at) const {
+        T v;
+        Read(at, &v, sizeof v);
+        return v;
+    }
+    std::vector<SegmentRecord> Segments() const;
+    std::uint64_t Pages() const { return trailer_.pageCount; }
+    // Reads and checks every page.
+    void CheckAllPages() const;
+
+private:
+    IndexFile file_;
+    IndexIdentity identity_;
+    TableTrailer trailer_{};
+    mutable std::string pages_;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class F>
+void ForEachGram(std::string_view s, std::size_t from, F&& f) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    char32_t a = kNoCodePoint, b = kNoCodePoint;  // the two code points before
+    for (std::size_t i = from; i < n;) {
+        char32_t c = p[i];
+        std::size_t len = 1;
+        if (c >= 0x80) {
+            if (c >= 0xF0 && i + 3 < n) {
+                c = ((c & 0x07) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
+                len = 4;
+            } else if (c >= 0xE0 && i + 2 < n) {
+                c = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+                len = 3;
+            } else if (c >= 0xC0 && i + 1 < n) {
+                c = ((c & 0x1F) << 6) | (p[i + 1] & 0x3Fu);
+                len = 2;
+            }
+        }
+        i += len;
+        if (b != kNoCodePoint) {
+            if (b >= 0x80 || c >= 0x80) f(GramHash(b, c, kNoCodePoint));
+            else if (a != kNoCodePoint && a < 0x80) f(GramHash(a, b, c));
+        }
+        a = b;
+        b = c;
+    }
+}
+
+inline std::uint32_t GramHash(char32_t a, char32_t b, char32_t c) {
+    std::uint64_t h = (static_cast<std::uint64_t>(a) << 42) ^ (static_cast<std::uint64_t>(b) << 21) ^ c;
+    h ^= h >> 31;
+    h *= 0x7FB5D329728EA185ull;
+    h ^= h >> 27;
+    h *= 0x81DADEF4BC2DD44Dull;
+    h ^= h >> 33;
+    return static_cast<std::uint32_t>(h);
+}
+
+}  // namespace k738::engine::detail

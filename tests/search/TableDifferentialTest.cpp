@@ -1,0 +1,377 @@
+// Searches through the search table against the reference scanner: random
+// and hostile indexes (sound marks that join the kana before them, dashes
+// that fold away, invalid bytes, CR / LF mixes), the generated index with
+// queries of one to many keywords and short ones, both case modes, the hit
+// limits and the result file. Then tables that must not be used: of another
+// index, damaged, truncated; every one of them gives the scan's result.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tools/k738-gen/Generator.h"
+#include "index/SearchTable.h"
+#include "platform/SystemPlatform.h"
+#include "search/SearchSinks.h"
+#include "engine/FastScanInternal.h"
+#include "engine/Romaji.h"
+#include "engine/Scan.h"
+#include "engine/Table.h"
+#include "engine/TableSearch.h"
+#include "support/Fakes.h"
+
+namespace k738::engine {
+namespace {
+
+using test::TempDir;
+using test::U16;
+
+Platform& System() {
+    static const std::unique_ptr<Platform> platform = CreateSystemPlatform();
+    return *platform;
+}
+
+struct Outcome {
+    ScanResult result;
+    SearchEnd end = SearchEnd::Failed;
+    std::int64_t listed = 0;
+    std::vector<std::string> raws, events;
+    std::vector<std::u16string> hits;
+    std::string file;
+};
+
+struct LimitSink : ListingSink {
+    Outcome* run;
+    std::deque<bool> answers;
+    LimitSink(Outcome* r, std::u16string path, std::deque<bool> a)
+        : ListingSink(std::move(path)), run(r), answers(std::move(a)) {}
+
+protected:
+    bool AskAbortSearch() override {
+        run->events.push_back("ask@" + std::to_string(run->hits.size()));
+        const bool stop = !answers.empty() && answers.front();
+        if (!answers.empty()) answers.pop_front();
+        return stop;
+    }
+    // The bytes of each hit are compared through the result file.
+    void List(std::u16string_view row) override { run->hits.emplace_back(row); }
+};
+
+struct AllSink : ScanSink {
+    Outcome* run;
+    explicit AllSink(Outcome* r) : run(r) {}
+    HitStep OnHit(const Hit& hit) override {
+        run->hits.emplace_back(hit.Text());
+        run->raws.emplace_back(hit.Raw());
+        return HitStep::Continue;
+    }
+};
+
+struct Index {
+    TempDir dir;
+    std::u16string path = dir.u16() + u"/K738DIR.txt";
+    std::u16string table = TablePathOf(path);
+    std::u16string result = dir.u16() + u"/K738DIR_tmp.txt";
+    explicit Index(std::string_view bytes) { dir.Write("K738DIR.txt", bytes); }
+
+    void Build(TableBuildOptions options = {}) const {
+        auto out = System().CreateReplacing(table);
+        const TableBuildResult built = BuildTable(System(), path, *out, options);
+        ASSERT_EQ(built.end, TableBuildEnd::Built) << built.detail;
+        out->Commit();
+    }
+    TableCheck Check() const { return CheckTable(path, table, true); }
+
+    Outcome Run(const std::u16string& text, CaseMode mode, bool limits, unsigned threads, bool reference,
+                bool useTable = true, std::deque<bool> answers = {}, MatchMode match = MatchMode::Exact,
+                std::shared_ptr<const RomajiDictionary> romaji = nullptr) const {
+        Outcome run;
+        ScanRequest request{path, text, mode, threads, match, std::move(romaji)};
+        request.useTable = useTable;
+        if (limits) {
+            LimitSink sink(&run, result, std::move(answers));
+            run.result = reference ? SearchIndexReference(System(), request, sink) : SearchIndex(System(), request, sink);
+            run.end = sink.End(run.result);
+            run.listed = sink.Listed();
+            run.file = dir.Read("K738DIR_tmp.txt");
+        } else {
+            AllSink sink(&run);
+            run.result = reference ? SearchIndexReference(System(), request, sink) : SearchIndex(System(), request, sink);
+        }
+        return run;
+    }
+
+    // Whether the table serves this search (else it scans).
+    bool TableServes(const std::u16string& text, CaseMode mode) const {
+        detail::IndexFile file;
+        if (file.Open(path) != ScanFailure::None) return false;
+        std::u16string searchText = mode == CaseMode::IgnoreCase ? System().ToLower(text) : text;
+        std::vector<detail::TableKeyword> keywords;
+        for (const std::u16string& k : ParseKeywords(searchText)) keywords.push_back({{detail::ExactKeywordGrams(k)}});
+        std::vector<detail::ScanUnit> units;
+        return detail::TableUnits(file, table, keywords, detail::kChunkSize, nullptr, units);
+    }
+};
+
+void ExpectSame(const Outcome& ref, const Outcome& got) {
+    EXPECT_EQ(got.result.end, ref.result.end);
+    EXPECT_EQ(got.result.failure, ref.result.failure);
+    EXPECT_EQ(got.result.hitCount, ref.result.hitCount);
+    EXPECT_EQ(got.end, ref.end);
+    EXPECT_EQ(got.listed, ref.listed);
+    EXPECT_EQ(got.events, ref.events);
+    EXPECT_EQ(got.hits, ref.hits);
+    EXPECT_EQ(got.raws, ref.raws);
+    EXPECT_EQ(got.file, ref.file);
+}
+
+// Pieces of lines: kana with and without their sound marks in both widths,
+// what folds away (dashes, ー), letters of both cases and widths, bytes
+// that are no character, line ends of every kind.
+const std::vector<std::string>& LinePieces() {
+    static const std::vector<std::string> p = {
+        "a", "A", "b", "x", "1", "-", "~", ".", "\\", " ",
+        "\xB6", "\xDE", "\xDF", "\xCA", "\xB0", "\xA6",  // ｶ ﾞ ﾟ ﾊ ｰ ｦ
+        "\x82\xA9", "\x82\xAA", "\x83\x4A", "\x83\x4B", "\x83\x6E", "\x83\x70",  // か が カ ガ ハ パ
+        "\x81\x5B", "\x81\x7C", "\x81\x60", "\x82\x60", "\x82\x81",  // ー － ～ Ａ ａ
+        "\x95\x5C", "\x88\x9F", "\xFB\xFC", "\x87\x54", "\x83\x9F", "\x83\xBF",  // 表 亜 髙 Ⅰ Α α
+        "\x85\x40", "\x81", "\xFF", "\xA0", "\x80", "\x82\xFC", std::string(1, '\0'),
+        "a\xB6\xDE", "\xCA\xDF", "a\x82\xA9\xDE", "\xDE\xDE", "x\xDFz", "a\x81\x5B", "A-1",  // aｶﾞ ﾊﾟ aかﾞ ﾞﾞ xﾟz aー
+        "\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r\n", "\n\r",
+    };
+    return p;
+}
+
+const std::vector<std::u16string>& KeywordPieces() {
+    static const std::vector<std::u16string> k = {
+        u"a", u"A", u"ab", u"x1", u"-", u"ー", u"~", u"\\",
+        u"ｶ", u"ﾞ", u"ﾟ", u"ｶﾞ", u"ﾊﾟ", u"か", u"が", u"カ", u"ガ", u"パ", u"ハ", u"ｶｰ", u"カー",
+        u"Ａ", u"ａ", u"表", u"亜", u"髙", u"Ⅰ", u"α", u"Α", u"\uFFFD", u"表a", u"aｶ", u"ﾞa",
+        u"aか", u"aカ", u"ﾟz", u"ﾞﾞ", u"a-1", u"Ａ－１", u"aー",
+    };
+    return k;
+}
+
+TEST(TableDifferential, RandomIndexes) {
+    std::mt19937 rng(2718);
+    const auto& pieces = LinePieces();
+    const auto& words = KeywordPieces();
+    int served = 0, rounds = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes;
+        const int n = 50 + static_cast<int>(rng() % 600);
+        for (int k = 0; k < n; ++k) {
+            if (rng() % 80 == 0) bytes += std::string(rng() % 3000, 'q');  // now and then a long line
+            bytes += pieces[rng() % pieces.size()];
+        }
+        const Index index(bytes);
+        const std::size_t segments[] = {40, 300, 5000, 0};
+        const std::size_t blocks[] = {1, 3, 32};
+        index.Build({1 + static_cast<unsigned>(rng() % 3), nullptr, segments[rng() % 4], blocks[rng() % 3]});
+        if (::testing::Test::HasFatalFailure()) return;
+        for (int q = 0; q < 8; ++q) {
+            std::u16string text;
+            const int count = 1 + static_cast<int>(rng() % 3);
+            for (int k = 0; k < count; ++k) {
+                if (k) text += u' ';
+                text += words[rng() % words.size()];
+                if (rng() % 2) text += words[rng() % words.size()];
+            }
+            const CaseMode mode = rng() % 2 ? CaseMode::IgnoreCase : CaseMode::Sensitive;
+            const bool limits = rng() % 3 == 0;
+            const unsigned threads = 1 + static_cast<unsigned>(rng() % 3);
+            const MatchMode match = rng() % 2 ? MatchMode::Forgiving : MatchMode::Exact;
+            SCOPED_TRACE("round " + std::to_string(round) + " text " + test::Utf8(text) +
+                         (match == MatchMode::Forgiving ? " forgiving" : ""));
+            ExpectSame(index.Run(text, mode, limits, threads, true, true, {}, match),
+                       index.Run(text, mode, limits, threads, false, true, {}, match));
+            served += index.TableServes(text, mode);
+            ++rounds;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    // The comparison means something only when the table served most searches.
+    EXPECT_GT(served, rounds / 2);
+}
+
+// Where the fold of a keyword is not the fold of the same characters in a
+// line: a sound mark after the keyword's last kana joins it in the line, a
+// sound mark first joins the kana before it; dashes fold away.
+TEST(TableDifferential, FoldEdges) {
+    // Written here in UTF-8, stored in CP932.
+    const Index cp932(System().ToAnsi(U16("aｶﾞb\r\nxかﾞy\r\nﾊﾟa\r\n1ﾟ2\r\nab-cd\r\nｰｰ\r\nＡ－１\r\naー\r\nｶﾞﾞ\r\n"
+                                          "zｶ\r\nﾞz\r\n")));
+    cp932.Build({1, nullptr, 0, 2});
+    const char16_t* keywords[] = {u"aｶ", u"aカ", u"ｶﾞb", u"ﾞb", u"ﾟ2", u"ﾟa", u"b-c", u"bc", u"-", u"ー", u"aか",
+                                  u"xか", u"ab", u"ﾞﾞ", u"ｶﾞﾞ", u"zｶ", u"ﾞz", u"a-1", u"ａ－", u"Ａ", u"aー"};
+    for (const char16_t* k : keywords) {
+        for (const CaseMode mode : {CaseMode::IgnoreCase, CaseMode::Sensitive}) {
+            for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving}) {
+                SCOPED_TRACE(test::Utf8(k) + (match == MatchMode::Forgiving ? " forgiving" : ""));
+                const Outcome ref = cp932.Run(k, mode, false, 1, true, true, {}, match);
+                ExpectSame(ref, cp932.Run(k, mode, false, 1, false, true, {}, match));
+            }
+        }
+    }
+}
+
+// The generated index: the window's search (the question, both answers,
+// the 5000-hit stop, the result file) and the command line's.
+TEST(TableDifferential, GeneratedIndex) {
+    std::string bytes;
+    {
+        TempDir tmp;
+        const auto file = tmp.path() / "gen.txt";
+        std::FILE* f = std::fopen(file.string().c_str(), "wb");
+        ASSERT_TRUE(f && gen::GenerateIndex(System(), 60000, 3, f));
+        std::fclose(f);
+        bytes = test::ReadBytes(file);
+    }
+    const Index index(bytes);
+    index.Build({2, nullptr, 256 << 10, 0});
+    ASSERT_EQ(index.Check(), TableCheck::Valid);
+    const char16_t* queries[] = {
+        u"議事録", u"見積 2016", u"REPORT", u"report xls", u"ﾏｽﾀ_2019", u"ＩＳＯ", u"iso９００１", u"髙橋さん用 2020",
+        u"打合せメモ 経理部 xlsx 2017", u"共有　営業部　見積", u"xls", u"ﾃﾞｰﾀ", u"データ", u"ﾃﾞ", u"ﾃ", u"a", u"20",
+        u"\\\\FS01", u"mitsumori", u"gijiroku 2016", u"satou", u"de-ta", u"repo-to", u"第Ⅱ期", u"ⅱ", u"①概要", u"∵理由", u"No. pdf", u"ヂーゼル", u"ソフト 能率", u"zzz", u"",
+    };
+    const auto romaji = RomajiDictionary::FromText(
+        "みつもり /見積/見積書/\nぎじろく /議事録/\nさとう /佐藤/砂糖/\nでーた /データ/\nれぽーと /レポート/\n");
+    for (const char16_t* text : queries) {
+        for (const CaseMode mode : {CaseMode::IgnoreCase, CaseMode::Sensitive}) {
+            for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving}) {
+                for (const bool withRomaji : {false, true}) {
+                    if (withRomaji && match == MatchMode::Exact) continue;
+                    SCOPED_TRACE(test::Utf8(text) + (mode == CaseMode::Sensitive ? " -s" : "") +
+                                 (match == MatchMode::Forgiving ? " forgiving" : "") + (withRomaji ? " romaji" : ""));
+                    const auto r = withRomaji ? romaji : nullptr;
+                    ExpectSame(index.Run(text, mode, false, 0, false, false, {}, match, r),
+                               index.Run(text, mode, false, 0, false, true, {}, match, r));
+                    for (std::deque<bool> answers : {std::deque<bool>{false}, std::deque<bool>{true}})
+                        ExpectSame(index.Run(text, mode, true, 0, false, false, answers, match, r),
+                                   index.Run(text, mode, true, 0, false, true, answers, match, r));
+                }
+            }
+        }
+    }
+    for (const char16_t* text : {u"議事録", u"見積 2016", u"report xls", u"ﾏｽﾀ_2019", u"髙橋さん用 2020"})
+        EXPECT_TRUE(index.TableServes(text, CaseMode::IgnoreCase)) << test::Utf8(text);
+}
+
+// What the scan gives, whatever happened to the table.
+TEST(TableDifferential, TablesThatMustNotBeUsed) {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += "\\\\S\\\x8B\x63\x8E\x96\x98\x5E" + std::to_string(i) + "\\report.xls\r\n";
+    const std::u16string text = u"議事 1234";
+    const Index index(bytes);
+    const Outcome expected = index.Run(text, CaseMode::IgnoreCase, true, 2, true);
+    ASSERT_EQ(expected.listed, 1);
+    index.Build({1, nullptr, 4096, 4});
+    ASSERT_EQ(index.Check(), TableCheck::Valid);
+    ASSERT_TRUE(index.TableServes(text, CaseMode::IgnoreCase));
+    const std::string table = index.dir.Read("K738DIR.txt.tbl");
+    auto expectScan = [&](TableCheck why) {
+        EXPECT_EQ(index.Check(), why);
+        ExpectSame(expected, index.Run(text, CaseMode::IgnoreCase, true, 2, false));
+    };
+    // Every page damaged in turn (a byte of its data or of its checksum):
+    // a page the search reads sends it to the scan.
+    for (std::size_t at = 7; at < table.size(); at += 4096) {
+        SCOPED_TRACE("byte " + std::to_string(at));
+        for (const std::size_t flip : {at, (at / 4096 + 1) * 4096 - 3}) {
+            std::string damaged = table;
+            damaged[flip] = static_cast<char>(damaged[flip] ^ 0x20);
+            index.dir.Write("K738DIR.txt.tbl", damaged);
+            expectScan(TableCheck::Damaged);
+        }
+    }
+    auto expectNotServed = [&](TableCheck why) {
+        expectScan(why);
+        EXPECT_FALSE(index.TableServes(text, CaseMode::IgnoreCase));
+    };
+    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, table.size() - 4096, table.size() - 1}) {
+        SCOPED_TRACE("truncated to " + std::to_string(size));
+        index.dir.Write("K738DIR.txt.tbl", table.substr(0, size));
+        expectNotServed(TableCheck::Damaged);
+    }
+    index.dir.Write("K738DIR.txt.tbl", table + std::string(4096, '\0'));
+    expectNotServed(TableCheck::Damaged);
+    std::filesystem::remove(index.dir.path() / "K738DIR.txt.tbl");
+    expectNotServed(TableCheck::Missing);
+
+    // The index changed after the table was built: a line more, or the
+    // same size with other bytes at its head or its tail, or only a new time.
+    index.dir.Write("K738DIR.txt.tbl", table);
+    const auto indexFile = index.dir.path() / "K738DIR.txt";
+    const auto time = std::filesystem::last_write_time(indexFile);
+    for (const std::string& changed : {bytes + "\\\\S\\\x8B\x63\x8E\x96 1234\r\n", "x" + bytes.substr(1),
+                                       bytes.substr(0, bytes.size() - 3) + "xx\n", bytes}) {
+        index.dir.Write("K738DIR.txt", changed);
+        std::filesystem::last_write_time(indexFile, time + std::chrono::seconds(changed == bytes ? 5 : 0));
+        const Outcome now = index.Run(text, CaseMode::IgnoreCase, true, 2, true);
+        EXPECT_EQ(index.Check(), TableCheck::Stale);
+        EXPECT_FALSE(index.TableServes(text, CaseMode::IgnoreCase));
+        ExpectSame(now, index.Run(text, CaseMode::IgnoreCase, true, 2, false));
+    }
+}
+
+// An empty index, lines longer than a fold takes, a line longer than a
+// segment: the scan's answers, and the table still used beside long lines.
+TEST(TableDifferential, LongAndEmptyIndexes) {
+    const std::string longLine = "a" + std::string(100000, '\x95') + "\\report";
+    const std::string cases[] = {
+        "", "\r\n", "\r", longLine, "x\\report\r\n" + longLine + "\r\ny\\report",
+        std::string(200000, 'z') + "\r\n" + longLine + "\r\n" + std::string(3, 'r') + "report\r\n",
+    };
+    for (const std::string& bytes : cases) {
+        const Index index(bytes);
+        index.Build({2, nullptr, 5000, 2});
+        for (const char16_t* text : {u"report", u"\\REPORT", u"z", u"\u8868", u"a\u8868\u8868 report"}) {
+            SCOPED_TRACE(std::to_string(bytes.size()) + " " + test::Utf8(text));
+            ExpectSame(index.Run(text, CaseMode::IgnoreCase, true, 2, true), index.Run(text, CaseMode::IgnoreCase, true, 2, false));
+        }
+    }
+}
+
+// Another thread cancels: the search ends as stopped, soon, whichever way it runs.
+TEST(TableDifferential, CancelFromAnotherThread) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes += "\\\\S\\report" + std::to_string(i % 97) + ".xls\r\n";
+    const Index index(bytes);
+    index.Build();
+    struct SlowSink : ScanSink {
+        std::atomic<std::int64_t> hits{0};
+        HitStep OnHit(const Hit&) override {
+            if (++hits % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return HitStep::Continue;
+        }
+    };
+    for (const char16_t* text : {u"report1", u"xls", u"\\"}) {
+        for (const bool useTable : {true, false}) {
+            std::atomic<bool> cancel{false};
+            ScanRequest request{index.path, text, CaseMode::IgnoreCase, 4};
+            request.cancel = &cancel;
+            request.useTable = useTable;
+            SlowSink sink;
+            std::thread canceller([&] {
+                while (sink.hits < 100) std::this_thread::yield();
+                cancel = true;
+            });
+            const ScanResult r = SearchIndex(System(), request, sink);
+            canceller.join();
+            EXPECT_EQ(r.end, ScanEnd::Stopped) << test::Utf8(text);
+            // What was in flight may still come, never the rest.
+            EXPECT_LT(sink.hits, 20000) << test::Utf8(text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace k738::engine
