@@ -1,5 +1,7 @@
 #include "engine/Scan.h"
 
+#include "engine/Narrowing.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -482,13 +484,17 @@ ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& req
 }  // namespace detail
 
 ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
-    return detail::SearchIndexReference(text, request, sink, detail::kLongLine);
+    return SearchNarrowed(text, request, sink, [&](const ScanRequest& r, ScanSink& s) {
+        return detail::SearchIndexReference(text, r, s, detail::kLongLine);
+    });
 }
 
 bool FastScanAvailable(const TextServices& text) { return detail::CodePageModel::Build(text) != nullptr; }
 
 ScanResult SearchIndex(const TextServices& text, const ScanRequest& request, ScanSink& sink) {
-    return detail::SearchIndexFast(text, request, sink, detail::kChunkSize);
+    return SearchNarrowed(text, request, sink, [&](const ScanRequest& r, ScanSink& s) {
+        return detail::SearchIndexFast(text, r, s, detail::kChunkSize);
+    });
 }
 
 }  // namespace k738::engine

@@ -4,6 +4,7 @@
 // Memory is bounded by the segments in flight, not by the index.
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -467,6 +468,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         unsigned threads = options.threads ? options.threads : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
         threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, segmentCount)));
 
+        constexpr std::chrono::milliseconds kStopPoll{50};
         // Segments in flight: built by the workers, written here in order.
         std::mutex mutex;
         std::condition_variable doneCv, roomCv;
@@ -479,8 +481,12 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                 std::size_t s;
                 {
                     std::unique_lock lock(mutex);
-                    roomCv.wait(lock, [&] { return ctx.Stopping() || next < written + window; });
-                    if (ctx.Stopping() || next >= segmentCount) return;
+                    // The stop flag is set from outside without a notice: asked again now and then.
+                    while (!ctx.Stopping() && next >= written + window) roomCv.wait_for(lock, kStopPoll);
+                    if (ctx.Stopping() || next >= segmentCount) {
+                        doneCv.notify_all();
+                        return;
+                    }
                     s = next++;
                 }
                 SegmentParts parts;
@@ -516,7 +522,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                 SegmentParts parts;
                 {
                     std::unique_lock lock(mutex);
-                    doneCv.wait(lock, [&] { return ctx.Stopping() || done.count(written) > 0; });
+                    while (!ctx.Stopping() && done.count(written) == 0) doneCv.wait_for(lock, kStopPoll);
                     if (done.count(written) == 0) break;
                     parts = std::move(done[written]);
                     done.erase(written);
