@@ -39,7 +39,7 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 // read afterwards), stderr to a file. SIGPIPE is back to its default in the
 // child, so a program that does not handle it dies of it.
 pid_t Start(const test::TempDir& dir, const std::string& program, const std::vector<std::string>& args,
-            const Environment& env, int outFd) {
+            const Environment& env, int outFd, int inFd = -1) {
     const std::string errFile = (dir.path() / "stderr").string();
     const pid_t child = fork();
     if (child == 0) {
@@ -51,6 +51,7 @@ pid_t Start(const test::TempDir& dir, const std::string& program, const std::vec
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(outFd, 1);
         dup2(err, 2);
+        if (inFd >= 0) dup2(inFd, 0);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -79,6 +80,90 @@ Outcome RunTool(const test::TempDir& dir, const std::string& program, const std:
     outcome.out = test::ReadBytes(outFile);
     outcome.err = test::ReadBytes(dir.path() / "stderr");
     return outcome;
+}
+
+// The same with input on standard input.
+Outcome RunToolWithInput(const test::TempDir& dir, const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input) {
+    const auto inFile = dir.Write("stdin", input);
+    const std::string outFile = (dir.path() / "stdout").string();
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open(inFile.c_str(), O_RDONLY);
+    Outcome outcome;
+    outcome.status = Wait(Start(dir, program, args, {}, out, in));
+    close(out);
+    close(in);
+    outcome.out = test::ReadBytes(outFile);
+    outcome.err = test::ReadBytes(dir.path() / "stderr");
+    return outcome;
+}
+
+// One flat JSON object of strings and whole numbers, as k738-search prints
+// them; nothing when the text is not one.
+std::optional<std::map<std::string, std::string>> ParseFlatJson(std::string_view text) {
+    std::map<std::string, std::string> object;
+    std::size_t at = 0;
+    const auto skip = [&] {
+        while (at < text.size() && text[at] == ' ') ++at;
+    };
+    const auto string = [&]() -> std::optional<std::string> {
+        if (at >= text.size() || text[at] != '"') return std::nullopt;
+        std::string out;
+        for (++at; at < text.size() && text[at] != '"'; ++at) {
+            if (text[at] != '\\') {
+                if (static_cast<unsigned char>(text[at]) < 0x20) return std::nullopt;
+                out += text[at];
+                continue;
+            }
+            if (++at >= text.size()) return std::nullopt;
+            switch (text[at]) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    if (at + 4 >= text.size()) return std::nullopt;
+                    const unsigned code = std::stoul(std::string(text.substr(at + 1, 4)), nullptr, 16);
+                    if (code >= 0x80) return std::nullopt;  // only control characters are escaped
+                    out += static_cast<char>(code);
+                    at += 4;
+                    break;
+                }
+                default: return std::nullopt;
+            }
+        }
+        if (at >= text.size()) return std::nullopt;
+        ++at;
+        return out;
+    };
+    skip();
+    if (at >= text.size() || text[at++] != '{') return std::nullopt;
+    for (;;) {
+        skip();
+        const auto key = string();
+        skip();
+        if (!key || at >= text.size() || text[at++] != ':') return std::nullopt;
+        skip();
+        if (at < text.size() && text[at] == '"') {
+            const auto value = string();
+            if (!value) return std::nullopt;
+            object["s:" + *key] = *value;
+        } else {
+            const std::size_t from = at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+            if (at == from) return std::nullopt;
+            object["n:" + *key] = std::string(text.substr(from, at - from));
+        }
+        skip();
+        if (at < text.size() && text[at] == ',') {
+            ++at;
+            continue;
+        }
+        if (at + 1 == text.size() && text[at] == '}') return object;
+        return std::nullopt;
+    }
 }
 
 // Reads the first line of the program's output, then closes the pipe as
@@ -275,6 +360,54 @@ TEST_F(ToolsTest, ControlCharactersOfALineAreShownNotSent) {
               "\\\\srv\\a\uFFFDb.txt\n\\\\srv\\x\uFFFD[2Jy.txt\n\\\\srv\\t\uFFFDz\uFFFD.txt\n");
     const Outcome raw = RunTool(dir, kSearch, {"--raw", "--index", file.string(), "srv"});
     EXPECT_EQ(raw.out, bytes);
+}
+
+// --json: one object a hit with its line of the index, then the summary;
+// each parses back to the path as stored. -0 ends each hit with NUL; an
+// index can come from standard input; ext: and ! narrow; -i is accepted.
+TEST_F(ToolsTest, OutputForScripts) {
+    const std::vector<std::string> names = {"\\\\S\\営業\\\"引用\".pdf", "\\\\S\\営業\\a\tb.txt",
+                                            "\\\\S\\総務\\memo.txt", "\\\\S\\営業\\old\\c.txt"};
+    std::string bytes;
+    for (const auto& name : names) bytes += Ansi(name) + "\r\n";
+    const std::string file = dir.Write("scripts.txt", bytes).string();
+
+    const Outcome json = RunTool(dir, kSearch, {"--json", "--index", file, "営業"});
+    EXPECT_EQ(json.status, 0);
+    std::vector<std::map<std::string, std::string>> objects;
+    for (std::size_t at = 0, end; (end = json.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const auto object = ParseFlatJson(std::string_view(json.out).substr(at, end - at));
+        ASSERT_TRUE(object) << json.out.substr(at, end - at);
+        objects.push_back(*object);
+    }
+    ASSERT_EQ(objects.size(), 4u);
+    const std::pair<std::size_t, const char*> expected[] = {{0, "1"}, {1, "2"}, {3, "4"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(objects[i]["s:type"], "match");
+        EXPECT_EQ(objects[i]["s:path"], names[expected[i].first]);
+        EXPECT_EQ(objects[i]["n:line"], expected[i].second);
+    }
+    EXPECT_EQ(objects[3]["s:type"], "summary");
+    EXPECT_EQ(objects[3]["n:matches"], "3");
+
+    struct Row {
+        std::vector<std::string> args;
+        bool fromInput;
+        std::string out;
+        int status;
+    };
+    const std::string nul(1, '\0');
+    const Row rows[] = {
+        {{"-0", "--index", file, "ext:txt", "!old"}, false, "\\\\S\\営業\\a\uFFFDb.txt" + nul + "\\\\S\\総務\\memo.txt" + nul, 0},
+        {{"--index", "-", "-i", "MEMO"}, true, "\\\\S\\総務\\memo.txt\n", 0},
+        {{"--index", "-", "-c", "ext:pdf;txt", "!営業"}, true, "1\n", 0},
+        {{"--index", "-", "ext:docx"}, true, "", 1},
+    };
+    for (const Row& r : rows) {
+        const Outcome o = r.fromInput ? RunToolWithInput(dir, kSearch, r.args, bytes) : RunTool(dir, kSearch, r.args);
+        EXPECT_EQ(o.status, r.status) << o.err;
+        EXPECT_EQ(o.out, r.out);
+    }
 }
 
 TEST_F(ToolsTest, HelpGoesToStdoutAndNamesTheDefaultIndex) {

@@ -2,6 +2,10 @@
 //   k738-search [OPTION]... [--] SEARCH TEXT...
 // Exit status: 0 found, 1 nothing found, 2 error (named on stderr).
 #include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +16,7 @@
 #include "core/Folders.h"
 #include "core/Version.h"
 #include "platform/OpenError.h"
+#include "platform/ReadOnlyFile.h"
 #include "index/SearchTable.h"
 #include "platform/SystemPlatform.h"
 #include "text/Utf8.h"
@@ -28,17 +33,105 @@ namespace tools = k738::tools;
 
 constexpr std::string_view kProgram = "k738-search";
 
+// The line number of each hit, found by reading the index a second time
+// beside the scan: the hits come in index order, and the first line after
+// the last hit that holds a hit's bytes is that hit (an equal line between
+// them would have been a hit too). Lines end at CR or CR LF, as the scan reads them.
+class LineNumbers {
+public:
+    explicit LineNumbers(const std::u16string& path) {
+        if (file_.Open(path) != k738::ReadOnlyOpen::Opened) throw std::runtime_error("cannot open the index again");
+    }
+    long long Of(std::string_view raw) {
+        for (;;) {
+            std::string line;
+            if (!NextLine(line)) throw std::runtime_error("the index changed during the search");
+            ++number_;
+            if (line == raw) return number_;
+        }
+    }
+
+private:
+    bool NextLine(std::string& line) {
+        if (at_ >= file_.Size() && begin_ == end_) return false;
+        for (;;) {
+            if (begin_ == end_) {
+                if (at_ >= file_.Size()) return true;  // the last line, without a line end
+                end_ = file_.ReadAt(at_, block_, sizeof block_);
+                begin_ = 0;
+                if (end_ == 0) return !line.empty();
+                at_ += static_cast<long long>(end_);
+            }
+            if (afterCr_) {
+                afterCr_ = false;
+                if (block_[begin_] == '\n') ++begin_;
+                if (begin_ == end_) continue;
+            }
+            const char* start = block_ + begin_;
+            const void* cr = std::memchr(start, '\r', end_ - begin_);
+            if (!cr) {
+                line.append(start, end_ - begin_);
+                begin_ = end_;
+                continue;
+            }
+            const auto n = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+            line.append(start, n);
+            begin_ += n + 1;
+            afterCr_ = true;
+            return true;
+        }
+    }
+
+    k738::ReadOnlyFile file_;
+    char block_[1 << 16];
+    std::size_t begin_ = 0, end_ = 0;
+    long long at_ = 0;
+    long long number_ = 0;
+    bool afterCr_ = false;
+};
+
+enum class Format { Lines, Raw, Json };
+
+// A text as a JSON string: quotes, backslashes and control characters escaped.
+void AppendJsonString(std::string& out, std::u16string_view text) {
+    std::string shown;
+    shown.reserve(text.size() * 3);
+    out += '"';
+    for (const unsigned char c : k738::ToUtf8(text)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
 // Hits to standard output through one large buffer.
 class PrintSink : public k738::engine::ScanSink {
 public:
-    PrintSink(bool countOnly, bool raw) : countOnly_(countOnly), raw_(raw) { buffer_.reserve(kFlushAt + 4096); }
+    PrintSink(bool countOnly, Format format, char end, std::unique_ptr<LineNumbers> numbers)
+        : countOnly_(countOnly), format_(format), end_(end), numbers_(std::move(numbers)) {
+        buffer_.reserve(kFlushAt + 4096);
+    }
 
     k738::engine::HitStep OnHit(const k738::engine::Hit& hit) override {
         if (countOnly_) return k738::engine::HitStep::Continue;
         // A very long line goes out piece by piece, never whole.
-        if (raw_) {
+        if (format_ == Format::Json) {
+            std::string object = "{\"type\":\"match\",\"path\":";
+            AppendJsonString(object, hit.Text());
+            object += ",\"line\":" + std::to_string(numbers_->Of(hit.Raw())) + "}";
+            Put(object);
+            Put(std::string_view(&end_, 1));
+        } else if (format_ == Format::Raw) {
             hit.RawPieces([this](std::string_view piece) { Put(piece); });
-            Put("\r\n");
+            Put(end_ == '\0' ? std::string_view("\0", 1) : std::string_view("\r\n"));
         } else {
             // One hit, one line: control characters are shown, never sent to the terminal.
             hit.TextPieces([this](std::u16string_view piece) {
@@ -46,7 +139,7 @@ public:
                 k738::AppendVisibleHitUtf8(shown, piece);
                 return Put(shown);
             });
-            Put("\n");
+            Put(std::string_view(&end_, 1));
         }
         if (failed_) {
             // The reader of standard output has gone away: the scan stops, quietly.
@@ -79,14 +172,55 @@ private:
     }
 
     static constexpr std::size_t kFlushAt = 1 << 16;
-    bool countOnly_, raw_;
+    bool countOnly_;
+    Format format_;
+    char end_;
+    std::unique_ptr<LineNumbers> numbers_;
     bool failed_ = false;
     bool readerGone_ = false;
     int error_ = 0;
     std::string buffer_;
 };
 
-enum OptionId { kCount, kCaseSensitive, kFuzzy, kRomaji, kThreads, kIndex, kRaw, kReference, kScan, kPrepare, kHelp, kVersion };
+enum OptionId {
+    kCount, kCaseSensitive, kIgnoreCase, kFuzzy, kRomaji, kThreads, kIndex, kRaw, kJson, kNull, kReference, kScan, kPrepare,
+    kHelp, kVersion
+};
+
+// The index read from standard input ("--index -"), kept in a temporary
+// file for the search's positional reads; removed at the end.
+class IndexFromInput {
+public:
+    IndexFromInput() {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error) throw std::runtime_error("no temporary folder for the index from standard input");
+        for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+            path_ = folder / ("k738-search-" + std::to_string(std::random_device{}()) + "-" + std::to_string(attempt) +
+                              ".txt");
+            file_ = std::fopen(path_.string().c_str(), "wbx");
+        }
+        if (!file_) throw std::runtime_error("cannot make a temporary file for the index from standard input");
+        tools::BinaryStandardInput();
+        char block[1 << 16];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, stdin)) > 0;) {
+            if (std::fwrite(block, 1, n, file_) != n) throw std::runtime_error("cannot keep the index from standard input");
+        }
+        const bool readError = std::ferror(stdin) != 0;
+        if (std::fclose(std::exchange(file_, nullptr)) != 0 || readError)
+            throw std::runtime_error("cannot keep the index from standard input");
+    }
+    ~IndexFromInput() {
+        if (file_) std::fclose(file_);
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    std::u16string Path() const { return path_.u16string(); }
+
+private:
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+};
 
 // The local index copy that K738 keeps, by the program's own folder rule.
 std::u16string LocalCopyPath(k738::Platform& platform) {
@@ -107,11 +241,14 @@ void PrintHelp(k738::Platform& platform) {
         "(an AND search, as in the program's search box), in UTF-8, one a line;\n"
         "a control character of a line (a line end, an escape) is shown as U+FFFD.\n"
         "Letter case is ignored unless -s is given. A word that begins with '-'\n"
-        "goes after '--'.\n"
+        "goes after '--'. The word ext:xlsx (or ext:xlsx;docx) keeps the lines whose\n"
+        "name ends so; a word that begins with '!' drops the lines that contain the\n"
+        "rest of it.\n"
         "\n"
         "Options:\n"
         "  -c, --count           print only the number of matching lines\n"
         "  -s, --case-sensitive  letter case counts\n"
+        "  -i, --ignore-case     letter case does not count (the default)\n"
         "      --fuzzy           forgiving match: full- and half-width, hiragana and\n"
         "                        katakana, small and large kana, old and new kanji\n"
         "                        forms meet; prolonged sound marks and dashes are\n"
@@ -119,9 +256,14 @@ void PrintHelp(k738::Platform& platform) {
         "      --romaji          words of Latin letters also match the kana and the\n"
         "                        words they read as (mitsumori: 見積); implies --fuzzy\n"
         "  -j, --threads N       scan with N threads (0, the default: one per processor)\n"
-        "      --index FILE      search FILE instead of the default index\n"
+        "      --index FILE      search FILE instead of the default index ('-': read\n"
+        "                        the index from standard input)\n"
         "      --raw             print the lines as stored: CP932, CR LF, control\n"
         "                        characters unchanged (for files, not a terminal)\n"
+        "      --json            print one JSON object a hit, {\"type\":\"match\",\n"
+        "                        \"path\":...,\"line\":N} (N: its line of the index),\n"
+        "                        then {\"type\":\"summary\",\"matches\":N}\n"
+        "  -0, --null            end each hit with a NUL byte instead of a line end\n"
         "      --reference       use the simple line-by-line scanner (for comparisons)\n"
         "      --scan            scan the whole index, even where its search table\n"
         "                        could answer\n"
@@ -159,16 +301,20 @@ int main(int argc, char** argv) {
 #endif
         };
         k738::engine::ScanRequest request;
-        bool countOnly = false, raw = false, haveIndex = false, reference = false, romaji = false, prepare = false;
+        bool countOnly = false, raw = false, json = false, nullEnd = false, haveIndex = false, reference = false,
+             romaji = false, prepare = false;
         std::u16string searchText;
         bool firstWord = true;
         tools::ArgumentReader reader({{kCount, 'c', "count", false},
                                       {kCaseSensitive, 's', "case-sensitive", false},
+                                      {kIgnoreCase, 'i', "ignore-case", false},
                                       {kFuzzy, 0, "fuzzy", false},
                                       {kRomaji, 0, "romaji", false},
                                       {kThreads, 'j', "threads", true},
                                       {kIndex, 0, "index", true},
                                       {kRaw, 0, "raw", false},
+                                      {kJson, 0, "json", false},
+                                      {kNull, '0', "null", false},
                                       {kReference, 0, "reference", false},
                                       {kScan, 0, "scan", false},
                                       {kPrepare, 0, "prepare", false},
@@ -187,6 +333,7 @@ int main(int argc, char** argv) {
             switch (arg->id) {
             case kCount: countOnly = true; break;
             case kCaseSensitive: request.caseMode = k738::engine::CaseMode::Sensitive; break;
+            case kIgnoreCase: request.caseMode = k738::engine::CaseMode::IgnoreCase; break;
             case kFuzzy: request.match = k738::engine::MatchMode::Forgiving; break;
             case kRomaji: romaji = true; break;
             case kThreads: {
@@ -203,6 +350,8 @@ int main(int argc, char** argv) {
                 haveIndex = true;
                 break;
             case kRaw: raw = true; break;
+            case kJson: json = true; break;
+            case kNull: nullEnd = true; break;
             case kReference: reference = true; break;
             case kScan: request.useTable = false; break;
             case kPrepare: prepare = true; break;
@@ -218,7 +367,13 @@ int main(int argc, char** argv) {
             std::printf("k738-search %s\n", k738::kProgramVersion);
             return 0;
         }
+        if (raw && json) return tools::UsageError(kProgram, "--raw and --json cannot go together");
         if (!haveIndex) request.indexPath = DefaultIndexPath(*platform);
+        std::unique_ptr<IndexFromInput> fromInput;
+        if (haveIndex && request.indexPath == u"-") {
+            fromInput = std::make_unique<IndexFromInput>();
+            request.indexPath = fromInput->Path();
+        }
         if (prepare) {
             if (!firstWord) return tools::UsageError(kProgram, "--prepare takes no search text");
             if (const std::string reason = k738::ReadOpenError(request.indexPath); !reason.empty()) {
@@ -256,7 +411,9 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-        PrintSink sink(countOnly, raw);
+        const Format format = json ? Format::Json : raw ? Format::Raw : Format::Lines;
+        PrintSink sink(countOnly, format, nullEnd ? '\0' : '\n',
+                       json && !countOnly ? std::make_unique<LineNumbers>(request.indexPath) : nullptr);
         k738::engine::ScanResult result = reference ? k738::engine::SearchIndexReference(*platform, request, sink)
                                                       : k738::engine::SearchIndex(*platform, request, sink);
         if (sink.readerGone()) return 0;
@@ -267,9 +424,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         bool written = sink.Flush();
-        if (written && countOnly) {
+        if (written && (countOnly || json)) {
             int error = 0;
-            written = tools::WriteAll(stdout, std::to_string(result.hitCount) + "\n", error);
+            const std::string count = std::to_string(result.hitCount);
+            written = tools::WriteAll(
+                stdout, json ? "{\"type\":\"summary\",\"matches\":" + count + "}" + (nullEnd ? '\0' : '\n') : count + "\n",
+                error);
             if (!written && tools::ReaderGone(error)) return 0;
             if (!written) {
                 tools::Complain(kProgram, std::string("standard output: ") + std::strerror(error));

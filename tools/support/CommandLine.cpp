@@ -128,6 +128,12 @@ void BinaryStandardOutput() {
 #endif
 }
 
+void BinaryStandardInput() {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+}
+
 bool WriteAll(std::FILE* out, std::string_view bytes, int& error) {
     errno = 0;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {

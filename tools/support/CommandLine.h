@@ -65,6 +65,8 @@ bool ReaderGone(int error);
 
 // Standard output takes bytes as they are (no CR added before LF on Windows).
 void BinaryStandardOutput();
+// The same for standard input.
+void BinaryStandardInput();
 
 // Writes everything; false on failure with the failure's errno in error.
 bool WriteAll(std::FILE* out, std::string_view bytes, int& error);
