@@ -6,6 +6,7 @@
 #include "app/Wiring.h"
 #include "core/AppState.h"
 #include "index/SearchTable.h"
+#include "search/LiveSearch.h"
 #include "platform/SystemPlatform.h"
 
 namespace k738 {
@@ -17,6 +18,8 @@ int RunProgram(FrontEnd& frontEnd) {
     // Stopped and joined before the state and the platform go.
     SearchTableKeeper tables(*platform);
     state.SearchTables = &tables;
+    LiveSearch live(ctx);
+    state.Live = &live;
     frontEnd.windows.SetHandlers(MakeWindowHandlers(ctx));
 
     Main(ctx);

@@ -11,6 +11,7 @@
 #include "index/Form3Logic.h"
 #include "index/Sync.h"
 #include "search/FormEmLogic.h"
+#include "search/LiveSearch.h"
 #include "search/SearchCommands.h"
 #include "windows/Form1Logic.h"
 #include "windows/FormHelpLogic.h"
@@ -24,6 +25,7 @@ WindowHandlers MakeWindowHandlers(Context& ctx) {
     h.form1.activate = [c] { Form1_Activate(*c); };
     h.form1.timer1 = [c] { Form1_Timer1(*c); };
     h.form1.combo1KeyDown = [c](int key) { Combo1_KeyDown(*c, key); };
+    h.form1.combo1Change = [c] { Combo1_Change(*c); };
     h.form1.list1Click = [c](const std::u16string& item) { List1_Click(*c, item); };
     h.form1.list1Command = [c](const std::u16string& item, List1Command command) {
         List1_Command(*c, item, command);
@@ -50,6 +52,7 @@ WindowHandlers MakeWindowHandlers(Context& ctx) {
     click[Control::Check1] = [c] { Check1_Click(*c); };
     click[Control::Check3] = [c] { Check3_Click(*c); };
     click[Control::Check_aimai] = [c] { Check_aimai_Click(*c); };
+    click[Control::Check_live] = [c] { Check_live_Click(*c); };
     click[Control::Check_romaji] = [c] {
         Check_romaji_Click(*c);
         PrepareRomajiDictionary(*c);

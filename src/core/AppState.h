@@ -12,6 +12,7 @@
 namespace k738 {
 
 class SearchTableKeeper;
+class LiveSearch;
 
 constexpr int kHistorySlots = 1001;  // indices 0 to 1000
 
@@ -37,6 +38,7 @@ struct AppState {
     bool SingleHitOpen = false;
     bool ForgivingSearch = true;  // あいまい検索: a new user's searches are forgiving
     bool RomajiInput = false;     // ローマ字: keywords of Latin letters read as kana and words too
+    bool SearchAsYouType = false; // 入力中に検索: the list follows the search box
 
     std::vector<std::u16string> Keywords;
 
@@ -60,6 +62,8 @@ struct AppState {
     // Keeps the search tables beside the index files (index/SearchTable.h);
     // the program makes one, most tests none.
     SearchTableKeeper* SearchTables = nullptr;
+    // The search as you type (search/LiveSearch.h); the program makes one.
+    LiveSearch* Live = nullptr;
 };
 
 }  // namespace k738

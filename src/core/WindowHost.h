@@ -1,6 +1,7 @@
 // Showing, hiding and unloading the program's windows.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace k738 {
@@ -29,6 +30,12 @@ public:
     virtual void ProcessEventsExceptInput() = 0;
     // Ends the program at once: no window is asked to close.
     virtual void EndProgram() = 0;
+    // Runs task on the window thread once ms have passed; starting the timer
+    // of a key again restarts it, and only its last task runs.
+    virtual void StartTimer(int key, int ms, std::function<void()> task) = 0;
+    virtual void StopTimer(int key) = 0;
+    // Runs task on the window thread soon; may be called from any thread.
+    virtual void PostToWindowThread(std::function<void()> task) = 0;
 };
 
 }  // namespace k738

@@ -245,6 +245,12 @@ void Form1Window::Connect() {
     }
     combo1_->installEventFilter(this);
     if (combo1_->lineEdit()) combo1_->lineEdit()->installEventFilter(this);
+    // What the user changes (typing, pasting, a choice from the list), not the program.
+    const auto changed = [this] {
+        if (handlers_.combo1Change) handlers_.combo1Change();
+    };
+    if (combo1_->lineEdit()) connect(combo1_->lineEdit(), &QLineEdit::textEdited, this, changed);
+    connect(combo1_, &QComboBox::textActivated, this, changed);
     const auto list1Click = [this](QListWidgetItem* item) {
         if (item && handlers_.list1Click) handlers_.list1Click(U(item->text()));
     };

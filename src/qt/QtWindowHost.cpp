@@ -131,6 +131,25 @@ void QtWindows::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 void QtWindows::ProcessEventsExceptInput() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+void QtWindows::StartTimer(int key, int ms, std::function<void()> task) {
+    QTimer*& timer = timers_[key];
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+    }
+    timer->disconnect();
+    connect(timer, &QTimer::timeout, this, std::move(task));
+    timer->start(ms);
+}
+
+void QtWindows::StopTimer(int key) {
+    if (const auto it = timers_.find(key); it != timers_.end()) it->second->stop();
+}
+
+void QtWindows::PostToWindowThread(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
 void QtWindows::EndProgram() {
     if (endProgram) endProgram();
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <functional>
+#include <map>
 
 #include "qt/Form1Window.h"
 #include "qt/Form3Window.h"
@@ -46,6 +48,9 @@ public:
     void ProcessPendingEvents() override;
     void ProcessEventsExceptInput() override;
     void EndProgram() override;
+    void StartTimer(int key, int ms, std::function<void()> task) override;
+    void StopTimer(int key) override;
+    void PostToWindowThread(std::function<void()> task) override;
 
     QWidget* Widget(WindowId window) const;
     Form1Window* form1() const { return form1_; }
@@ -60,6 +65,7 @@ private:
     QPointer<Form3Window> form3_;
     QPointer<FormEmWindow> formEm_;
     QPointer<FormHelpWindow> formHelp_;
+    std::map<int, QTimer*> timers_;
 };
 
 struct QtWindowsHolder {

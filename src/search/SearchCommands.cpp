@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "history/History.h"
 #include "search/FormEmLogic.h"
+#include "search/LiveSearch.h"
 #include "search/SearchSinks.h"
 #include "engine/Scan.h"
 #include "text/Decimal.h"
@@ -113,6 +114,7 @@ void PrepareRomajiDictionary(Context& ctx) {
 
 void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
     AppState& state = ctx.state;
+    if (state.Live) state.Live->Cancel();  // what it finds must not replace this search's hits
     state.SearchHit = false;
     MainView* view = nullptr;
     try {

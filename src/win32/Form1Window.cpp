@@ -93,6 +93,11 @@ void Form1Window::OnCommand(const ControlWindow& c, int notification) {
         case ControlKind::Check:
             if (notification == BN_CLICKED) Fire(id);
             break;
+        case ControlKind::Combo:
+            // What the user changes (typing, pasting, a choice from the list), not the program.
+            if ((notification == CBN_EDITCHANGE || notification == CBN_SELCHANGE) && handlers_.combo1Change)
+                handlers_.combo1Change();
+            break;
         case ControlKind::Option: {
             if (notification != BN_CLICKED) break;
             // Fires once when the button becomes the selected one of its group.

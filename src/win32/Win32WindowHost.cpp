@@ -14,6 +14,8 @@ namespace {
 constexpr wchar_t kHostClass[] = L"K738Host";
 constexpr UINT kAfterEvent = WM_APP + 1;
 constexpr UINT_PTR kBoxWaitTimer = 1;
+constexpr UINT kPosted = WM_APP + 2;
+constexpr UINT_PTR kFirstKeyTimer = 100;  // the timers of StartTimer: this plus the key
 constexpr UINT kBoxWaitMs = 100;
 constexpr int kMaxMessagesPerRound = 10000;
 constexpr WindowId kAllWindows[] = {WindowId::Form1, WindowId::Form3, WindowId::Form_em, WindowId::Form_help};
@@ -182,6 +184,24 @@ LRESULT Win32Windows::HostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         for (auto& task : tasks) task();
         return 0;
     }
+    if (message == kPosted) {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(postedMutex_);
+            tasks.swap(posted_);
+        }
+        for (auto& task : tasks) task();
+        return 0;
+    }
+    if (message == WM_TIMER && wParam >= kFirstKeyTimer) {
+        KillTimer(hostWindow_, wParam);
+        const auto it = timers_.find(static_cast<int>(wParam - kFirstKeyTimer));
+        if (it == timers_.end()) return 0;
+        auto task = std::move(it->second);
+        timers_.erase(it);
+        if (task) task();
+        return 0;
+    }
     if (message == WM_TIMER && wParam == kBoxWaitTimer) {
         if (AMessageBoxIsOpen()) return 0;  // asked again at the next tick
         KillTimer(hostWindow_, kBoxWaitTimer);
@@ -214,6 +234,24 @@ void Win32Windows::ProcessEventsExceptInput() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+void Win32Windows::StartTimer(int key, int ms, std::function<void()> task) {
+    timers_[key] = std::move(task);
+    SetTimer(hostWindow_, kFirstKeyTimer + static_cast<UINT_PTR>(key), static_cast<UINT>(ms), nullptr);
+}
+
+void Win32Windows::StopTimer(int key) {
+    KillTimer(hostWindow_, kFirstKeyTimer + static_cast<UINT_PTR>(key));
+    timers_.erase(key);
+}
+
+void Win32Windows::PostToWindowThread(std::function<void()> task) {
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(task));
+    }
+    PostMessageW(hostWindow_, kPosted, 0, 0);
 }
 
 void Win32Windows::EndProgram() {

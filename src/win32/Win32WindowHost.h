@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,9 @@ public:
     void ProcessPendingEvents() override;
     void ProcessEventsExceptInput() override;
     void EndProgram() override;
+    void StartTimer(int key, int ms, std::function<void()> task) override;
+    void StopTimer(int key) override;
+    void PostToWindowThread(std::function<void()> task) override;
 
     TopWindow* Window(WindowId window) const;
     Form1Window* form1() const { return form1_.get(); }
@@ -60,6 +65,9 @@ private:
     std::vector<std::function<void()>> afterEvent_, afterBoxes_;
     HWND hostWindow_ = nullptr;
     bool afterEventPosted_ = false;
+    std::map<int, std::function<void()>> timers_;
+    std::mutex postedMutex_;
+    std::vector<std::function<void()>> posted_;
 };
 
 struct Win32WindowsHolder {

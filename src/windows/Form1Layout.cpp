@@ -53,6 +53,8 @@ std::span<const ControlLayout> Controls() {
               kBold9, kDefault, true),
         Entry(C::Check_romaji, "Check_romaji", K::Check, u"ローマ字", {4080, 1680, 1815, 255},
               u"ローマ字で入力した語を、その読みのかなや漢字の語でも検索します（mitsumori → 見積）。"),
+        Entry(C::Check_live, "Check_live", K::Check, u"入力中に検索", {4080, 1920, 1815, 255},
+              u"入力するたびに、最初の1000件までをすぐに表示します（履歴には残りません）。Enterで通常の検索を行います。"),
         Entry(C::L1, "L1", K::Label, u"", {6000, 1440, 3615, 255}, u"TorvaServerの検索マスターファイルの作成日時",
               kFixedBold9),
         Entry(C::L2, "L2", K::Label, u"", {6000, 1680, 3615, 255}, u"このパソコンにある検索マスターファイルの作成日時",

@@ -34,6 +34,7 @@ void Form1_Activate(Context& ctx) {
     IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check3, s.SingleHitOpen); });
     IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check_aimai, s.ForgivingSearch); });
     IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check_romaji, s.RomajiInput); });
+    IgnoreErrors([&] { ctx.MainWindow().SetChecked(Control::Check_live, s.SearchAsYouType); });
     IgnoreErrors([&] { PrepareRomajiDictionary(ctx); });
     IgnoreErrors([&] { ctx.MainWindow().FocusSearchText(); });
     IgnoreErrors([&] { db_inicopy(ctx); });

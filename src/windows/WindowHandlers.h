@@ -20,6 +20,7 @@ struct Form1Handlers {
     // option buttons when they become selected.
     std::map<Control, std::function<void()>> click;
     std::function<void(int keyCode)> combo1KeyDown;
+    std::function<void()> combo1Change;  // the edit text changed (typed, pasted, chosen from the list)
     std::function<void(const std::u16string& item)> list1Click;
     // An entry of List1's context menu chosen for the item under it.
     std::function<void(const std::u16string& item, List1Command command)> list1Command;

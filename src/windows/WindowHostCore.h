@@ -51,6 +51,11 @@ public:
     virtual void ProcessEventsExceptInput() = 0;
     // Ends the process at once.
     virtual void EndProgram() = 0;
+    // A one-shot timer per key (a restart replaces it), and tasks posted from
+    // any thread, both run on the window thread.
+    virtual void StartTimer(int key, int ms, std::function<void()> task) = 0;
+    virtual void StopTimer(int key) = 0;
+    virtual void PostToWindowThread(std::function<void()> task) = 0;
 };
 
 class WindowHostCore : public WindowHost {
@@ -73,6 +78,11 @@ public:
     void ProcessPendingEvents() override { toolkit_.ProcessPendingEvents(); }
     void ProcessEventsExceptInput() override { toolkit_.ProcessEventsExceptInput(); }
     void EndProgram() override { toolkit_.EndProgram(); }
+    void StartTimer(int key, int ms, std::function<void()> task) override {
+        toolkit_.StartTimer(key, ms, std::move(task));
+    }
+    void StopTimer(int key) override { toolkit_.StopTimer(key); }
+    void PostToWindowThread(std::function<void()> task) override { toolkit_.PostToWindowThread(std::move(task)); }
 
     bool AnyLoaded() const;
 

@@ -22,14 +22,14 @@ protected:
     }
 };
 
-TEST_F(SettingsTest, WritesSixLinesInTheAnsiCodePage) {
+TEST_F(SettingsTest, WritesSevenLinesInTheAnsiCodePage) {
     app.state.TopMost = true;
     app.state.LastSearchText = u"見積 2024";
     app.state.SingleHitOpen = true;
     app.state.RomajiInput = true;
     ASSERT_TRUE(SaveSettings(app.ctx));
     EXPECT_EQ(app.dir.Read("K738.ini"),
-              "True\r\nFalse\r\n" + app.platform.ToAnsi(u"見積 2024") + "\r\nTrue\r\nTrue\r\nTrue\r\n");
+              "True\r\nFalse\r\n" + app.platform.ToAnsi(u"見積 2024") + "\r\nTrue\r\nTrue\r\nTrue\r\nFalse\r\n");
 }
 
 // Lines 5 and 6: あいまい検索 and ローマ字. A file of four lines (an older
@@ -37,9 +37,11 @@ TEST_F(SettingsTest, WritesSixLinesInTheAnsiCodePage) {
 TEST_F(SettingsTest, ForgivingAndRomajiLines) {
     struct Case {
         std::u16string file;
-        bool forgiving, romaji;
+        bool forgiving, romaji, live = false;
     };
     const Case cases[] = {
+        {u"True\r\nTrue\r\nabc\r\nTrue\r\nFalse\r\nTrue\r\nTrue\r\n", false, true, true},
+        {u"True\r\nTrue\r\nabc\r\nTrue\r\nTrue\r\nFalse\r\nFalse\r\n", true, false, false},
         {u"True\r\nTrue\r\nabc\r\nTrue\r\n", true, false},
         {u"True\r\nTrue\r\nabc\r\nTrue\r\nFalse\r\nTrue\r\n", false, true},
         {u"True\r\nTrue\r\nabc\r\nTrue\r\nFalse\r\n", false, false},
@@ -54,16 +56,17 @@ TEST_F(SettingsTest, ForgivingAndRomajiLines) {
         LoadSettings(ctx);
         EXPECT_EQ(loaded.ForgivingSearch, c.forgiving);
         EXPECT_EQ(loaded.RomajiInput, c.romaji);
+        EXPECT_EQ(loaded.SearchAsYouType, c.live);
         EXPECT_TRUE(loaded.TopMost && loaded.AutoUpdate && loaded.SingleHitOpen);
         EXPECT_EQ(loaded.LastSearchText, u"abc");
     }
-    // The first four lines of a file of six are those of the four-line file.
+    // The first four lines of a longer file are those of the four-line file.
     app.state.ForgivingSearch = false;
     app.state.RomajiInput = true;
     app.state.LastSearchText = u"x,y";
     ASSERT_TRUE(SaveSettings(app.ctx));
     const std::string six = app.dir.Read("K738.ini");
-    EXPECT_EQ(six.substr(0, six.size() - std::string("False\r\nTrue\r\n").size()),
+    EXPECT_EQ(six.substr(0, six.size() - std::string("False\r\nTrue\r\nFalse\r\n").size()),
               "False\r\nFalse\r\nx,y\r\nFalse\r\n");
 }
 
@@ -176,7 +179,7 @@ TEST_F(SettingsTest, CheckBoxesStoreTheirFlagAndOnlyCheck1ReportsAFailure) {
     Check3_Click(app.ctx);
     EXPECT_TRUE(app.state.AutoUpdate);
     EXPECT_TRUE(app.state.SingleHitOpen);
-    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\nTrue\r\nFalse\r\n");
+    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\nTrue\r\nFalse\r\nFalse\r\n");
     EXPECT_TRUE(app.dialogs.shown.empty());
 
     FailSettingsWrites();
@@ -191,7 +194,7 @@ TEST_F(SettingsTest, CheckBoxesStoreTheirFlagAndOnlyCheck1ReportsAFailure) {
     EXPECT_EQ(app.dialogs.shown[0].text, u"エラー！設定ファイル書込が出来ません。");
     EXPECT_EQ(app.dialogs.shown[0].buttons, Buttons::OK);
     EXPECT_EQ(app.dialogs.shown[0].icon, Icon::None);
-    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\nTrue\r\nFalse\r\n");
+    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\nTrue\r\nFalse\r\nFalse\r\n");
 }
 
 // The window starts with both boxes ticked; the first activation sets them
@@ -215,7 +218,7 @@ TEST_F(SettingsTest, FirstActivationCreatesTheFile) {
         view.SetChecked(Control::Check3, fresh.state.SingleHitOpen);
 
         if (writable) {
-            EXPECT_EQ(fresh.dir.Read("K738.ini"), "False\r\nFalse\r\n\r\nFalse\r\nTrue\r\nFalse\r\n");
+            EXPECT_EQ(fresh.dir.Read("K738.ini"), "False\r\nFalse\r\n\r\nFalse\r\nTrue\r\nFalse\r\nFalse\r\n");
             EXPECT_TRUE(fresh.dialogs.shown.empty());
         } else {
             EXPECT_FALSE(std::filesystem::exists(fresh.dir.path() / "K738.ini"));

@@ -238,6 +238,29 @@ void FakeToolkit::DestroyLater(WindowId window) {
     if (active == window) active.reset();
 }
 
+bool FakeToolkit::FireTimer(int key) {
+    const auto it = timers.find(key);
+    if (it == timers.end()) return false;
+    auto task = std::move(it->second.second);
+    timers.erase(it);
+    if (task) task();
+    return true;
+}
+
+void FakeToolkit::PostToWindowThread(std::function<void()> task) {
+    std::lock_guard lock(postedMutex);
+    posted.push_back(std::move(task));
+}
+
+void FakeToolkit::RunPosted() {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(postedMutex);
+        tasks.swap(posted);
+    }
+    for (auto& task : tasks) task();
+}
+
 void FakeToolkit::FinishEvent() {
     auto tasks = std::exchange(afterThisEvent, {});
     for (auto& task : tasks) task();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <set>
@@ -220,6 +221,16 @@ public:
         if (onEventsExceptInput) onEventsExceptInput();
     }
     void EndProgram() override { ended = true; }
+    std::map<int, std::pair<int, std::function<void()>>> timers;  // key: (ms, task)
+    void StartTimer(int key, int ms, std::function<void()> task) override { timers[key] = {ms, std::move(task)}; }
+    void StopTimer(int key) override { timers.erase(key); }
+    // Runs the timer of key as if its time had come; false when none runs.
+    bool FireTimer(int key);
+    std::mutex postedMutex;
+    std::vector<std::function<void()>> posted;
+    void PostToWindowThread(std::function<void()> task) override;
+    // Runs the tasks posted so far, as the window thread would.
+    void RunPosted();
     // Ends the current event: runs what waits for its end.
     void FinishEvent();
 };

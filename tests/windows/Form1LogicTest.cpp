@@ -75,7 +75,7 @@ TEST(Form1Activate, ForgivingAndRomajiBoxesFollowAndStoreTheirSettings) {
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; (end = ini.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(ini.substr(at, end - at));
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[4], "True");
     EXPECT_EQ(lines[5], "False");
 }

@@ -1,0 +1,54 @@
+// Results as you type (入力中に検索): while the box is ticked, the list
+// follows the search box about 100 ms after the last key. The search runs on
+// a worker and shows the first 1000 hits without the 1000-hit question; it
+// writes no history, no result file, no clipboard and no LastSearchText. A
+// newer text cancels the search under way; Enter still runs the full search.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Context.h"
+
+namespace k738 {
+
+class LiveSearch {
+public:
+    static constexpr int kDelayMs = 100;
+    static constexpr int kTimerKey = 1;
+    static constexpr std::size_t kMaxRows = 1000;
+
+    explicit LiveSearch(Context& ctx) : ctx_(ctx) {}
+    ~LiveSearch();  // cancels the search under way and waits for it
+    LiveSearch(const LiveSearch&) = delete;
+    LiveSearch& operator=(const LiveSearch&) = delete;
+
+    // The search box's text changed (a key, a paste, the history drop-down).
+    void TextChanged();
+    // Cancels the wait and the search under way (a full search starts, the box is unticked).
+    void Cancel();
+
+private:
+    struct Rows {
+        std::vector<std::u16string> rows;
+        bool complete = true;  // every hit is among the rows
+        bool failed = false;
+    };
+    void Start();
+    void Show(std::uint64_t generation, const std::shared_ptr<Rows>& found);
+    void Join();
+
+    Context& ctx_;
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    std::thread worker_;
+};
+
+void Check_live_Click(Context& ctx);  // "入力中に検索" check box: results as you type
+void Combo1_Change(Context& ctx);     // the search box's text changed
+
+}  // namespace k738
