@@ -1,0 +1,77 @@
+// Results as you type: the list follows the box after the wait, the first
+// 1000 hits without a question, nothing remembered; a newer text or a full
+// search cancels what an older one found.
+#include "search/LiveSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "SearchCommandsSupport.h"
+#include "search/SearchCommands.h"
+
+namespace k738::test {
+namespace {
+
+struct LiveApp : SearchApp {
+    LiveSearch live{ctx};
+    LiveApp() {
+        state.Live = &live;
+        state.SearchAsYouType = true;
+        std::vector<std::u16string> lines;
+        for (int i = 0; i < 1500; ++i) lines.push_back(u"\\\\FS01\\共有\\資料" + U16(std::to_string(i)) + u".txt");
+        lines.push_back(u"\\\\FS01\\営業\\見積書.xlsx");
+        WriteIndex(lines);
+    }
+    ~LiveApp() { state.Live = nullptr; }
+    // Types text as the user would, lets the wait end and the worker finish.
+    void TypeAndWait(const std::u16string& text) {
+        Type(text);
+        Combo1_Change(ctx);
+        ASSERT_EQ(windows.primitives().timers.at(LiveSearch::kTimerKey).first, LiveSearch::kDelayMs);
+        windows.primitives().FireTimer(LiveSearch::kTimerKey);
+        for (int i = 0; i < 500 && windows.primitives().posted.empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        windows.primitives().RunPosted();
+    }
+};
+
+TEST(LiveSearchTest, TheListFollowsTheBoxAndNothingIsRemembered) {
+    LiveApp app;
+    app.TypeAndWait(u"見積");
+    EXPECT_EQ(app.windows.view.listItems, std::vector<std::u16string>{u"\\\\FS01\\営業\\見積書.xlsx"});
+    EXPECT_EQ(app.Label(), u"検索結果： 1件");
+    app.TypeAndWait(u"資料");
+    EXPECT_EQ(app.windows.view.listItems.size(), LiveSearch::kMaxRows);
+    EXPECT_EQ(app.Label(), u"検索結果： 1000件以上");
+    EXPECT_TRUE(app.dialogs.shown.empty());  // no 1000-hit question
+    EXPECT_EQ(app.state.LastSearchText, u"");
+    EXPECT_EQ(app.state.HistoryLast, app.state.HistoryFirst);
+    EXPECT_TRUE(app.platform.clipboard.empty());
+    EXPECT_FALSE(std::filesystem::exists(app.dir.path() / "K738file" / "K738DIR_tmp.txt"));
+}
+
+TEST(LiveSearchTest, OffOrOverriddenItShowsNothing) {
+    LiveApp app;
+    app.state.SearchAsYouType = false;
+    app.Type(u"見積");
+    Combo1_Change(app.ctx);
+    EXPECT_TRUE(app.windows.primitives().timers.empty());
+
+    // A full search after a live one: what the live one found comes too late.
+    app.state.SearchAsYouType = true;
+    app.Type(u"資料");
+    Combo1_Change(app.ctx);
+    app.windows.primitives().FireTimer(LiveSearch::kTimerKey);
+    app.Type(u"見積");
+    RunSearch(app.ctx);
+    for (int i = 0; i < 500 && app.windows.primitives().posted.empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    app.windows.primitives().RunPosted();
+    EXPECT_EQ(app.windows.view.listItems, std::vector<std::u16string>{u"\\\\FS01\\営業\\見積書.xlsx"});
+}
+
+}  // namespace
+}  // namespace k738::test
