@@ -15,27 +15,6 @@ namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kAddPendingHits = WM_APP + 2;
-constexpr UINT_PTR kSubclassId = 1;
-
-LRESULT CALLBACK ComboEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    return reinterpret_cast<Form1Window*>(data)->ComboEditMessage(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    return reinterpret_cast<Form1Window*>(data)->ListMessage(hwnd, message, wParam, lParam);
-}
-
-bool IsEnterKey(UINT message, WPARAM wParam) {
-    return (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam == VK_RETURN;
-}
-
-// Asked by the dialog navigation: the control takes Enter itself.
-LRESULT WantsEnter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
-    const auto* msg = reinterpret_cast<const MSG*>(lParam);
-    if (msg && IsEnterKey(msg->message, msg->wParam)) code |= DLGC_WANTALLKEYS;
-    return code;
-}
 
 COLORREF Colour(Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
@@ -53,24 +32,20 @@ Form1Window::~Form1Window() {
 
 void Form1Window::ControlCreated(ControlWindow& control) {
     const Control id = Form1ControlOf(*control.layout);
-    switch (control.layout->kind) {
-        case ControlKind::Combo: {
-            static_cast<ControlWindow&>(combo1_) = control;
-            COMBOBOXINFO info{};
-            info.cbSize = sizeof info;
-            if (GetComboBoxInfo(control.hwnd, &info)) combo1_.edit = info.hwndItem;
-            if (combo1_.edit) SetWindowSubclass(combo1_.edit, ComboEditProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-            break;
-        }
-        case ControlKind::List:
-            static_cast<ControlWindow&>(list1_) = control;
-            SetWindowSubclass(control.hwnd, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-            break;
-        case ControlKind::Option:
-            optionState_[id] = control.layout->checked;
-            break;
-        default:
-            break;
+    if (auto* button = dynamic_cast<Button*>(&control)) button->onClick = [this, id] { Fire(id); };
+    if (auto* option = dynamic_cast<OptionButton*>(&control)) {
+        option->group->onSelect = [this](OptionButton& selected) { Fire(Form1ControlOf(*selected.layout)); };
+    }
+    if (auto* combo = dynamic_cast<ComboBox*>(&control)) {
+        combo1_ = combo;
+        combo->onEnter = [this] {
+            if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(kEnterKeyCode);
+        };
+    }
+    if (auto* list = dynamic_cast<ListBox*>(&control)) {
+        list1_ = list;
+        list->onActivate = [this](int index) { List1Act(index); };
+        list->onMenu = [this](int index, POINT at) { List1Menu(index, at); };
     }
 }
 
@@ -82,29 +57,6 @@ const ControlWindow& Form1Window::control(Control id) const {
 void Form1Window::Fire(Control id) {
     const auto it = handlers_.click.find(id);
     if (it != handlers_.click.end() && it->second) it->second();
-}
-
-void Form1Window::OnCommand(const ControlWindow& c, int notification) {
-    const Control id = Form1ControlOf(*c.layout);
-    switch (c.layout->kind) {
-        case ControlKind::Button:
-        case ControlKind::GraphicButton:
-        case ControlKind::Check:
-            if (notification == BN_CLICKED) Fire(id);
-            break;
-        case ControlKind::Option: {
-            if (notification != BN_CLICKED) break;
-            // Fires once when the button becomes the selected one of its group.
-            const bool on = SendMessageW(c.hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-            if (!on) break;
-            const bool was = optionState_[id];
-            for (auto& [option, state] : optionState_) state = option == id;
-            if (!was) Fire(id);
-            break;
-        }
-        default:
-            break;
-    }
 }
 
 LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -129,82 +81,15 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return TopWindow::OnMessage(message, wParam, lParam);
 }
 
-LRESULT Form1Window::ComboEditMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_GETDLGCODE) return WantsEnter(edit, message, wParam, lParam);
-    if (IsEnterKey(message, wParam)) {
-        // Enter with any modifiers: nothing is inserted into the list.
-        SendMessageW(combo1_.hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-        if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(kEnterKeyCode);
-        return 0;
-    }
-    if ((message == WM_CHAR || message == WM_SYSCHAR) && (wParam == L'\r' || wParam == L'\n')) return 0;
-    return DefSubclassProc(edit, message, wParam, lParam);
-}
-
-void Form1Window::List1Act() {
+void Form1Window::List1Act(int index) {
     AddPendingHits();
-    const int index = list1_.Current();
     if (index < 0 || !handlers_.list1Click) return;
-    handlers_.list1Click(list1_.Item(index));
+    handlers_.list1Click(list1_->Item(index));
 }
 
-LRESULT Form1Window::ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_GETDLGCODE:
-            return WantsEnter(list, message, wParam, lParam);
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-            if (wParam == VK_RETURN) {
-                List1Act();
-                return 0;
-            }
-            break;
-        case WM_CHAR:
-            if (wParam == L'\r') return 0;
-            break;
-        case WM_LBUTTONDOWN:
-            pressedInList_ = true;
-            break;
-        case WM_CONTEXTMENU:
-            List1Menu(lParam);
-            return 0;
-        case WM_LBUTTONUP: {
-            const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
-            if (!std::exchange(pressedInList_, false)) return result;
-            // A click on an item (not on the empty area below the last one).
-            const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
-            if (HIWORD(hit) == 0 && static_cast<int>(LOWORD(hit)) == list1_.Current()) List1Act();
-            return result;
-        }
-        default:
-            break;
-    }
-    return DefSubclassProc(list, message, wParam, lParam);
-}
-
-void Form1Window::List1Menu(LPARAM screenPoint) {
+void Form1Window::List1Menu(int index, POINT at) {
     AddPendingHits();
-    POINT at{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
-    int index = -1;
-    if (screenPoint == -1) {
-        // The context-menu key: the current item, the menu at its middle.
-        index = list1_.Current();
-        RECT item{};
-        if (index < 0 || SendMessageW(list1_.hwnd, LB_GETITEMRECT, static_cast<WPARAM>(index),
-                                      reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
-            return;
-        }
-        at = POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-        ClientToScreen(list1_.hwnd, &at);
-    } else {
-        POINT client = at;
-        ScreenToClient(list1_.hwnd, &client);
-        const LRESULT hit = SendMessageW(list1_.hwnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
-        if (HIWORD(hit) != 0) return;  // below the last item
-        index = LOWORD(hit);
-        SendMessageW(list1_.hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    }
-    const std::u16string text = list1_.Item(index);
+    const std::u16string text = list1_->Item(index);
     const HMENU menu = CreatePopupMenu();
     if (!menu) return;
     UINT id = 1;
@@ -235,25 +120,24 @@ bool Form1Window::IsChecked(Control id) const {
 }
 
 void Form1Window::SetChecked(Control id, bool checked) {
+    if (auto* option = GetById<OptionButton>(static_cast<int>(id))) {
+        // Selecting runs the option's entry through its group, as a click does.
+        if (checked) {
+            option->group->Select(*option);
+        } else {
+            option->group->Clear(*option);
+        }
+        return;
+    }
     const ControlWindow& c = control(id);
     if (IsChecked(id) == checked) return;
     SendMessageW(c.hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    if (c.layout->kind == ControlKind::Option) {
-        if (!checked) {
-            optionState_[id] = false;
-            return;
-        }
-        for (auto& [option, state] : optionState_) {
-            if (option != id && state) SendMessageW(control(option).hwnd, BM_SETCHECK, BST_UNCHECKED, 0);
-            state = option == id;
-        }
-    }
     // A state set in code runs the click handler, as a user's click would.
     Fire(id);
 }
 
-void Form1Window::ClearHistoryEntries() { combo1_.Clear(); }
-void Form1Window::AddHistoryEntry(const std::u16string& text) { combo1_.Add(text); }
+void Form1Window::ClearHistoryEntries() { combo1_->Clear(); }
+void Form1Window::AddHistoryEntry(const std::u16string& text) { combo1_->Add(text); }
 // Hits are added in batches, with the list's drawing off: one list box
 // insertion at a time redraws its scroll bars, which makes thousands of them
 // slow. A batch goes in when the list is next read or the window's events run.
@@ -262,16 +146,16 @@ void Form1Window::AddPendingHits() const {
     if (pendingHits_.empty()) return;
     const std::vector<std::u16string> hits = std::move(pendingHits_);
     pendingHits_.clear();
-    SendMessageW(list1_.hwnd, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list1_.hwnd, LB_INITSTORAGE, hits.size(), 0);
-    for (const std::u16string& hit : hits) list1_.Add(hit);
-    SendMessageW(list1_.hwnd, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(list1_.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+    SendMessageW(list1_->hwnd, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list1_->hwnd, LB_INITSTORAGE, hits.size(), 0);
+    for (const std::u16string& hit : hits) list1_->Add(hit);
+    SendMessageW(list1_->hwnd, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(list1_->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
 }
 
 void Form1Window::ClearHits() {
     pendingHits_.clear();
-    list1_.Clear();
+    list1_->Clear();
 }
 
 void Form1Window::AddHit(const std::u16string& text) {
@@ -279,18 +163,18 @@ void Form1Window::AddHit(const std::u16string& text) {
     if (!addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
 }
 
-int Form1Window::HitCount() const { return list1_.Count() + static_cast<int>(pendingHits_.size()); }
+int Form1Window::HitCount() const { return list1_->Count() + static_cast<int>(pendingHits_.size()); }
 
 std::u16string Form1Window::HitText(int index) const {
     AddPendingHits();
-    return list1_.Item(index);
+    return list1_->Item(index);
 }
 // The extent is read once per hit: the window keeps the value it set (a
 // message to the list costs a round trip to the system under Wine).
 int Form1Window::HitListExtent() const { return extent_; }
 void Form1Window::SetHitListExtent(int pixels) {
     extent_ = pixels;
-    list1_.SetExtent(pixels);
+    list1_->SetExtent(pixels);
 }
 
 int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
@@ -302,7 +186,7 @@ int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
     return size.cx;
 }
 
-void Form1Window::FocusSearchText() { SetFocus(combo1_.edit ? combo1_.edit : combo1_.hwnd); }
+void Form1Window::FocusSearchText() { SetFocus(combo1_->edit ? combo1_->edit : combo1_->hwnd); }
 
 void Form1Window::RepaintNow() {
     AddPendingHits();

@@ -22,10 +22,10 @@ public:
     void SetHandlers(Form1Handlers handlers) { handlers_ = std::move(handlers); }
 
     const ControlWindow& control(Control id) const;
-    const ComboBox& combo1() const { return combo1_; }
+    const ComboBox& combo1() const { return *combo1_; }
     const ListBox& list1() const {
         AddPendingHits();
-        return list1_;
+        return *list1_;
     }
 
     // MainView
@@ -52,29 +52,22 @@ public:
     bool TopMostTimerEnabled() const override { return timer1_; }
     void SetInputEnabled(bool enabled) override;
 
-    // The events of the edit field of Combo1 and of List1 (subclass procedures).
-    LRESULT ComboEditMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
-
 protected:
     void ControlCreated(ControlWindow& control) override;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnCommand(const ControlWindow& control, int notification) override;
 
 private:
     void AsProgram(const std::function<void()>& change);
     void Fire(Control control);
-    void List1Act();
+    void List1Act(int index);
     void AddPendingHits() const;
-    void List1Menu(LPARAM screenPoint);  // -1: from the keyboard
+    void List1Menu(int index, POINT at);
 
     Form1Handlers handlers_;
     WindowHostCore* core_ = nullptr;
-    ComboBox combo1_;
-    ListBox list1_;
-    std::map<Control, bool> optionState_;
+    ComboBox* combo1_ = nullptr;
+    ListBox* list1_ = nullptr;
     bool timer1_ = false;
-    bool pressedInList_ = false;
     HDC measureDc_ = nullptr;
     mutable std::vector<std::u16string> pendingHits_;  // added, not yet in the list box
     mutable bool addPosted_ = false;
