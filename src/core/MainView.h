@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/AppState.h"
+
 namespace k738 {
 
 enum class Control {

@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <cmath>
 #include <vector>
 
@@ -35,106 +34,6 @@ void SetTextColor(QWidget* widget, const QColor& color) {
 }
 
 }  // namespace
-
-// ------------------------------------------------------------------ List1
-
-namespace {
-
-// Every item is as wide as the list's extent: the list's own scroll range is
-// then the extent minus the viewport's width. (Items are never narrower than
-// the viewport.)
-class ExtentDelegate : public QStyledItemDelegate {
-public:
-    explicit ExtentDelegate(ExtentListWidget* list) : QStyledItemDelegate(list), list_(list) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
-    }
-
-    // The text that painting the row draws.
-    QString drawnText(const QModelIndex& index) const {
-        QStyleOptionViewItem option;
-        initStyleOption(&option, index);
-        return option.text;
-    }
-
-protected:
-    // A path is never longer than the longest one Windows accepts; a longer
-    // line of a damaged index is drawn only that far, so painting it stays
-    // quick. The item keeps its whole text.
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->text.size() > ExtentListWidget::kMaxDrawnLength)
-            option->text.truncate(ExtentListWidget::kMaxDrawnLength);
-    }
-
-private:
-    const ExtentListWidget* list_;
-};
-
-}  // namespace
-
-ExtentListWidget::ExtentListWidget(QWidget* parent) : QListWidget(parent) {
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setTextElideMode(Qt::ElideNone);
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setItemDelegate(new ExtentDelegate(this));
-}
-
-QString ExtentListWidget::drawnText(int row) const {
-    return static_cast<const ExtentDelegate*>(itemDelegate())->drawnText(model()->index(row, 0));
-}
-
-void ExtentListWidget::setExtent(int pixels) {
-    extent_ = pixels;
-    // Drops the cached item size and lays the items out again.
-    setUniformItemSizes(false);
-    setUniformItemSizes(true);
-    scheduleDelayedItemsLayout();
-}
-
-void ExtentListWidget::appendLater(const QString& text) {
-    pending_.append(text);
-    if (!flushPosted_) {
-        flushPosted_ = true;
-        QMetaObject::invokeMethod(this, &ExtentListWidget::flushPending, Qt::QueuedConnection);
-    }
-}
-
-void ExtentListWidget::flushPending() {
-    flushPosted_ = false;
-    if (pending_.isEmpty()) return;
-    const QStringList items = std::move(pending_);
-    pending_.clear();
-    addItems(items);
-}
-
-int ExtentListWidget::countWithPending() { return count() + static_cast<int>(pending_.size()); }
-
-void ExtentListWidget::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
-        emit itemActivatedByKey(currentItem());
-        return;
-    }
-    QListWidget::keyPressEvent(event);
-}
-
-void ExtentListWidget::contextMenuEvent(QContextMenuEvent* event) {
-    flushPending();
-    QListWidgetItem* item = nullptr;
-    QPoint at = event->pos();
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        item = currentItem();
-        if (item) at = visualItemRect(item).center();
-    } else {
-        item = itemAt(event->pos());
-        if (item) setCurrentItem(item);
-    }
-    if (!item) return;
-    event->accept();
-    emit itemMenuRequested(item, viewport()->mapToGlobal(at));
-}
 
 // ------------------------------------------------------------------ Form1
 
@@ -191,7 +90,7 @@ void Form1Window::Build() {
                 widget = combo1_;
                 break;
             case ControlKind::List:
-                list1_ = new ExtentListWidget(this);
+                list1_ = new HitListView(this);
                 widget = list1_;
                 break;
             case ControlKind::Option: {
@@ -244,19 +143,17 @@ void Form1Window::Connect() {
     }
     combo1_->installEventFilter(this);
     if (combo1_->lineEdit()) combo1_->lineEdit()->installEventFilter(this);
-    const auto list1Click = [this](QListWidgetItem* item) {
-        if (item && handlers_.list1Click) handlers_.list1Click(U(item->text()));
-    };
-    connect(list1_, &QListWidget::itemClicked, this, list1Click);
-    connect(list1_, &ExtentListWidget::itemActivatedByKey, this, list1Click);
-    connect(list1_, &ExtentListWidget::itemMenuRequested, this, &Form1Window::ShowList1Menu);
+    connect(list1_, &HitListView::rowActivated, this, [this](int row) {
+        if (row >= 0 && row < list1_->count() && handlers_.list1Click) handlers_.list1Click(list1_->hits().RowText(row));
+    });
+    connect(list1_, &HitListView::rowMenuRequested, this, &Form1Window::ShowList1Menu);
     connect(&timer1_, &QTimer::timeout, this, [this] {
         if (handlers_.timer1) handlers_.timer1();
     });
 }
 
-void Form1Window::ShowList1Menu(QListWidgetItem* item, const QPoint& pos) {
-    const std::u16string text = U(item->text());
+void Form1Window::ShowList1Menu(int row, const QPoint& pos) {
+    const std::u16string text = list1_->hits().RowText(row);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("List1Menu"));
     std::map<QAction*, List1Command> commands;
@@ -357,15 +254,13 @@ void Form1Window::AddHistoryEntry(const std::u16string& text) {
     combo1_->setEditText(edit);
 }
 
-void Form1Window::ClearHits() {
-    list1_->flushPending();
-    list1_->clear();
-}
-void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(Q(text)); }
-int Form1Window::HitCount() const { return list1_->countWithPending(); }
+void Form1Window::ClearHits() { list1_->clear(); }
+void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(text); }
+int Form1Window::HitCount() const { return list1_->hits().Count(); }
+// In index order, whatever order the list shows.
 std::u16string Form1Window::HitText(int index) const {
-    QListWidgetItem* item = list1()->item(index);
-    return item ? U(item->text()) : std::u16string();
+    const HitList& hits = list1_->hits();
+    return index >= 0 && index < hits.Count() ? hits.Text(index) : std::u16string();
 }
 int Form1Window::HitListExtent() const { return list1_->extent(); }
 void Form1Window::SetHitListExtent(int pixels) { list1_->setExtent(pixels); }

@@ -83,13 +83,14 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Form1Window::List1Act(int index) {
     AddPendingHits();
-    if (index < 0 || !handlers_.list1Click) return;
-    handlers_.list1Click(list1_->Item(index));
+    if (index < 0 || index >= hits_.Shown() || !handlers_.list1Click) return;
+    handlers_.list1Click(hits_.RowText(index));
 }
 
 void Form1Window::List1Menu(int index, POINT at) {
     AddPendingHits();
-    const std::u16string text = list1_->Item(index);
+    if (index < 0 || index >= hits_.Shown()) return;
+    const std::u16string text = hits_.RowText(index);
     const HMENU menu = CreatePopupMenu();
     if (!menu) return;
     UINT id = 1;
@@ -143,38 +144,39 @@ void Form1Window::AddHistoryEntry(const std::u16string& text) { combo1_->Add(tex
 // slow. A batch goes in when the list is next read or the window's events run.
 void Form1Window::AddPendingHits() const {
     addPosted_ = false;
-    if (pendingHits_.empty()) return;
-    const std::vector<std::u16string> hits = std::move(pendingHits_);
-    pendingHits_.clear();
-    SendMessageW(list1_->hwnd, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list1_->hwnd, LB_INITSTORAGE, hits.size(), 0);
-    for (const std::u16string& hit : hits) list1_->Add(hit);
-    SendMessageW(list1_->hwnd, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(list1_->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+    const int before = hits_.Shown();
+    if (hits_.Flush()) {
+        SendMessageW(list1_->hwnd, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(list1_->hwnd, LB_INITSTORAGE, static_cast<WPARAM>(hits_.Shown() - before), 0);
+        for (int row = before; row < hits_.Shown(); ++row) list1_->Add(hits_.RowText(row));
+        SendMessageW(list1_->hwnd, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(list1_->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+    }
+    if (hits_.TakeExtentChange()) list1_->SetExtent(hits_.Extent());
 }
 
 void Form1Window::ClearHits() {
-    pendingHits_.clear();
+    hits_.Clear();
     list1_->Clear();
 }
 
 void Form1Window::AddHit(const std::u16string& text) {
-    pendingHits_.push_back(text);
-    if (!addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
+    if (hits_.Add(text) && !addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
 }
 
-int Form1Window::HitCount() const { return list1_->Count() + static_cast<int>(pendingHits_.size()); }
+int Form1Window::HitCount() const { return hits_.Count(); }
 
+// In index order, whatever order the list shows.
 std::u16string Form1Window::HitText(int index) const {
-    AddPendingHits();
-    return list1_->Item(index);
+    return index >= 0 && index < hits_.Count() ? hits_.Text(index) : std::u16string();
 }
-// The extent is read once per hit: the window keeps the value it set (a
-// message to the list costs a round trip to the system under Wine).
-int Form1Window::HitListExtent() const { return extent_; }
+
+// The window keeps the extent it set (a message to the list costs a round
+// trip to the system under Wine); the list box takes it with the next batch.
+int Form1Window::HitListExtent() const { return hits_.Extent(); }
 void Form1Window::SetHitListExtent(int pixels) {
-    extent_ = pixels;
-    list1_->SetExtent(pixels);
+    hits_.SetExtent(pixels);
+    if (!hits_.HasPending()) AddPendingHits();
 }
 
 int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {

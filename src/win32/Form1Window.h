@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MainView.h"
+#include "windows/HitList.h"
 #include "windows/WindowHandlers.h"
 #include "windows/WindowHostCore.h"
 #include "win32/Win32Ui.h"
@@ -69,9 +70,8 @@ private:
     ListBox* list1_ = nullptr;
     bool timer1_ = false;
     HDC measureDc_ = nullptr;
-    mutable std::vector<std::u16string> pendingHits_;  // added, not yet in the list box
+    mutable HitList hits_;  // List1's rows; pending ones go in at the next event turn
     mutable bool addPosted_ = false;
-    int extent_ = 0;  // List1's horizontal extent as last set
 };
 
 }  // namespace k738::win32

@@ -40,7 +40,7 @@ struct SearchWindow : QtApp {
     QString Label() { return static_cast<QLabel*>(form1().control(Control::Label_HIT))->text(); }
     QStringList ListTexts() {
         QStringList out;
-        for (int i = 0; i < form1().list1()->count(); ++i) out << form1().list1()->item(i)->text();
+        for (int i = 0; i < form1().list1()->count(); ++i) out << form1().list1()->rowText(i);
         return out;
     }
 };

@@ -94,7 +94,7 @@ TEST(MainWindowControls, List1DrawsAPathologicalLineOnlyInPartAndKeepsItWhole) {
     EXPECT_EQ(form.HitText(1), huge);
 
     EXPECT_EQ(form.list1()->drawnText(0), QString("short"));
-    EXPECT_EQ(form.list1()->drawnText(1).size(), qt::ExtentListWidget::kMaxDrawnLength);
+    EXPECT_EQ(form.list1()->drawnText(1).size(), qt::HitListView::kMaxDrawnLength);
 }
 
 TEST(MainWindowControls, List1ActsOnClickAndEnterNotOnArrows) {
@@ -112,7 +112,7 @@ TEST(MainWindowControls, List1ActsOnClickAndEnterNotOnArrows) {
     EXPECT_TRUE(acted.empty());
     PressKey(form.list1(), Qt::Key_Return);
     EXPECT_EQ(acted, std::vector<std::u16string>{u"two"});
-    emit form.list1()->itemClicked(form.list1()->item(0));
+    ClickRow(form.list1(), 0);
     EXPECT_EQ(acted, (std::vector<std::u16string>{u"two", u"one"}));
 }
 

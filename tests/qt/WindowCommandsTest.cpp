@@ -208,7 +208,7 @@ QStringList PickFromList1Menu(qt::Form1Window& form, int row, QContextMenuEvent:
         }
         PressKey(menu, caption.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
     });
-    const QPoint at = reason == QContextMenuEvent::Mouse ? list->visualItemRect(list->item(row)).center() : QPoint(1, 1);
+    const QPoint at = reason == QContextMenuEvent::Mouse ? list->rowRect(row).center() : QPoint(1, 1);
     if (reason == QContextMenuEvent::Keyboard) list->setCurrentRow(row);
     QContextMenuEvent event(reason, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &event);

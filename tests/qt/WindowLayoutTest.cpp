@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -54,7 +54,7 @@ const Row kTable[] = {
     {Control::Command16, "QPushButton", "開", 7200, 2280, 855, 255, "ローカルのデータベースフォルダを開く"},
     {Control::Command17, "QPushButton", "CH", 8040, 2280, 855, 255, "ローカルのデータベースを一つ前の物と入れ替えます"},
     {Control::Command15, "QPushButton", "更新", 8880, 2280, 855, 255, "検索データベースを更新します"},
-    {Control::List1, "QListWidget", "", 240, 2760, 11055, 2040, ""},
+    {Control::List1, "QListView", "", 240, 2760, 11055, 2040, ""},
     {Control::Option1, "QRadioButton", "File Open", 480, 5160, 1335, 180,
      "このモードを選択して、検索結果リストの項目をクリックすると、ファイルを開きます。"},
     {Control::Option2, "QRadioButton", "Folder Open", 2040, 5160, 1575, 180,

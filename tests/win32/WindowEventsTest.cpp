@@ -165,6 +165,7 @@ TEST(Win32Form1Events, TheHitListsExtentOnlyGrows) {
     EXPECT_GT(w.form->TextWidthInWindowFont(wide), w.form->TextWidthInWindowFont(u"C:\\a.txt"));
     AddListItemWithScroll(*w.form, u"C:\\a.txt");
     EXPECT_EQ(w.form->HitListExtent(), extent);
+    Pump();  // the list box takes the extent with the rows
     EXPECT_EQ(SendMessageW(w.Hwnd(Control::List1), LB_GETHORIZONTALEXTENT, 0, 0), extent);
     EXPECT_EQ(w.form->HitCount(), 2);
     EXPECT_EQ(w.form->HitText(0), wide);
