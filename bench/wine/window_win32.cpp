@@ -1,9 +1,9 @@
 // K738.exe's main window drives a search: from Enter in the edit field of
 // Combo1 until the list holds every hit and is painted, in a real Win32
-// window (run under Wine on a virtual display by bench/run-wine). Two
-// searches: 5001 hits, and 2728 hits after the 1000-hit question is
-// answered "go on". Beside each, the same scan without the window; the
-// difference is the window's own work. Prints the medians of the rounds (5,
+// window (run under Wine on a virtual display by bench/run-wine). Three
+// searches: 5001 hits, 2728 hits (both after the 1000-hit question is
+// answered "go on"), and one hit. Beside each, the same scan without the window; the
+// difference, less writing the result file, is the window's own work. Prints the medians of the rounds (5,
 // or the number given), the window's processor time, and fails when the
 // window adds more than 50 ms.
 #include <windows.h>
@@ -46,7 +46,9 @@ double ProcessorMs() {
 }
 
 struct Figures {
-    double scan = 0, window = 0, processor = 0;
+    double scan = 0, file = 0, window = 0, counted = 0, processor = 0;
+    // What the window adds to the scan and its result file.
+    double Added() const { return window - scan - file; }
 };
 
 // One search of the given hits, rounds times; false on a wrong outcome.
@@ -62,7 +64,7 @@ bool TimeSearch(Platform& platform, AppState& app, win32::Win32WindowHost& windo
     const HWND list = form.control(Control::List1).hwnd;
     const std::u16string countText = u"検索結果： " + DecimalText(hits) + u"件";
 
-    std::vector<double> scanMs, windowMs, processorMs;
+    std::vector<double> scanMs, fileMs, windowMs, countedMs, processorMs;
     for (int round = 0; round < rounds; ++round) {
         const Parts parts = TimeParts(platform, app, view);
         if (parts.hits != hits) {
@@ -78,6 +80,7 @@ bool TimeSearch(Platform& platform, AppState& app, win32::Win32WindowHost& windo
         const double p0 = ProcessorMs();
         const auto w0 = Steady::now();
         SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+        countedMs.push_back(Ms(Steady::now() - w0));
         Pump();
         RedrawWindow(list, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         GdiFlush();
@@ -93,10 +96,11 @@ bool TimeSearch(Platform& platform, AppState& app, win32::Win32WindowHost& windo
             return false;
         }
         scanMs.push_back(parts.scan);
+        fileMs.push_back(parts.file);
         windowMs.push_back(windowTime);
         std::fprintf(stderr, "round %d: %.0f ms\n", round + 1, windowTime);
     }
-    out = Figures{Median(scanMs), Median(windowMs), Median(processorMs)};
+    out = Figures{Median(scanMs), Median(fileMs), Median(windowMs), Median(countedMs), Median(processorMs)};
     return true;
 }
 
@@ -124,17 +128,19 @@ int main(int argc, char** argv) {
     Pump();
 
     bool withinBudget = true, ran = true;
-    for (const int hits : {5001, 2728}) {
+    for (const int hits : {5001, 2728, 1}) {
         Figures f;
         if (!TimeSearch(platform, app, windows, hits, rounds, f)) {
             ran = false;
             break;
         }
-        const bool ok = f.window - f.scan <= kAddedLimitMs;
+        const bool ok = f.Added() <= kAddedLimitMs;
         withinBudget = withinBudget && ok;
         std::printf("EnterToFilledAndPainted%dHits (median of %d rounds)\n", hits, rounds);
-        std::printf("  scan_ms=%.2f window_ms=%.2f added_ms=%.2f window_cpu_ms=%.2f added_ok=%d\n", f.scan,
-                    f.window, f.window - f.scan, f.processor, ok ? 1 : 0);
+        std::printf(
+            "  scan_ms=%.2f file_ms=%.2f window_ms=%.2f count_text_ms=%.2f added_ms=%.2f window_cpu_ms=%.2f "
+            "added_ok=%d\n",
+            f.scan, f.file, f.window, f.counted, f.Added(), f.processor, ok ? 1 : 0);
     }
     windows.Unload(WindowId::Form1);
     Pump();

@@ -2,12 +2,14 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "actions/OpenResult.h"
+#include "text/Utf8.h"
 #include "windows/Form1Layout.h"
 
 namespace k738::win32 {
@@ -15,6 +17,10 @@ namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kAddPendingHits = WM_APP + 2;
+constexpr int kRowIndent = 2;  // pixels before a row's text, as a list box draws it
+// A path is never longer than the longest one Windows accepts; a longer
+// line of a damaged index is drawn only that far, so painting it stays quick.
+constexpr std::size_t kMaxDrawnLength = 32767;
 
 COLORREF Colour(Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
@@ -46,6 +52,7 @@ void Form1Window::ControlCreated(ControlWindow& control) {
         list1_ = list;
         list->onActivate = [this](int index) { List1Act(index); };
         list->onMenu = [this](int index, POINT at) { List1Menu(index, at); };
+        list->onDraw = [this](const DRAWITEMSTRUCT& item) { DrawRow(item); };
     }
 }
 
@@ -139,20 +146,36 @@ void Form1Window::SetChecked(Control id, bool checked) {
 
 void Form1Window::ClearHistoryEntries() { combo1_->Clear(); }
 void Form1Window::AddHistoryEntry(const std::u16string& text) { combo1_->Add(text); }
-// Hits are added in batches, with the list's drawing off: one list box
-// insertion at a time redraws its scroll bars, which makes thousands of them
-// slow. A batch goes in when the list is next read or the window's events run.
+// List1 holds no rows of its own, only their number: a batch of hits is one
+// message to the list box, the rows are drawn from the window's hit list.
+// A batch goes in when the list is next read or the window's events run.
 void Form1Window::AddPendingHits() const {
     addPosted_ = false;
-    const int before = hits_.Shown();
-    if (hits_.Flush()) {
-        SendMessageW(list1_->hwnd, WM_SETREDRAW, FALSE, 0);
-        SendMessageW(list1_->hwnd, LB_INITSTORAGE, static_cast<WPARAM>(hits_.Shown() - before), 0);
-        for (int row = before; row < hits_.Shown(); ++row) list1_->Add(hits_.RowText(row));
-        SendMessageW(list1_->hwnd, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(list1_->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
-    }
+    if (hits_.Flush()) list1_->SetCount(hits_.Shown());
     if (hits_.TakeExtentChange()) list1_->SetExtent(hits_.Extent());
+}
+
+void Form1Window::DrawRow(const DRAWITEMSTRUCT& item) const {
+    const HDC dc = item.hDC;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const int row = static_cast<int>(item.itemID);
+    if (row >= 0 && row < hits_.Shown()) {
+        RECT rect = item.rcItem;
+        FillRect(dc, &rect, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        const std::u16string& text = hits_.RowText(row);
+        const HGDIOBJ oldFont = SelectObject(dc, LayoutFont(list1_->layout->font, dpi()));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        // A row longer than any path Windows accepts is drawn only that far.
+        const int drawn = static_cast<int>(std::min<std::size_t>(text.size(), kMaxDrawnLength));
+        ExtTextOutW(dc, rect.left + kRowIndent, rect.top, ETO_CLIPPED, &rect, W(text), static_cast<UINT>(drawn),
+                    nullptr);
+        SelectObject(dc, oldFont);
+    }
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = item.rcItem;
+        DrawFocusRect(dc, &focus);
+    }
 }
 
 void Form1Window::ClearHits() {
@@ -179,13 +202,28 @@ void Form1Window::SetHitListExtent(int pixels) {
     if (!hits_.HasPending()) AddPendingHits();
 }
 
+// The sum of the characters' advances in the window's font (text extents
+// apply no kerning); each character is measured once, at the window's dpi.
 int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
-    auto* self = const_cast<Form1Window*>(this);
-    if (!self->measureDc_) self->measureDc_ = CreateCompatibleDC(nullptr);
-    SelectObject(measureDc_, LayoutFont(FontSpec{}, dpi()));
-    SIZE size{};
-    GetTextExtentPoint32W(measureDc_, W(text), static_cast<int>(text.size()), &size);
-    return size.cx;
+    if (!measureDc_) measureDc_ = CreateCompatibleDC(nullptr);
+    if (advancesDpi_ != dpi()) {
+        advances_.clear();
+        advancesDpi_ = dpi();
+        SelectObject(measureDc_, LayoutFont(FontSpec{}, dpi()));
+    }
+    int width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = NextCodePoint(text, i);
+        auto it = advances_.find(c);
+        if (it == advances_.end()) {
+            SIZE size{};
+            GetTextExtentPoint32W(measureDc_, W(text) + start, static_cast<int>(i - start), &size);
+            it = advances_.emplace(c, size.cx).first;
+        }
+        width += it->second;
+    }
+    return width;
 }
 
 void Form1Window::FocusSearchText() { SetFocus(combo1_->edit ? combo1_->edit : combo1_->hwnd); }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MainView.h"
@@ -63,13 +64,16 @@ private:
     void List1Act(int index);
     void AddPendingHits() const;
     void List1Menu(int index, POINT at);
+    void DrawRow(const DRAWITEMSTRUCT& item) const;
 
     Form1Handlers handlers_;
     WindowHostCore* core_ = nullptr;
     ComboBox* combo1_ = nullptr;
     ListBox* list1_ = nullptr;
     bool timer1_ = false;
-    HDC measureDc_ = nullptr;
+    mutable HDC measureDc_ = nullptr;
+    mutable std::unordered_map<char32_t, int> advances_;  // pixels of a character in the window's font
+    mutable int advancesDpi_ = 0;
     mutable HitList hits_;  // List1's rows; pending ones go in at the next event turn
     mutable bool addPosted_ = false;
 };

@@ -94,7 +94,9 @@ ControlClass ClassOf(const ControlLayout& entry) {
         case ControlKind::Combo:
             return {L"COMBOBOX", CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
         case ControlKind::List:
-            return {L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+            return {L"LISTBOX",
+                    LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_NODATA | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_HSCROLL |
+                        WS_TABSTOP,
                     WS_EX_CLIENTEDGE};
         case ControlKind::Frame: return {L"BUTTON", BS_GROUPBOX, 0};
     }
@@ -255,19 +257,13 @@ LRESULT ComboBox::EditMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-void ListBox::Add(const std::u16string& item) const {
-    SendMessageW(hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(item)));
-}
-
-std::u16string ListBox::Item(int index) const {
-    const LRESULT length = SendMessageW(hwnd, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == LB_ERR) return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(hwnd, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    return U(text.data(), static_cast<std::size_t>(length));
-}
-
 void ListBox::Attached() { SetWindowSubclass(hwnd, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)); }
+
+bool ListBox::Draw(const DRAWITEMSTRUCT& item) {
+    if (!onDraw) return false;
+    onDraw(item);
+    return true;
+}
 
 LRESULT ListBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -459,6 +455,15 @@ void TopWindow::Layout() {
                 SendMessageW(control.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
             }
             height += kComboVisibleItems * static_cast<int>(itemHeight > 0 ? itemHeight : 16) + 2;
+        }
+        if (entry.kind == ControlKind::List) {
+            // An owner-drawn row is as high as a list box's row of its font.
+            const HDC dc = GetDC(control.hwnd);
+            const HGDIOBJ old = SelectObject(dc, font);
+            TEXTMETRICW metrics{};
+            if (GetTextMetricsW(dc, &metrics)) SendMessageW(control.hwnd, LB_SETITEMHEIGHT, 0, metrics.tmHeight);
+            SelectObject(dc, old);
+            ReleaseDC(control.hwnd, dc);
         }
         SetWindowPos(control.hwnd, nullptr, Px(entry.place.left), Px(entry.place.top), Px(entry.place.width), height,
                      SWP_NOZORDER | SWP_NOACTIVATE);

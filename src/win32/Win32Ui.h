@@ -122,22 +122,24 @@ struct ComboBox : ControlWindow {
     LRESULT EditMessage(UINT message, WPARAM wParam, LPARAM lParam);
 };
 
-// List box: onActivate for a click on an item and for Enter or Space on the
-// current one; onMenu for the context menu over an item (the right button,
-// or the menu key: then at the current item's middle).
+// A no-data list box: it holds only a number of rows, which its owner draws
+// (onDraw) from rows kept elsewhere. onActivate for a click on an item and
+// for Enter on the current one; onMenu for the context menu over an item
+// (the right button, or the menu key: then at the current item's middle).
 struct ListBox : ControlWindow {
     std::function<void(int index)> onActivate;
     std::function<void(int index, POINT screen)> onMenu;
+    std::function<void(const DRAWITEMSTRUCT& item)> onDraw;
 
     void Clear() const { SendMessageW(hwnd, LB_RESETCONTENT, 0, 0); }
-    void Add(const std::u16string& item) const;
+    void SetCount(int rows) const { SendMessageW(hwnd, LB_SETCOUNT, static_cast<WPARAM>(rows), 0); }
     int Count() const { return static_cast<int>(SendMessageW(hwnd, LB_GETCOUNT, 0, 0)); }
-    std::u16string Item(int index) const;
     int Current() const { return static_cast<int>(SendMessageW(hwnd, LB_GETCURSEL, 0, 0)); }
     int Extent() const { return static_cast<int>(SendMessageW(hwnd, LB_GETHORIZONTALEXTENT, 0, 0)); }
     void SetExtent(int pixels) const { SendMessageW(hwnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(pixels), 0); }
 
     void Attached() override;
+    bool Draw(const DRAWITEMSTRUCT& item) override;
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
