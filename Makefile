@@ -1,5 +1,5 @@
-# make run    - install what is missing, build the program and the index generator only,
-#               start K738 on a demo server folder
+# make run    - install what is missing, build the program, the index generator and
+#               k738-search only, start K738 on a demo server folder
 # make test   - install, build and run every suite (native, Win32 layer under Wine, sanitizers)
 # make bench  - install, build (Release) and run the benchmarks and the side-by-side comparison
 # make bench-wine - the Windows main window's share of a 5001-hit search, under Wine
@@ -42,9 +42,9 @@ test: deps
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory test-native
 
-# Running needs the program and the index generator only.
+# Running needs the program, the index generator and the command-line search.
 run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target K738 k738-gen
+	cmake --build $(BUILD) -j $(JOBS) --target K738 k738-gen k738-search
 	scripts/run-demo $(BUILD)
 
 screenshot: configure

@@ -38,7 +38,7 @@ public:
 // The window search's limits and result file, without a list.
 struct CountingSink : ListingSink {
     using ListingSink::ListingSink;
-    void List(std::u16string_view, std::string_view) override {}
+    void List(std::u16string_view) override {}
 };
 
 inline double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -100,9 +100,7 @@ inline Parts TimeParts(Platform& platform, const AppState& app, MainView& view) 
     struct ListSink : ListingSink {
         MainView& view;
         explicit ListSink(MainView& v) : ListingSink(u""), view(v) {}
-        void List(std::u16string_view line, std::string_view) override {
-            AddListItemWithScroll(view, std::u16string(line));
-        }
+        void List(std::u16string_view row) override { AddListItemWithScroll(view, std::u16string(row)); }
     } listSink(view);
     view.ClearHits();
     const auto l0 = Steady::now();

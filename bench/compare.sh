@@ -51,7 +51,7 @@ peak_kb() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ 
 
 # Commands of one measurement, each run in turn so that drift of the shared
 # machine falls on all of them alike.
-names=(floor default t1 rgraw rgsjis)
+names=(floor default t1 fuzzy rgraw rgsjis)
 measure() {  # index keyword -> sets ms[name] (medians)
   local idx=$1 kw=$2 i n t0 t1
   declare -gA ms
@@ -61,12 +61,13 @@ measure() {  # index keyword -> sets ms[name] (medians)
       floor) floor_read "$idx" ;;
       default) "$search" --index "$idx" --count -- "$kw" ;;
       t1) "$search" --threads 1 --index "$idx" --count -- "$kw" ;;
+      fuzzy) "$search" --fuzzy --index "$idx" --count -- "$kw" ;;
       rgraw) rg_raw "$idx" "$kw" ;;
       rgsjis) rg -c -F -i --encoding shift_jis -e "$kw" "$idx" ;;
     esac
   }
   # Warm-up (ripgrep's decoder is slow enough to need none).
-  for n in floor default t1 rgraw; do run_one "$n" >/dev/null 2>&1 || true; done
+  for n in floor default t1 fuzzy rgraw; do run_one "$n" >/dev/null 2>&1 || true; done
   for ((i = 0; i < runs; i++)); do
     for n in "${names[@]}"; do
       t0=$(now_us); run_one "$n" >/dev/null 2>&1 || true; t1=$(now_us)
@@ -80,7 +81,7 @@ declare -A kws=([ascii]="report" [kanji]="打合せメモ")
 table=()
 echo "== k738-search --count against the floor ($readers parallel readers) and ripgrep"
 echo "   median of $runs alternating runs, ms; in brackets: times the floor"
-printf '%-9s %-6s %8s | %16s %16s | %16s %16s | %s\n' lines keyword floor default "--threads 1" "rg -F -i raw" "rg shift_jis" "hits k738/reference/rg"
+printf '%-9s %-6s %8s | %16s %16s %16s %8s | %16s %16s | %s\n' lines keyword floor default "--threads 1" "--fuzzy" "fz/exact" "rg -F -i raw" "rg shift_jis" "hits k738/reference/rg/fuzzy"
 for n in $sizes; do
   idx=$(index_for "$n")
   cat "$idx" >/dev/null
@@ -90,11 +91,12 @@ for n in $sizes; do
     hk=$("$search" --index "$idx" --count -- "$kw" || true)
     href=$("$search" --reference --index "$idx" --count -- "$kw" || true)
     hr=$(rg_raw "$idx" "$kw" || echo 0)
+    hf=$("$search" --fuzzy --index "$idx" --count -- "$kw" || true)
     cell() { printf '%7s (%5sx)' "${ms[$1]}" "$(ratio "${ms[$1]}" "${ms[floor]}")"; }
-    printf '%-9s %-6s %8s | %16s %16s | %16s %16s | %s/%s/%s\n' "$n" "$name" "${ms[floor]}" "$(cell default)" \
-      "$(cell t1)" "$(cell rgraw)" "$(cell rgsjis)" "$hk" "$href" "$hr"
+    printf '%-9s %-6s %8s | %16s %16s %16s %8s | %16s %16s | %s/%s/%s/%s\n' "$n" "$name" "${ms[floor]}" "$(cell default)" \
+      "$(cell t1)" "$(cell fuzzy)" "$(ratio "${ms[fuzzy]}" "${ms[default]}")" "$(cell rgraw)" "$(cell rgsjis)" "$hk" "$href" "$hr" "$hf"
     [ "$hk" = "$href" ] || echo "   !! k738-search and the reference scanner disagree"
-    table+=("| $n | $name | ${ms[floor]} | $(ratio "${ms[default]}" "${ms[floor]}") | $(ratio "${ms[t1]}" "${ms[floor]}") | $(ratio "${ms[rgraw]}" "${ms[floor]}") | $(ratio "${ms[rgsjis]}" "${ms[floor]}") |")
+    table+=("| $n | $name | ${ms[floor]} | $(ratio "${ms[default]}" "${ms[floor]}") | $(ratio "${ms[t1]}" "${ms[floor]}") | $(ratio "${ms[fuzzy]}" "${ms[floor]}") | $(ratio "${ms[rgraw]}" "${ms[floor]}") | $(ratio "${ms[rgsjis]}" "${ms[floor]}") |")
   done
 done
 
@@ -171,6 +173,6 @@ fi
 
 echo
 echo "== README figures table"
-echo "| lines | keyword | floor ms | k738-search | --threads 1 | rg -c -F -i | rg --encoding shift_jis |"
-echo "|---|---|---|---|---|---|---|"
+echo "| lines | keyword | floor ms | k738-search | --threads 1 | --fuzzy | rg -c -F -i | rg --encoding shift_jis |"
+echo "|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${table[@]}"

@@ -17,6 +17,7 @@
 #include "platform/SystemPlatform.h"
 #include "search/SearchSinks.h"
 #include "engine/Scan.h"
+#include "engine/Romaji.h"
 
 namespace {
 
@@ -90,12 +91,42 @@ void Scan(benchmark::State& state, bool reference) {
 void BM_ScanReference(benchmark::State& state) { Scan(state, true); }
 void BM_Scan(benchmark::State& state) { Scan(state, false); }
 
+// The forgiving search beside the exact one (BM_Scan), same keywords.
+void BM_ScanForgiving(benchmark::State& state) {
+    engine::ScanRequest request;
+    request.indexPath = IndexPath();
+    request.searchText = kKeywords[state.range(0)];
+    request.threads = static_cast<unsigned>(state.range(1));
+    request.match = engine::MatchMode::Forgiving;
+    for (auto _ : state) {
+        CountingSink sink;
+        if (engine::SearchIndex(Text(), request, sink).end != engine::ScanEnd::Normal) state.SkipWithError("failed");
+        state.counters["hits"] = static_cast<double>(sink.hits);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(request.indexPath)));
+}
+
+// Reading the romaji dictionary (once per process in the program).
+void BM_RomajiDictionaryLoad(benchmark::State& state) {
+    const std::u16string path = engine::FindRomajiDictionary(u"");
+    if (path.empty()) {
+        state.SkipWithError("no migemo dictionary");
+        return;
+    }
+    for (auto _ : state) {
+        auto d = engine::RomajiDictionary::Load(path);
+        if (!d) state.SkipWithError("unreadable");
+        benchmark::DoNotOptimize(d);
+    }
+}
+
 // The window's search: limits on, the result file written, Cancel at the
 // question, so it ends at the 5000-hit stop.
 void BM_ScanWithLimits(benchmark::State& state) {
     struct Sink : ListingSink {
         using ListingSink::ListingSink;
-        void List(std::u16string_view, std::string_view) override {}
+        void List(std::u16string_view) override {}
     };
     std::filesystem::path result = CacheFolder() / "k738_bench_result.txt";
     const engine::ScanRequest request{IndexPath(), u"xls", engine::CaseMode::IgnoreCase, 0};
@@ -137,6 +168,8 @@ void ThreadArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ScanReference)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanForgiving)->Apply(KeywordArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RomajiDictionaryLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithLimits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanOneLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

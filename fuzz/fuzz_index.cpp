@@ -32,7 +32,6 @@ struct Recorder : ListingSink {
     explicit Recorder(std::u16string path) : ListingSink(std::move(path)) {}
     bool stop = false;
     int questions = 0;
-    std::vector<std::string> raw;
     std::vector<std::u16string> lines;
 
 protected:
@@ -40,10 +39,7 @@ protected:
         ++questions;
         return stop;
     }
-    void List(std::u16string_view line, std::string_view bytes) override {
-        raw.emplace_back(bytes);
-        lines.emplace_back(line);
-    }
+    void List(std::u16string_view row) override { lines.emplace_back(row); }
 };
 
 // The command-line program's sink: every hit, no limits.
@@ -96,7 +92,6 @@ Outcome Scan(Scanner scanner, const engine::ScanRequest& request, const std::u16
         out.listed = sink.Listed();
         out.lastHit = sink.LastHit();
         out.questions = sink.questions;
-        out.raw = std::move(sink.raw);
         out.lines = std::move(sink.lines);
     } else {
         Unlimited sink;
@@ -186,21 +181,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& k : keywords) all = all && text.find(k) != std::u16string::npos;
         if (all) expected.push_back(line);
     }
-    const auto& hits = ref.raw;
-    FUZZ_CHECK(hits.size() <= expected.size());
-    for (std::size_t i = 0; i < hits.size(); ++i) FUZZ_CHECK(hits[i] == expected[i]);
-    FUZZ_CHECK(ref.listed == static_cast<std::int64_t>(hits.size()));
-    if (ref.end == SearchEnd::Normal) FUZZ_CHECK(hits.size() == expected.size());
+    // The window lists each hit as its row; the command line gets it whole.
+    const auto shown = [&](std::string_view line) {
+        const std::u16string text = world.platform.FromAnsi(line);
+        return limits ? k738::ListRowText(text) : text;
+    };
+    const std::size_t hits = ref.lines.size();
+    FUZZ_CHECK(hits <= expected.size());
+    for (std::size_t i = 0; i < hits; ++i) FUZZ_CHECK(ref.lines[i] == shown(expected[i]));
+    if (!limits) FUZZ_CHECK(ref.raw == std::vector<std::string>(expected.begin(), expected.end()));
+    FUZZ_CHECK(ref.listed == static_cast<std::int64_t>(hits));
+    if (ref.end == SearchEnd::Normal) FUZZ_CHECK(hits == expected.size());
     if (!limits) FUZZ_CHECK(ref.end == SearchEnd::Normal);
-    if (!hits.empty()) FUZZ_CHECK(ref.lastHit == world.platform.FromAnsi(hits.back()) ||
-                                  ref.end == SearchEnd::UserStopped);
+    if (hits > 0) FUZZ_CHECK(ref.lastHit == shown(expected[hits - 1]) || ref.end == SearchEnd::UserStopped);
 
     // The result file holds the hits written, each with CR LF; after a stop
     // at the question the hit that raised it is listed but not written.
     if (!resultPath.empty()) {
         std::string file;
-        const std::size_t written = ref.end == SearchEnd::UserStopped ? hits.size() - 1 : hits.size();
-        for (std::size_t i = 0; i < written; ++i) file.append(hits[i]).append("\r\n");
+        const std::size_t written = ref.end == SearchEnd::UserStopped ? hits - 1 : hits;
+        for (std::size_t i = 0; i < written; ++i) file.append(expected[i]).append("\r\n");
         FUZZ_CHECK(ref.resultFile == file);
     }
     return 0;

@@ -42,13 +42,16 @@ Hit Examine(Context& ctx, const std::u16string& path) {
     return hit;
 }
 
-// A file's folder keeps its trailing separator; a name without one gives the empty text.
+// A file's folder keeps its trailing separator.
 void StartFolderWindow(Context& ctx, const std::u16string& path, bool isFile) {
     const auto folder = isFile ? path.substr(0, path.size() - LastComponent(path).size()) : path;
+    if (!IsActionablePath(ctx, folder)) throw PlatformError("not a full path", FileFault::NotFound);
     ctx.platform.RunCommandLine(FolderWindowCommand(folder));
 }
 
 }  // namespace
+
+bool IsActionablePath(Context& ctx, const std::u16string& path) { return ctx.platform.IsFullLocalPath(path); }
 
 bool LooksLikeFile(std::u16string_view path) {
     const auto name = LastComponent(path);
@@ -61,6 +64,7 @@ bool LooksLikeFile(std::u16string_view path) {
 }
 
 void OpenResultFolder(Context& ctx, const std::u16string& path) {
+    if (!IsActionablePath(ctx, path)) throw PlatformError("not a full path", FileFault::NotFound);
     StartFolderWindow(ctx, path, Examine(ctx, path).isFile);
 }
 
@@ -71,6 +75,7 @@ void OpenResult(Context& ctx, const std::u16string& path) {
             return;
         }
         ctx.state.ForceFileOpen = false;
+        if (!IsActionablePath(ctx, path)) throw PlatformError("not a full path", FileFault::NotFound);
         const Hit hit = Examine(ctx, path);
         if (hit.isFile) {
             // The existence test could not be made (an unreachable server).
@@ -80,8 +85,9 @@ void OpenResult(Context& ctx, const std::u16string& path) {
                 ctx.dialogs.Inform(FileMissingText());
                 return;
             }
-            // The shell's result code is not examined.
-            ctx.platform.ShellOpen(path, ctx.platform.EnvironmentValue(u"windir"));
+            // No opener, or one the shell could not start for this path.
+            if (ctx.platform.ShellOpen(path, ctx.platform.EnvironmentValue(u"windir")) == ShellOpening::Failed)
+                throw PlatformError("the shell cannot open the hit");
         } else {
             const Message question{kFolderQuestion, Buttons::OKCancel, Icon::Question, 1, kFolderQuestionTitle};
             if (ctx.dialogs.Show(question) == Answer::OK) StartFolderWindow(ctx, path, false);

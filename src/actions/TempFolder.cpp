@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "actions/OpenResult.h"
 #include "text/Decimal.h"
 
 namespace k738 {
@@ -17,6 +18,14 @@ const std::u16string kSomeNotCopied = u"コピー出来なかったファイル�
 const std::u16string kCopyAllConflictTitle = u"file copy";
 const std::u16string kOpenFolderFailed = u"フォルダを開けませんでした。";
 const std::u16string kDeleteFailed = u"テンポラリフォルダのファイルを削除出来ませんでした。";
+
+// The folder, or the K738file folder above it, leads elsewhere: nothing there is deleted.
+std::u16string LinkedFolderText(const std::u16string& tempFolder) {
+    return u"テンポラリフォルダがほかの場所へのリンクになっているため、ファイルを削除しません。" + kCrLf + kCrLf +
+           tempFolder;
+}
+
+bool IsLinked(const PlatformError& e) { return e.fault() == FileFault::Linked; }
 
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -104,8 +113,14 @@ std::u16string DatedTargetPath(const std::u16string& tempFolder, std::u16string_
            DecimalText(now.day, 2) + SecondsText(now.secondsSinceMidnight) + u"." + GetExtensionName(item);
 }
 
+// A hit that is gone says so; a folder or a hidden or system file is not
+// copied, silently.
 void CopyResultToTemp(Context& ctx, const std::u16string& hit) {
     try {
+        if (!IsActionablePath(ctx, hit) || ctx.platform.LookUpEntry(hit) == EntryKind::Missing) {
+            ctx.dialogs.Inform(kCopyFailed);
+            return;
+        }
         const auto target = TargetPath(ctx.state.TempFolder, hit);
         if (ctx.platform.FirstMatchName(hit, MatchKinds::OrdinaryFiles).empty()) return;
         if (!ctx.platform.FirstMatchName(target, MatchKinds::OrdinaryFiles).empty() &&
@@ -118,7 +133,11 @@ void CopyResultToTemp(Context& ctx, const std::u16string& hit) {
     }
 }
 
-void ClearTempFolder(Context& ctx) { ctx.platform.DeleteAllFilesIn(ctx.state.TempFolder); }
+void ClearTempFolder(Context& ctx) {
+    if (ctx.platform.IsLink(ctx.state.DbFolder) || ctx.platform.IsLink(ctx.state.TempFolder))
+        throw PlatformError("the temporary folder is a link", FileFault::Linked);
+    ctx.platform.DeleteAllFilesIn(ctx.state.TempFolder);
+}
 
 void Command8_Click(Context& ctx, const std::function<void(int, int)>& progress) {
     try {
@@ -130,7 +149,7 @@ void Command8_Click(Context& ctx, const std::function<void(int, int)>& progress)
         for (int i = 0; i < count; ++i) {
             const auto item = list.HitText(i);
             const auto target = TargetPath(ctx.state.TempFolder, item);
-            if (!ctx.platform.FileExists(item)) {
+            if (!IsActionablePath(ctx, item) || !ctx.platform.FileExists(item)) {
                 someNotCopied = true;
             } else if (!ctx.platform.FileExists(target)) {
                 ctx.platform.CopyFileOver(item, target);
@@ -154,10 +173,16 @@ void Command8_Click(Context& ctx, const std::function<void(int, int)>& progress)
             if (progress) progress(i + 1, count);
         }
         ctx.dialogs.Inform(someNotCopied ? kCopyAllDone + kCrLf + kSomeNotCopied : kCopyAllDone);
-        ctx.platform.RunCommandLine(FolderWindowCommand(ctx.state.TempFolder));
+    } catch (const PlatformError& e) {
+        ctx.dialogs.Inform(IsLinked(e) ? LinkedFolderText(ctx.state.TempFolder) : kCopyAllFailed);
+        return;
     } catch (...) {
         ctx.dialogs.Inform(kCopyAllFailed);
+        return;
     }
+    // The copies are made: a folder window that cannot be shown is told as
+    // the 開 button tells it.
+    Command5_Click(ctx);
 }
 
 void Command5_Click(Context& ctx) {
@@ -172,6 +197,8 @@ void Command6_Click(Context& ctx) {
     try {
         if (!ctx.dialogs.Ask(DeleteQuestionText(ctx.state.TempFolder))) return;
         ClearTempFolder(ctx);
+    } catch (const PlatformError& e) {
+        ctx.dialogs.Inform(IsLinked(e) ? LinkedFolderText(ctx.state.TempFolder) : kDeleteFailed);
     } catch (...) {
         ctx.dialogs.Inform(kDeleteFailed);
     }

@@ -18,6 +18,9 @@ void Main(Context& ctx) {
     IgnoreErrors([&] { RecoverIndexFiles(ctx); });
     for (const auto& saved : {SettingsFilePath(s), ServerPathFilePath(s), HistoryFilePath(s)})
         IgnoreErrors([&] { ctx.platform.RemoveLeftoverOf(saved); });
+    // Copies and result files of a killed run; one that a running instance writes stays.
+    for (const auto& folder : {s.TempFolder, s.DbFolder})
+        IgnoreErrors([&] { ctx.platform.RemoveLeftoversIn(folder); });
     IgnoreErrors([&] { LoadSettings(ctx); });
     IgnoreErrors([&] { LoadServerPath(ctx); });
 
@@ -36,8 +39,14 @@ void Main(Context& ctx) {
             SaveServerPath(ctx);
             ctx.dialogs.Inform(u"初期設定しました。再度起動して下さい。" + kCrLf + kCrLf + s.ServerIndexPath);
         } else {
-            EditServerPath(ctx);  // throws when the editor cannot start: go on
-            ended = true;
+            // When the editor cannot start, start-up goes on with the
+            // default, once the user knows which file to edit.
+            try {
+                EditServerPath(ctx);
+                ended = true;
+            } catch (...) {
+                ctx.dialogs.Inform(EditorNotStartedText(s));
+            }
         }
     });
     if (ended) return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct AppState {
     bool DbIsCurrent = false;
     bool SearchHit = false;
     bool SingleHitOpen = false;
+    bool ForgivingSearch = true;  // あいまい検索: a new user's searches are forgiving
+    bool RomajiInput = false;     // ローマ字: keywords of Latin letters read as kana and words too
 
     std::vector<std::u16string> Keywords;
 
@@ -50,6 +53,12 @@ struct AppState {
     bool FetchRequested = false;     // the pending fetch was asked for with "更新"
     bool FetchRunning = false;       // the update window's fetch is under way
     HitOrder ListOrder = HitOrder::Index;  // chosen from the list's menu, kept for the run
+    // How long a fetch or a swap waits for another instance that changes the
+    // index files; the windows stay painted meanwhile.
+    int IndexLockWaitMs = 60000;
+    // The distinct items of the history file as this run last read or wrote
+    // it: what else is there when it saves was added by another instance.
+    std::set<std::u16string> HistoryOnDisk;
 };
 
 }  // namespace k738

@@ -17,19 +17,23 @@ bool IsAbsoluteFolder(const std::u16string& path) { return !path.empty() && path
 
 }  // namespace
 
-std::u16string InstalledProgramFolder() {
-#ifdef K738_INSTALLED_PROGRAM_FOLDER
-    return K738_INSTALLED_PROGRAM_FOLDER;
-#else
-    return {};
-#endif
+bool IsInstalledFolder(Platform& platform, const std::u16string& exeFolder) {
+    if (Platform::kSeparator != u'/') return false;  // Windows: always beside the program
+    const std::u16string folder = WithoutTrailingSeparators(exeFolder);
+    if (!IsAbsoluteFolder(folder)) return false;
+    try {
+        const std::size_t slash = folder.rfind(u'/');
+        if (folder.substr(slash + 1) == u"bin" &&
+            platform.FileExists(folder.substr(0, slash + 1) + kDesktopEntryPath))
+            return true;
+        return !platform.FolderIsWritable(folder);
+    } catch (...) {
+        return false;
+    }
 }
 
-std::u16string FilesFolder(Platform& platform, const std::u16string& exeFolder,
-                           const std::u16string& installedFolder) {
-    if (installedFolder.empty() ||
-        WithoutTrailingSeparators(exeFolder) != WithoutTrailingSeparators(installedFolder))
-        return exeFolder;
+std::u16string FilesFolder(Platform& platform, const std::u16string& exeFolder) {
+    if (!IsInstalledFolder(platform, exeFolder)) return exeFolder;
     const std::u16string dataHome = platform.EnvironmentValue(u"XDG_DATA_HOME");
     if (IsAbsoluteFolder(dataHome)) return WithoutTrailingSeparators(dataHome) + u"/K738";
     const std::u16string home = platform.EnvironmentValue(u"HOME");
@@ -38,7 +42,7 @@ std::u16string FilesFolder(Platform& platform, const std::u16string& exeFolder,
 }
 
 std::u16string FilesFolder(Platform& platform) {
-    return FilesFolder(platform, platform.ExecutableFolder(), InstalledProgramFolder());
+    return FilesFolder(platform, platform.ExecutableFolder());
 }
 
 void SetFolders(AppState& state, const std::u16string& filesFolder, const std::u16string& exeName) {

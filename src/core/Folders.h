@@ -1,11 +1,13 @@
 // Folder layout of the program's files, and folder creation.
 //
 // The program keeps K738.ini, K738_spath.ini and K738file beside its
-// executable. A copy started from the folder it was installed into (the
-// install prefix's bin folder, fixed when it was built) cannot write there:
-// that one keeps them in the user's data folder, $XDG_DATA_HOME/K738, else
-// ~/.local/share/K738. Every other copy (a build tree, a copied folder,
-// Windows) keeps them beside itself.
+// executable. On Linux an installed copy keeps them in the user's data
+// folder, $XDG_DATA_HOME/K738, else ~/.local/share/K738, instead. A copy is
+// installed when its folder is a prefix's bin folder beside that prefix's
+// desktop entry (<prefix>/bin and <prefix>/share/applications/k738.desktop),
+// or when the user cannot write to its folder; this is decided when it
+// runs, so a prefix given only to the install step counts too. Every other
+// copy (a build tree, a copied folder, Windows) keeps them beside itself.
 #pragma once
 
 #include <string>
@@ -20,13 +22,14 @@ inline const std::u16string kBackupFileName = u"K738DIR.bak";
 inline const std::u16string kSwapFileName = u"K738DIR.txttmp";
 inline const std::u16string kResultFileName = u"K738DIR_tmp.txt";
 
-// The install folder of this build; empty when it has none (Windows).
-std::u16string InstalledProgramFolder();
+// The desktop entry that an install puts beside bin/, from the prefix.
+inline const std::u16string kDesktopEntryPath = u"share/applications/k738.desktop";
 
-// The folder that holds the program's files for an executable in exeFolder,
-// installedFolder being the build's install folder (empty: none).
-std::u16string FilesFolder(Platform& platform, const std::u16string& exeFolder,
-                           const std::u16string& installedFolder);
+// True when a copy in exeFolder is an installed one (see above).
+bool IsInstalledFolder(Platform& platform, const std::u16string& exeFolder);
+
+// The folder that holds the program's files for an executable in exeFolder.
+std::u16string FilesFolder(Platform& platform, const std::u16string& exeFolder);
 // The same for this process.
 std::u16string FilesFolder(Platform& platform);
 

@@ -32,6 +32,8 @@ bool SaveSettings(Context& ctx) {
     WriteTextLine(out, s.AutoUpdate);
     WriteTextLine(out, std::u16string_view(s.LastSearchText));
     WriteTextLine(out, s.SingleHitOpen);
+    WriteTextLine(out, s.ForgivingSearch);
+    WriteTextLine(out, s.RomajiInput);
     try {
         WriteAnsiTextFile(ctx.platform, SettingsFilePath(s), out);
         return true;
@@ -42,20 +44,26 @@ bool SaveSettings(Context& ctx) {
 
 // Line by line: each flag comes from its own line only, and the search text
 // (line 3) is taken whole, so commas, quotes and leading spaces survive.
+// Lines 5 and 6 came later: a file of four lines leaves their start values,
+// and a reader of four lines reads a file of six as before.
 void LoadSettings(Context& ctx) {
     auto& s = ctx.state;
     std::vector<std::u16string> lines;
     IgnoreErrors([&] { lines = SplitTextLines(ReadAnsiTextFile(ctx.platform, SettingsFilePath(s))); });
 
-    std::u16string topMost, autoUpdate, singleHitOpen;
+    std::u16string topMost, autoUpdate, singleHitOpen, forgiving, romaji;
     ReadFieldOfLine(lines, 0, topMost);
     ReadFieldOfLine(lines, 1, autoUpdate);
     if (lines.size() > 2) s.LastSearchText = lines[2];
     ReadFieldOfLine(lines, 3, singleHitOpen);
+    ReadFieldOfLine(lines, 4, forgiving);
+    ReadFieldOfLine(lines, 5, romaji);
 
     StoreFlag(topMost, s.TopMost);
     StoreFlag(autoUpdate, s.AutoUpdate);
     StoreFlag(singleHitOpen, s.SingleHitOpen);
+    StoreFlag(forgiving, s.ForgivingSearch);
+    StoreFlag(romaji, s.RomajiInput);
 }
 
 void Check1_Click(Context& ctx) {

@@ -61,6 +61,17 @@ enum class TitleBar {
     SystemMenuNoClose,   // system menu whose Close command is disabled
 };
 
+// What a title bar lets the user do with the window; both front ends build
+// their frames from it, so the rule for each window is its layout's titleBar.
+struct TitleBarFunctions {
+    bool systemMenu = false;
+    bool close = false;
+    bool minimise = false;
+    bool maximise = false;
+    bool resize = false;  // the window keeps its layout size
+};
+TitleBarFunctions FunctionsOf(TitleBar bar);
+
 enum class Placement { SystemDefault, ScreenCentre };
 
 struct WindowLayout {

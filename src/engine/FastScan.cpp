@@ -21,6 +21,9 @@
 #include "engine/CodePageModel.h"
 #include "engine/FastScanInternal.h"
 #include "engine/ScanInternal.h"
+#include "engine/Fold.h"
+#include "engine/FoldInternal.h"
+#include "engine/Forgiving.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -123,6 +126,62 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
     return plan;
 }
 
+ForgivingPlan PlanForgiving(const ForgivingKeywords& keywords, const std::array<std::uint64_t, 256>& histogram) {
+    ForgivingPlan plan;
+    plan.keywords = &keywords;
+    std::uint64_t total = 1;
+    for (std::uint64_t h : histogram) total += h;
+    auto frequency = [&](unsigned char b) { return static_cast<double>(histogram[b] + 1) / static_cast<double>(total); };
+    double bestScore = 2.0;
+    for (std::size_t g = 0; g < keywords.groups.size(); ++g) {
+        const std::vector<Alternative>& group = keywords.groups[g];
+        if (group.empty()) {
+            plan.never = true;
+            return plan;
+        }
+        // A keyword is as rare as its commonest alternative; one matched
+        // exactly is not looked for in the fold.
+        double score = 0;
+        std::vector<ScanPlan> needles;
+        for (const Alternative& a : group) {
+            if (a.folded.empty()) {
+                score = 2.0;
+                break;
+            }
+            ScanPlan needle;
+            needle.kind = ScanPlan::Literal;
+            const std::size_t n = std::min(a.folded.size(), kMaxNeedle);
+            double f1 = 2.0, f2 = 2.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto b = static_cast<unsigned char>(a.folded[i]);
+                ByteClass c;
+                c.value = b;
+                c.members[b] = true;
+                needle.needle.push_back(c);
+                const double f = frequency(b);
+                if (f < f1) {
+                    f2 = f1;
+                    needle.p2 = needle.p1;
+                    f1 = f;
+                    needle.p1 = i;
+                } else if (f < f2 || needle.p2 == needle.p1) {
+                    f2 = f;
+                    needle.p2 = i;
+                }
+            }
+            if (n == 1) f2 = 1.0;
+            score = std::max(score, f1 * f2);
+            needles.push_back(std::move(needle));
+        }
+        if (score < bestScore) {
+            bestScore = score;
+            plan.group = static_cast<int>(g);
+            plan.needles = std::move(needles);
+        }
+    }
+    return plan;
+}
+
 namespace {
 
 constexpr std::size_t kGoOn = npos - 1;  // the wide loop stopped; go on with the narrow one
@@ -212,8 +271,87 @@ std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t 
     return npos;
 }
 
+namespace {
+
+// Raw bytes of lines folded at a time: the fold of a batch stays in the
+// cache while it is searched.
+constexpr std::size_t kFoldBatch = 1 << 14;
+
+void ScanRegionForgiving(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
+                         ChunkResult& out, ScanScratch& scratch) {
+    const ForgivingPlan& plan = *ctx.forgiving;
+    if (plan.never) return;
+    const ForgivingKeywords& k = *plan.keywords;
+    const std::size_t expansion = FoldMaxExpansion();
+    std::string& folded = scratch.folded;
+    auto& rawStarts = scratch.rawStarts;
+    auto& rawEnds = scratch.rawEnds;
+    auto& foldStarts = scratch.foldStarts;
+    auto& candidates = scratch.candidates;
+    for (std::size_t p = begin; p < end;) {
+        rawStarts.clear();
+        rawEnds.clear();
+        foldStarts.clear();
+        std::size_t o = 0;
+        const std::size_t batchStart = p;
+        while (p < end && (p - batchStart < kFoldBatch || rawStarts.empty())) {
+            const void* cr = std::memchr(d + p, '\r', end - p);
+            const std::size_t le = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d) : end;
+            const std::size_t need = o + (le - p) * expansion + 17;
+            if (folded.size() < need) folded.resize(std::max(need, 2 * folded.size()));
+            rawStarts.push_back(static_cast<std::uint32_t>(p));
+            rawEnds.push_back(static_cast<std::uint32_t>(le));
+            foldStarts.push_back(static_cast<std::uint32_t>(o));
+            o += FoldLine(d + p, le - p, k.foldCase, folded.data() + o);
+            folded[o++] = '\r';
+            p = le + 1;
+            if (p < end && d[p] == '\n') ++p;
+        }
+        foldStarts.push_back(static_cast<std::uint32_t>(o));
+        const auto* f = reinterpret_cast<const unsigned char*>(folded.data());
+        const std::size_t lines = rawStarts.size();
+        candidates.clear();
+        if (plan.group < 0) {
+            for (std::size_t i = 0; i < lines; ++i) candidates.push_back(static_cast<std::uint32_t>(i));
+        } else {
+            for (const ScanPlan& needle : plan.needles) {
+                for (std::size_t q = 0;;) {
+                    const std::size_t s = FindCandidate(f, q, o, needle);
+                    if (s == npos) break;
+                    const auto line = static_cast<std::size_t>(
+                        std::upper_bound(foldStarts.begin(), foldStarts.end(), static_cast<std::uint32_t>(s)) -
+                        foldStarts.begin() - 1);
+                    candidates.push_back(static_cast<std::uint32_t>(line));
+                    q = foldStarts[line + 1];
+                }
+            }
+            if (plan.needles.size() > 1) {
+                std::sort(candidates.begin(), candidates.end());
+                candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            }
+        }
+        for (const std::uint32_t line : candidates) {
+            const std::string_view foldedLine(folded.data() + foldStarts[line],
+                                              foldStarts[line + 1] - foldStarts[line] - 1);
+            std::u16string_view exact;
+            if (k.needsExact) {
+                const std::string_view raw(reinterpret_cast<const char*>(d + rawStarts[line]),
+                                           rawEnds[line] - rawStarts[line]);
+                if (ctx.ignoreCase) ctx.model->DecodeLower(raw, scratch.compared);
+                else ctx.model->Decode(raw, scratch.compared);
+                exact = scratch.compared;
+            }
+            if (ForgivingMatch(k, foldedLine, exact))
+                out.hits.push_back(LineHit{rawStarts[line], rawEnds[line] - rawStarts[line]});
+        }
+    }
+}
+
+}  // namespace
+
 void ScanRegion(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
                 ChunkResult& out, ScanScratch& scratch) {
+    if (ctx.forgiving) return ScanRegionForgiving(ctx, d, begin, end, out, scratch);
     std::u16string& original = scratch.original;
     std::u16string& compared = scratch.compared;
     const bool ignoreCase = ctx.ignoreCase;
@@ -381,11 +519,45 @@ bool LongLineMatches(const ScanContext& ctx, long long start, long long length, 
     return stream.AllFound();
 }
 
+// The forgiving test of a long line: folded piece by piece, each piece up
+// to its last character that is no sound mark, the rest with the next one.
+bool ForgivingLongLineMatches(const ScanContext& ctx, long long start, long long length, std::string& block,
+                              std::u16string& piece) {
+    const ForgivingKeywords& k = *ctx.forgiving->keywords;
+    if (ctx.forgiving->never) return false;
+    ForgivingStream stream(k);
+    std::string folded;
+    std::size_t keep = 0, step = kFirstStreamBlock;
+    long long pos = start;
+    const long long end = start + length;
+    for (; !stream.AllFound(); step = NextStreamBlock(step)) {
+        const auto want = static_cast<std::size_t>(std::min<long long>(step, end - pos));
+        block.resize(keep + want);
+        if (ctx.file->ReadAt(pos, block.data() + keep, want) != want) throw ScanAbort{ScanFailure::ReadError};
+        pos += static_cast<long long>(want);
+        const bool last = pos == end;
+        const std::size_t cut = last ? block.size() : ForgivingCutRaw(block);
+        folded.resize(cut * FoldMaxExpansion() + 16);
+        folded.resize(FoldLine(reinterpret_cast<const unsigned char*>(block.data()), cut, k.foldCase, folded.data()));
+        piece.clear();
+        if (k.needsExact) ctx.model->DecodeRun(std::string_view(block.data(), cut), true, ctx.ignoreCase, piece);
+        stream.Feed(folded, piece);
+        if (last) break;
+        keep = block.size() - cut;
+        std::memmove(block.data(), block.data() + cut, keep);
+    }
+    return stream.AllFound();
+}
+
 // Tests a long line from start on; returns its length.
 long long StreamLongLine(const ScanContext& ctx, long long start, bool& matched, std::string& block,
                          std::u16string& piece) {
     bool candidate = false;
     const long long length = FindLongLineEnd(ctx, start, candidate, block);
+    if (ctx.forgiving) {
+        matched = ForgivingLongLineMatches(ctx, start, length, block, piece);
+        return length;
+    }
     switch (ctx.plan->kind) {
         case ScanPlan::EveryLine: matched = true; break;
         case ScanPlan::Never: matched = false; break;
@@ -611,6 +783,27 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
                        const std::size_t got = index.ReadAt(0, sample.data(), sample.size());
                        for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
+                       if (request.Forgiving()) {
+                           const ForgivingKeywords k =
+                               PrepareForgiving(text, request, ParseKeywords(request.searchText), keywords);
+                           // Rare bytes of the fold: the sample's lines folded.
+                           std::array<std::uint64_t, 256> foldedHistogram{};
+                           std::string folded;
+                           for (std::size_t p = 0; p < got;) {
+                               std::size_t e = sample.find('\r', p);
+                               if (e == std::string::npos || e > got) e = got;
+                               folded.clear();
+                               FoldCp932(std::string_view(sample).substr(p, e - p), k.foldCase, folded);
+                               for (unsigned char b : folded) ++foldedHistogram[b];
+                               p = e + 1;
+                           }
+                           const ForgivingPlan forgiving = PlanForgiving(k, foldedHistogram);
+                           ScanPlan plan;  // lines are found through the fold, not the raw bytes
+                           plan.kind = ScanPlan::TestEveryLine;
+                           ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
+                           ctx.forgiving = &forgiving;
+                           return RunFastScan(ctx, threads, sink, count);
+                       }
                        const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
                        const ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
                        return RunFastScan(ctx, threads, sink, count);

@@ -49,6 +49,21 @@ constexpr std::size_t kChunkSize = 1 << 18;
 constexpr std::size_t kSlack = 1 << 12;
 
 
+struct ForgivingKeywords;
+
+// How lines are picked in a forgiving search: the folded text of a batch of
+// lines is searched for each alternative of one keyword (the one whose
+// alternatives are rarest), and the lines found are tested in full.
+struct ForgivingPlan {
+    const ForgivingKeywords* keywords = nullptr;
+    int group = -1;                 // that keyword; -1: every line is tested
+    std::vector<ScanPlan> needles;  // its alternatives' folded bytes (a prefix of the longer ones)
+    bool never = false;             // a keyword without an alternative a line can hold
+};
+
+// foldedHistogram: byte counts of a sample of the index, folded.
+ForgivingPlan PlanForgiving(const ForgivingKeywords& keywords, const std::array<std::uint64_t, 256>& foldedHistogram);
+
 struct ScanContext {
     const IndexFile* file = nullptr;
     const CodePageModel* model = nullptr;
@@ -57,6 +72,7 @@ struct ScanContext {
     bool ignoreCase = false;
     std::size_t chunkSize = kChunkSize;
     std::size_t slack = kSlack;
+    const ForgivingPlan* forgiving = nullptr;  // set: a forgiving search
 };
 
 // SearchIndex with a chosen chunk size and slack (tests: chunk borders and
@@ -77,6 +93,10 @@ struct ChunkResult {
 
 struct ScanScratch {
     std::u16string original, compared;
+    // A forgiving search's batch: the lines folded one after the other, each
+    // followed by CR, and where each starts in the chunk and in the fold.
+    std::string folded;
+    std::vector<std::uint32_t> rawStarts, rawEnds, foldStarts, candidates;
 };
 
 // The matching lines of d[begin..end), whole lines starting at begin.

@@ -34,32 +34,31 @@ std::size_t IndexFile::ReadAt(long long offset, char* out, std::size_t n) const 
 void ResultFile::Create(const std::u16string& path) {
     CloseQuietly();
     name_ = PathForMessage(path);
-    const std::filesystem::path native(path);
-#ifdef _WIN32
-    file_ = _wfopen(native.c_str(), L"wb");
-#else
-    file_ = std::fopen(native.c_str(), "wb");
-#endif
-    if (!file_) throw ResultFileError(name_ + ": cannot create the result file");
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    switch (writer_.Begin(path)) {
+        case ReplacingWriter::Start::Started: return;
+        case ReplacingWriter::Start::NotAFile: throw ResultFileError(name_ + ": not a file");
+        case ReplacingWriter::Start::CannotCreate: break;
+    }
+    throw ResultFileError(name_ + ": cannot create the result file");
 }
 
 void ResultFile::WriteLine(std::string_view bytes) {
-    if (!file_) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fwrite("\r\n", 1, 2, file_) != 2)
-        throw ResultFileError(name_ + ": write error");
+    Write(bytes);
+    EndLine();
 }
 
+void ResultFile::Write(std::string_view bytes) {
+    if (writer_.IsOpen() && !writer_.Write(bytes)) throw ResultFileError(name_ + ": write error");
+}
+
+void ResultFile::EndLine() { Write("\r\n"); }
+
 void ResultFile::Close() {
-    if (!file_) return;
-    const bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok) throw ResultFileError(name_ + ": write error");
+    if (writer_.IsOpen() && !writer_.Commit()) throw ResultFileError(name_ + ": write error");
 }
 
 void ResultFile::CloseQuietly() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (writer_.IsOpen()) writer_.Commit();
 }
 
 std::string PathForMessage(std::u16string_view path) { return ToUtf8(path); }

@@ -9,6 +9,7 @@
 
 #include "engine/Scan.h"
 #include "platform/ReadOnlyFile.h"
+#include "platform/ReplacingWriter.h"
 
 namespace k738::engine {
 
@@ -50,7 +51,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A text file written one line at a time, CR LF after each line.
+// A text file written one line at a time, CR LF after each line. The lines
+// go to a temporary of this writer's own beside the file, which Close
+// renames over it: two searches at once each leave a whole file, and the
+// last one to end wins.
 class ResultFile {
 public:
     ResultFile() = default;
@@ -58,17 +62,24 @@ public:
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
 
-    // Creates the file, or empties it. Throws ResultFileError.
+    // Starts the new content (the file itself is replaced by Close). Throws
+    // ResultFileError when its temporary cannot be created, or when the name
+    // is taken by something other than a file.
     void Create(const std::u16string& path);
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return writer_.IsOpen(); }
     // Throws ResultFileError on a write error.
     void WriteLine(std::string_view bytes);
-    // Throws ResultFileError when the last data could not be written.
+    // A line written in pieces: Write each, then EndLine. Same errors.
+    void Write(std::string_view bytes);
+    void EndLine();
+    // Puts the lines written in place of the file. Throws ResultFileError
+    // (the file as it was) when they could not be written.
     void Close();
+    // The same without an error; lines that cannot be put in place are dropped.
     void CloseQuietly();
 
 private:
-    std::FILE* file_ = nullptr;
+    ReplacingWriter writer_;
     std::string name_;  // for messages
 };
 

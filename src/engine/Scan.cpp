@@ -9,6 +9,9 @@
 #include "engine/CodePageModel.h"
 #include "engine/FastScanInternal.h"
 #include "engine/ScanInternal.h"
+#include "engine/Fold.h"
+#include "engine/FoldReference.h"
+#include "engine/Forgiving.h"
 
 namespace k738::engine {
 
@@ -48,6 +51,16 @@ std::u16string_view Hit::Text() const {
         ready_ |= 2;
     }
     return text_;
+}
+
+void Hit::RawPieces(const std::function<void(std::string_view)>& take) const {
+    if (ready_ & 1) take(raw_);
+    else source_->StreamRaw(take);
+}
+
+void Hit::TextPieces(const std::function<bool(std::u16string_view)>& take) const {
+    if (ready_ & 2) take(text_);
+    else source_->StreamText(take);
 }
 
 std::string Describe(const ScanResult& result, const std::u16string& indexPath) {
@@ -102,7 +115,35 @@ std::string_view LongLineHit::LoadRaw() const {
 std::u16string_view LongLineHit::LoadText() const {
     if (!text_.empty() || length_ == 0) return text_;
     text_.reserve(static_cast<std::size_t>(length_));
+    Decode([this](std::u16string_view piece) {
+        text_ += piece;
+        return true;
+    });
+    return text_;
+}
+
+void LongLineHit::StreamRaw(const std::function<void(std::string_view)>& take) const {
+    if (raw_.size() == static_cast<std::size_t>(length_)) {
+        take(raw_);
+        return;
+    }
     std::string block;
+    for (long long pos = offset_, end = offset_ + length_; pos < end;) {
+        block.resize(static_cast<std::size_t>(std::min<long long>(kStreamBlock, end - pos)));
+        if (file_.ReadAt(pos, block.data(), block.size()) != block.size()) throw ScanAbort{ScanFailure::ReadError};
+        take(block);
+        pos += static_cast<long long>(block.size());
+    }
+}
+
+void LongLineHit::StreamText(const std::function<bool(std::u16string_view)>& take) const {
+    if (!text_.empty() || length_ == 0) take(text_);
+    else Decode(take);
+}
+
+void LongLineHit::Decode(const std::function<bool(std::u16string_view)>& take) const {
+    std::string block;
+    std::u16string piece;
     std::size_t keep = 0;
     long long pos = offset_;
     const long long end = offset_ + length_;
@@ -112,12 +153,12 @@ std::u16string_view LongLineHit::LoadText() const {
         if (file_.ReadAt(pos, block.data() + keep, want) != want) throw ScanAbort{ScanFailure::ReadError};
         pos += static_cast<long long>(want);
         const bool last = pos == end;
-        const std::size_t used = decode_(block, last, text_);
-        if (last) break;
+        piece.clear();
+        const std::size_t used = decode_(block, last, piece);
+        if (!take(piece) || last) break;
         keep = block.size() - used;
         std::memmove(block.data(), block.data() + used, keep);
     }
-    return text_;
 }
 
 LineEnd FindLineEnd(const IndexFile& file, long long from, std::string& block,
@@ -319,8 +360,78 @@ PieceDecoder ReferenceDecoder(const TextServices& text) {
 
 }  // namespace
 
+namespace {
+
+// The fold of a decoded line from its definition (ICU), where the build
+// has ICU; else by the tables, over the decoded text.
+std::string SlowFold(std::u16string_view decoded, bool foldCase) {
+    return ReferenceFoldAvailable() ? ReferenceFold(decoded, foldCase) : FoldText(decoded, foldCase);
+}
+
+ScanResult ForgivingReference(const TextServices& text, const ScanRequest& request, ScanSink& sink,
+                              std::size_t longLine) {
+    const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
+    return RunScan(text, request, sink,
+                   [&](const IndexFile& index, const std::vector<std::u16string>& keywords, std::int64_t& count) {
+                       const ForgivingKeywords k =
+                           PrepareForgiving(text, request, ParseKeywords(request.searchText), keywords);
+                       auto exactOf = [&](const std::u16string& decoded) {
+                           return !k.needsExact ? std::u16string() : ignoreCase ? text.ToLower(decoded) : decoded;
+                       };
+                       LineReader reader(index, longLine);
+                       LineReader::Line line;
+                       bool anyLine = false;
+                       const PieceDecoder decode = ReferenceDecoder(text);
+                       std::string block;
+                       std::u16string piece, carry;
+                       while (reader.Next(line)) {
+                           anyLine = true;
+                           if (line.length < 0) {
+                               const std::u16string decoded = text.FromAnsi(line.bytes);
+                               if (ForgivingMatch(k, SlowFold(decoded, k.foldCase), exactOf(decoded)) &&
+                                   Deliver(sink, Hit(line.bytes, decoded), count) == HitStep::Stop)
+                                   return HitStep::Stop;
+                               continue;
+                           }
+                           // A long line: decoded and folded piece by piece; a
+                           // piece is folded up to its last character that is
+                           // no sound mark, the rest with the next one.
+                           ForgivingStream stream(k);
+                           std::size_t keep = 0, step = kFirstStreamBlock;
+                           long long pos = line.offset;
+                           const long long end = line.offset + line.length;
+                           carry.clear();
+                           for (; !stream.AllFound(); step = NextStreamBlock(step)) {
+                               const auto want = static_cast<std::size_t>(std::min<long long>(step, end - pos));
+                               block.resize(keep + want);
+                               if (index.ReadAt(pos, block.data() + keep, want) != want)
+                                   throw ScanAbort{ScanFailure::ReadError};
+                               pos += static_cast<long long>(want);
+                               const bool last = pos == end;
+                               piece = carry;
+                               const std::size_t used = decode(block, last, piece);
+                               const std::size_t cut = last ? piece.size() : ForgivingCut(piece);
+                               const std::u16string run = piece.substr(0, cut);
+                               carry = piece.substr(cut);
+                               stream.Feed(SlowFold(run, k.foldCase), exactOf(run));
+                               if (last) break;
+                               keep = block.size() - used;
+                               std::memmove(block.data(), block.data() + used, keep);
+                           }
+                           if (!stream.AllFound()) continue;
+                           const LongLineHit source(index, line.offset, line.length, decode);
+                           if (Deliver(sink, Hit(source), count) == HitStep::Stop) return HitStep::Stop;
+                       }
+                       if (!anyLine) throw ScanAbort{ScanFailure::NoLine};
+                       return HitStep::Continue;
+                   });
+}
+
+}  // namespace
+
 ScanResult SearchIndexReference(const TextServices& text, const ScanRequest& request, ScanSink& sink,
                                 std::size_t longLine) {
+    if (request.Forgiving()) return ForgivingReference(text, request, sink, longLine);
     const bool ignoreCase = request.caseMode == CaseMode::IgnoreCase;
     return RunScan(text, request, sink,
                    [&](const IndexFile& index, const std::vector<std::u16string>& keywords, std::int64_t& count) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +20,25 @@ std::vector<std::u16string> ParseKeywords(std::u16string_view text);
 
 enum class CaseMode { Sensitive, IgnoreCase };
 
+// Exact: a keyword is a substring of the line (letter case by CaseMode).
+// Forgiving (あいまい検索): the keyword's fold (Fold.h) is a substring of the
+// line's fold; a keyword that folds to nothing is matched exactly.
+enum class MatchMode { Exact, Forgiving };
+
+class RomajiDictionary;
+
 struct ScanRequest {
     std::u16string indexPath;   // the local index (already a local path)
     std::u16string searchText;  // as typed; the engine lower-cases its copy
     CaseMode caseMode = CaseMode::IgnoreCase;
     unsigned threads = 0;       // 0: the measured default (DefaultThreads)
+    MatchMode match = MatchMode::Exact;
+    // When set, a keyword of Latin letters also matches the kana and the
+    // words it reads as (Romaji.h), each alternative forgiving; the search
+    // is forgiving then.
+    std::shared_ptr<const RomajiDictionary> romaji = nullptr;
+
+    bool Forgiving() const { return match == MatchMode::Forgiving || romaji != nullptr; }
 };
 
 namespace detail {
@@ -39,6 +55,11 @@ public:
     std::string_view Raw() const;
     // The line decoded from the ANSI code page.
     std::u16string_view Text() const;
+    // The same bytes and text handed over piece by piece, in order, without
+    // ever holding a very long line whole; a piece of text never splits a
+    // character. The text stops early when take returns false.
+    void RawPieces(const std::function<void(std::string_view)>& take) const;
+    void TextPieces(const std::function<bool(std::u16string_view)>& take) const;
 
 private:
     mutable std::string_view raw_;

@@ -32,6 +32,9 @@ public:
     virtual ~HitSource() = default;
     virtual std::string_view LoadRaw() const = 0;
     virtual std::u16string_view LoadText() const = 0;
+    // Piece by piece; by default the whole line at once.
+    virtual void StreamRaw(const std::function<void(std::string_view)>& take) const { take(LoadRaw()); }
+    virtual void StreamText(const std::function<bool(std::u16string_view)>& take) const { take(LoadText()); }
 };
 
 // True when every keyword occurs in compared (the line as compared).
@@ -68,8 +71,13 @@ public:
         : file_(file), offset_(offset), length_(length), decode_(std::move(decode)) {}
     std::string_view LoadRaw() const override;
     std::u16string_view LoadText() const override;
+    // Read from the file block by block unless already loaded whole.
+    void StreamRaw(const std::function<void(std::string_view)>& take) const override;
+    void StreamText(const std::function<bool(std::u16string_view)>& take) const override;
 
 private:
+    // Reads and decodes the line block by block, each piece to take.
+    void Decode(const std::function<bool(std::u16string_view)>& take) const;
     const IndexFile& file_;
     long long offset_, length_;
     PieceDecoder decode_;

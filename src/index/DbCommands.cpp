@@ -113,8 +113,11 @@ void Command17_Click(Context& ctx) {
     // one content only in the swap copy.
     Platform& p = ctx.platform;
     IndexChange change = IndexChange::NothingChanged;
+    bool busy = false;
     try {
         const auto lock = LockIndexFiles(ctx);
+        busy = !lock;
+        if (busy) throw PlatformError("the index files are being changed by another instance", FileFault::InUse);
         for (const auto& path : {local, backup, swap}) IgnoreErrors([&] { p.MakeWritable(path); });
         try {
             p.CopyFileOver(local, swap);
@@ -132,7 +135,8 @@ void Command17_Click(Context& ctx) {
     const std::u16string head = u"検索用ファイルの入れ替えに失敗しました。" + kCrLf + kCrLf;
     if (change == IndexChange::NothingChanged) {
         ctx.dialogs.Inform(head + u"ファイルは入れ替えていません。" + kCrLf + u"検索用データ: " + local + kCrLf +
-                           u"一つ前の検索用データ: " + backup);
+                           u"一つ前の検索用データ: " + backup +
+                           (busy ? kCrLf + kCrLf + OtherInstanceUpdatingText() : std::u16string()));
     } else if (change == IndexChange::OldIndexWaits) {
         ctx.dialogs.Inform(head + u"入れ替え前の検索用データ: " + swap + kCrLf + u"一つ前の検索用データ: " + local +
                            u" (検索に使われます)");

@@ -2,12 +2,14 @@
 
 #include "core/Folders.h"
 
+#include <algorithm>
+
 namespace k738 {
 
 namespace {
 
-// How long a change waits for another instance's fetch or swap.
-constexpr int kLockWaitMs = 60000;
+// One try of the lock; the windows are painted between two tries.
+constexpr int kLockTryMs = 100;
 
 void RemoveQuietly(Platform& platform, const std::u16string& path) {
     IgnoreErrors([&] {
@@ -21,9 +23,16 @@ std::u16string NewLocalIndexPath(const AppState& state) { return state.DbFolder 
 std::u16string NewBackupIndexPath(const AppState& state) { return state.DbFolder + u"K738DIR.bak.new"; }
 
 std::unique_ptr<FolderLock> LockIndexFiles(Context& ctx) {
-    auto lock = ctx.platform.LockFolder(ctx.state.DbFolder, kLockWaitMs);
-    if (!lock) throw PlatformError("the index files are being changed by another program", FileFault::InUse);
-    return lock;
+    const int tries = std::max(1, (ctx.state.IndexLockWaitMs + kLockTryMs - 1) / kLockTryMs);
+    for (int i = 0; i < tries; ++i) {
+        if (auto lock = ctx.platform.LockFolder(ctx.state.DbFolder, i == 0 ? 0 : kLockTryMs)) return lock;
+        IgnoreErrors([&] { ctx.windows.ProcessEventsExceptInput(); });
+    }
+    return nullptr;
+}
+
+std::u16string OtherInstanceUpdatingText() {
+    return u"ほかのK738が検索用ファイルを更新しています。終わってから、もう一度お試し下さい。";
 }
 
 IndexChange CommitIndexChange(Context& ctx, bool withBackup) {

@@ -17,9 +17,12 @@ std::u16string NewLocalIndexPath(const AppState& state);   // DbFolder + K738DIR
 std::u16string NewBackupIndexPath(const AppState& state);  // DbFolder + K738DIR.bak.new
 
 // Keeps another instance of the program in the same folder from changing the
-// index files meanwhile; waits for one that is changing them now. Throws when
-// it does not get the lock.
+// index files meanwhile; waits for one that is changing them now (at most
+// IndexLockWaitMs, the windows painted), and gives null when that one still
+// holds them. Throws when the folder cannot be locked at all.
 std::unique_ptr<FolderLock> LockIndexFiles(Context& ctx);
+// What the user is told beside a failure when another instance held the files.
+std::u16string OtherInstanceUpdatingText();
 
 enum class IndexChange {
     Done,           // the new local index and the new backup are in place

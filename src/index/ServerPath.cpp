@@ -9,12 +9,14 @@ namespace k738 {
 std::u16string DefaultServerIndexPath() { return K738_DEFAULT_SERVER_INDEX_PATH; }
 std::u16string ExampleServerHost() { return K738_EXAMPLE_SERVER_HOST; }
 
-// Only the first field of the file counts; any error keeps the old value.
+// Only the first field of the file counts; any error keeps the old value. A
+// relative path is taken from the folder of the file, whatever folder the
+// program was started from.
 void LoadServerPath(Context& ctx) {
     auto& s = ctx.state;
     IgnoreErrors([&] {
         TextFieldReader reader(ReadAnsiTextFile(ctx.platform, ServerPathFilePath(s)));
-        s.ServerIndexPath = reader.ReadTextField();
+        s.ServerIndexPath = ResolvedAgainst(s.ExeFolder, reader.ReadTextField(), kSystemPathRules);
     });
 }
 
@@ -38,13 +40,17 @@ void EditServerPath(Context& ctx) {
     ctx.windows.EndProgram();
 }
 
+std::u16string EditorNotStartedText(const AppState& state) {
+    return u"メモ帳を起動出来ませんでした。" + kCrLf + kCrLf + ServerPathFilePath(state);
+}
+
 // From the button the program stays when the editor cannot be started.
 void Command7_Click(Context& ctx) {
     if (DeferWhileSearching(ctx, [&ctx] { Command7_Click(ctx); })) return;
     try {
         EditServerPath(ctx);
     } catch (...) {
-        ctx.dialogs.Inform(u"メモ帳を起動出来ませんでした。");
+        ctx.dialogs.Inform(EditorNotStartedText(ctx.state));
     }
 }
 

@@ -16,6 +16,9 @@ void SaveServerPath(Context& ctx);
 // Explains, opens the editor on the server-path file, ends the program.
 // Throws when the editor cannot be started (the program then goes on).
 void EditServerPath(Context& ctx);
+// What the user is told when the editor cannot be started: that, and the
+// file to edit by other means.
+std::u16string EditorNotStartedText(const AppState& state);
 void Command7_Click(Context& ctx);  // "Path" button: edit the server-path file
 
 }  // namespace k738

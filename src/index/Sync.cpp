@@ -23,6 +23,12 @@ bool FoundOrFailed(Platform& platform, const std::u16string& path) {
     }
 }
 
+// The server's index is a file: a path that ends with a separator names a
+// folder, which is no index, whatever it holds.
+bool ServerIndexFound(Platform& platform, const std::u16string& path) {
+    return !EndsWithSeparator(path) && Found(platform, path);
+}
+
 void ReadDate(Platform& platform, const std::u16string& path, std::u16string& date) {
     try {
         std::u16string text = platform.DateLastModifiedText(path);  // fails when missing
@@ -46,7 +52,7 @@ bool AlreadyCurrent(Context& ctx) {
 
 }  // namespace
 
-bool ServerIndexExists(Context& ctx) { return Found(ctx.platform, ctx.state.ServerIndexPath); }
+bool ServerIndexExists(Context& ctx) { return ServerIndexFound(ctx.platform, ctx.state.ServerIndexPath); }
 
 void ReadServerDate(Context& ctx) { ReadDate(ctx.platform, ctx.state.ServerIndexPath, ctx.state.ServerDate); }
 
@@ -77,7 +83,7 @@ void CheckServerAndUpdate(Context& ctx) {
 
 void CompareAndUpdate(Context& ctx) {
     AppState& s = ctx.state;
-    const bool server = FoundOrFailed(ctx.platform, s.ServerIndexPath);
+    const bool server = !EndsWithSeparator(s.ServerIndexPath) && FoundOrFailed(ctx.platform, s.ServerIndexPath);
     const bool local = FoundOrFailed(ctx.platform, LocalIndexPath(s));
     if (server && local) {
         IgnoreErrors([&] { ReadServerDate(ctx); });
@@ -110,6 +116,10 @@ bool FetchServerIndex(Context& ctx, const Platform::CopyProgress& progress) {
     bool withBackup = false;
     try {
         lock = LockIndexFiles(ctx);
+        if (!lock) {
+            ctx.dialogs.Inform(kFetchFailed + kCrLf + kCrLf + OtherInstanceUpdatingText());
+            return false;
+        }
         if (AlreadyCurrent(ctx)) {
             ReadLocalDate(ctx);
             return true;

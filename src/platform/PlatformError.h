@@ -16,6 +16,7 @@ enum class FileFault {
     Unreachable,   // the server or share cannot be reached (or is not mounted)
     DiskFull,
     Changed,       // the source changed while it was copied
+    Linked,        // a link stands where the program's own folder must be
 };
 
 class PlatformError : public std::runtime_error {

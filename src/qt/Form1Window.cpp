@@ -21,6 +21,7 @@
 #include "windows/Form1Layout.h"
 #include "qt/QtCommon.h"
 #include "qt/TitleBar.h"
+#include "search/SearchSinks.h"
 
 namespace k738::qt {
 namespace {
@@ -46,7 +47,7 @@ Form1Window::Form1Window(Form1Handlers handlers, WindowHostCore* core, QWidget* 
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
     const WindowLayout& layout = Form1Layout();
     setWindowTitle(Q(layout.caption));
-    SetTitleBar(this, TitleBar::CaptionOnly);
+    SetTitleBar(this, layout.titleBar);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
     Build();
@@ -255,7 +256,8 @@ void Form1Window::AddHistoryEntry(const std::u16string& text) {
 }
 
 void Form1Window::ClearHits() { list1_->clear(); }
-void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(text); }
+// One hit, one row: control characters are shown, never acted on.
+void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(VisibleHitText(text)); }
 int Form1Window::HitCount() const { return list1_->hits().Count(); }
 // In index order, whatever order the list shows.
 std::u16string Form1Window::HitText(int index) const {

@@ -14,7 +14,7 @@ Form3Window::Form3Window(Form3Handlers handlers, QWidget* parent)
       handlers_(std::move(handlers)) {
     const WindowLayout& layout = Form3Layout();
     setWindowTitle(Q(layout.caption));
-    SetTitleBar(this, TitleBar::CaptionOnly);
+    SetTitleBar(this, layout.titleBar);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 

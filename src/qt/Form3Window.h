@@ -27,7 +27,8 @@ public:
     // For tests and the host.
     QLabel* Label1() const { return label1_; }
     QLabel* ProgressLabel() const { return progress_; }
-    QTimer* Timer1() { return &timer1_; }
+    bool FetchTimerRunning() const { return timer1_.isActive(); }
+    int FetchTimerIntervalMs() const { return timer1_.interval(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "search/FormEmLayout.h"
 #include "qt/QtCommon.h"
+#include "qt/TitleBar.h"
 
 namespace k738::qt {
 
@@ -23,6 +24,7 @@ FormEmWindow::FormEmWindow(std::function<void()> closed, QWidget* parent)
     : QWidget(parent, Qt::Window | TopMostFlag(FormEmLayout())), closed_(std::move(closed)) {
     const WindowLayout& layout = FormEmLayout();
     setWindowTitle(Q(layout.caption));
+    SetTitleBar(this, layout.titleBar);
     setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 
     const ControlLayout& label = *layout.Find("Label1");

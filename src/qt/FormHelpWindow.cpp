@@ -21,7 +21,7 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
       link_(std::move(link)) {
     const WindowLayout& layout = FormHelpLayout();
     setWindowTitle(Q(layout.caption));
-    SetTitleBar(this, TitleBar::MenuWithoutClose);
+    SetTitleBar(this, layout.titleBar);
     setFont(ProportionalGothic(9, true));
     setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
 

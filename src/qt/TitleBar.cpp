@@ -23,10 +23,17 @@ constexpr char kProperty[] = "k738TitleBar";
 // _MOTIF_WM_HINTS bits.
 constexpr unsigned kHintFunctions = 1u << 0;
 constexpr unsigned kHintDecorations = 1u << 1;
+constexpr unsigned kFuncResize = 1u << 1;
 constexpr unsigned kFuncMove = 1u << 2;
+constexpr unsigned kFuncMinimise = 1u << 3;
+constexpr unsigned kFuncMaximise = 1u << 4;
+constexpr unsigned kFuncClose = 1u << 5;
 constexpr unsigned kDecorBorder = 1u << 1;
+constexpr unsigned kDecorResizeHandle = 1u << 2;
 constexpr unsigned kDecorTitle = 1u << 3;
 constexpr unsigned kDecorMenu = 1u << 4;
+constexpr unsigned kDecorMinimise = 1u << 5;
+constexpr unsigned kDecorMaximise = 1u << 6;
 
 void Send(QWidget* window, TitleBar bar) {
 #ifdef K738_MOTIF_HINTS
@@ -72,8 +79,22 @@ public:
 }  // namespace
 
 MotifHints MotifHintsFor(TitleBar bar) {
+    const TitleBarFunctions f = FunctionsOf(bar);
     MotifHints hints{kHintFunctions | kHintDecorations, kFuncMove, kDecorBorder | kDecorTitle, 0, 0};
-    if (bar == TitleBar::MenuWithoutClose) hints.decorations |= kDecorMenu;
+    if (f.systemMenu) hints.decorations |= kDecorMenu;
+    if (f.close) hints.functions |= kFuncClose;
+    if (f.minimise) {
+        hints.functions |= kFuncMinimise;
+        hints.decorations |= kDecorMinimise;
+    }
+    if (f.maximise) {
+        hints.functions |= kFuncMaximise;
+        hints.decorations |= kDecorMaximise;
+    }
+    if (f.resize) {
+        hints.functions |= kFuncResize;
+        hints.decorations |= kDecorResizeHandle;
+    }
     return hints;
 }
 

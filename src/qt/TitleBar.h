@@ -4,22 +4,23 @@
 // them (each change of the window's flags, a new native window).
 #pragma once
 
+#include "core/WindowLayout.h"
+
 class QWidget;
 
 namespace k738::qt {
 
-enum class TitleBar {
-    CaptionOnly,      // title and border; no system menu, no buttons; move only
-    MenuWithoutClose  // title, border and system menu; move only, no close
-};
+using k738::TitleBar;
 
 // Remembers the choice on the window and sends it now and at every show.
 void SetTitleBar(QWidget* window, TitleBar bar);
 // Sends the remembered choice again (after Qt changed the window's flags).
 void ReapplyTitleBar(QWidget* window);
 
-// The five values of _MOTIF_WM_HINTS for a choice: flags, functions,
-// decorations, input mode, status.
+// The five values of _MOTIF_WM_HINTS for a choice (FunctionsOf): flags,
+// functions, decorations, input mode, status. Both the functions and the
+// decorations are given, so that a manager honouring either leaves out what
+// the window does not offer.
 struct MotifHints {
     unsigned flags, functions, decorations, inputMode, status;
 };

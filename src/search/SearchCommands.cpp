@@ -56,9 +56,7 @@ protected:
         IgnoreErrors([&] { ctx_.dialogs.Inform(std::u16string(kNormalOperationText)); });
     }
 
-    void List(std::u16string_view line, std::string_view) override {
-        AddListItemWithScroll(view_, std::u16string(line));
-    }
+    void List(std::u16string_view row) override { AddListItemWithScroll(view_, std::u16string(row)); }
 
 private:
     Context& ctx_;
@@ -83,9 +81,11 @@ void RunSearchSteps(Context& ctx) {
 }  // namespace
 
 void AddListItemWithScroll(MainView& view, const std::u16string& text) {
-    view.AddHit(text);
+    const std::u16string cut = text.size() > kListRowLength ? ListRowText(text) : std::u16string();
+    const std::u16string& row = cut.empty() ? text : cut;
+    view.AddHit(row);
     const int extent = view.HitListExtent();
-    const int wanted = view.TextWidthInWindowFont(text) + 400;
+    const int wanted = view.TextWidthInWindowFont(VisibleHitText(row)) + 400;
     if (wanted > extent) view.SetHitListExtent(wanted);
 }
 

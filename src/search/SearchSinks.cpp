@@ -1,12 +1,42 @@
 #include "search/SearchSinks.h"
 
 #include "core/Dialogs.h"
+#include "text/Utf8.h"
 
 namespace k738 {
+
+std::u16string VisibleHitText(std::u16string_view hit) {
+    std::u16string text(hit);
+    for (auto& c : text)
+        if (IsControlCharacter(c)) c = u'\uFFFD';
+    return text;
+}
+
+void AppendVisibleHitUtf8(std::string& out, std::u16string_view hit) {
+    out += HasControlCharacter(hit) ? ToUtf8(VisibleHitText(hit)) : ToUtf8(hit);
+}
 
 std::u16string HitLimitMessage() {
     return u"検索結果が5000件を超えました。" + kCrLf + kCrLf + u"中断します。検索条件を変えて下さい。" + kCrLf +
            kCrLf + std::u16string(kNormalOperationText);
+}
+
+std::u16string ListRowText(std::u16string_view line) {
+    if (line.size() <= kListRowLength) return std::u16string(line);
+    std::size_t keep = kListRowLength - 1;
+    if (line[keep - 1] >= 0xD800 && line[keep - 1] < 0xDC00) --keep;  // not half a pair
+    std::u16string row(line.substr(0, keep));
+    row += kCutMark;
+    return row;
+}
+
+std::u16string ListRowText(const engine::Hit& hit) {
+    std::u16string head;
+    hit.TextPieces([&](std::u16string_view piece) {
+        head.append(piece.substr(0, kListRowLength + 1 - head.size()));
+        return head.size() <= kListRowLength;
+    });
+    return ListRowText(head);
 }
 
 SearchEnd ListingSink::End(const engine::ScanResult& scan) const {
@@ -28,8 +58,7 @@ engine::HitStep ListingSink::OnHit(const engine::Hit& hit) {
         if (AskAbortSearch()) {
             result_.Close();
             // Listed once the message about the stop has been shown.
-            pending_ = hit.Text();
-            pendingRaw_ = hit.Raw();
+            pending_ = ListRowText(hit);
             stoppedAs_ = SearchEnd::UserStopped;
             return engine::HitStep::Stop;
         }
@@ -41,10 +70,11 @@ engine::HitStep ListingSink::OnHit(const engine::Hit& hit) {
         return engine::HitStep::Stop;
     }
     ++listed_;
-    const std::u16string_view text = hit.Text();
-    List(text, hit.Raw());
-    result_.WriteLine(hit.Raw());
-    lastHit_ = text;
+    std::u16string row = ListRowText(hit);
+    List(row);
+    hit.RawPieces([this](std::string_view piece) { result_.Write(piece); });
+    result_.EndLine();
+    lastHit_ = std::move(row);
     return engine::HitStep::Continue;
 }
 
@@ -57,7 +87,7 @@ void ListingSink::OnFinished(engine::ScanEnd end) {
     if (end == engine::ScanEnd::Stopped && stoppedAs_ == SearchEnd::UserStopped) {
         OnAbortConfirmed();
         ++listed_;
-        List(pending_, pendingRaw_);
+        List(pending_);
     }
 }
 

@@ -23,6 +23,23 @@ std::u16string HitLimitMessage();
 inline constexpr std::u16string_view kNormalOperationText =
     u"現在表示されている検索結果はファイルを開く等の通常操作が出来ます。";
 
+// A row of the hit list shows at most this many characters of a line: a
+// longer line is cut, its last shown character being the mark.
+inline constexpr std::size_t kListRowLength = 32768;
+inline constexpr char16_t kCutMark = u'\u2026';
+// The line as a row of the hit list; a row is its own row.
+std::u16string ListRowText(std::u16string_view line);
+// The same, decoding no more of the hit than the row shows.
+std::u16string ListRowText(const engine::Hit& hit);
+
+// The text that shows a hit, in the list and in the command-line program's
+// output: each control character (a line end, an escape, …) as U+FFFD, so
+// that an index line is always one row or one line and never acts on the
+// terminal or the list. Text without one comes back as it is.
+std::u16string VisibleHitText(std::u16string_view hit);
+// The same in UTF-8, appended to out.
+void AppendVisibleHitUtf8(std::string& out, std::u16string_view hit);
+
 // The end of a window search as the user sees it.
 enum class SearchEnd {
     Normal,       // end of the index reached
@@ -40,6 +57,7 @@ public:
 
     SearchEnd End(const engine::ScanResult& scan) const;
     std::int64_t Listed() const { return listed_; }
+    // The row of the last listed hit.
     const std::u16string& LastHit() const { return lastHit_; }
 
     void OnIndexOpen() final;
@@ -53,8 +71,8 @@ protected:
     virtual bool AskAbortSearch() { return false; }
     // After OK at the question, once both files are closed.
     virtual void OnAbortConfirmed() {}
-    // One listed hit.
-    virtual void List(std::u16string_view line, std::string_view raw) = 0;
+    // One listed hit: its row of the list (ListRowText).
+    virtual void List(std::u16string_view row) = 0;
 
 private:
     std::u16string resultPath_;
@@ -63,8 +81,7 @@ private:
     bool declined_ = false;
     SearchEnd stoppedAs_ = SearchEnd::Normal;
     std::u16string lastHit_;
-    std::u16string pending_;  // the hit that raised the question, after OK
-    std::string pendingRaw_;
+    std::u16string pending_;  // the row of the hit that raised the question, after OK
 };
 
 }  // namespace k738

@@ -39,6 +39,12 @@ std::size_t CodePointCount(std::u16string_view text) {
     return count;
 }
 
+bool HasControlCharacter(std::u16string_view text) {
+    for (const char16_t c : text)
+        if (IsControlCharacter(c)) return true;
+    return false;
+}
+
 void AppendUtf16(std::u16string& out, char32_t c) {
     if (c < 0x10000) {
         out += static_cast<char16_t>(c);

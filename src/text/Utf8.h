@@ -22,6 +22,13 @@ std::size_t CodePointCount(std::u16string_view text);
 
 void AppendUtf16(std::u16string& out, char32_t c);
 
+// Characters that act rather than show: the C0 controls (tab and line ends
+// included), DEL, the C1 controls, and the line and paragraph separators.
+constexpr bool IsControlCharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+bool HasControlCharacter(std::u16string_view text);
+
 std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view bytes);
 

@@ -11,6 +11,7 @@
 #include "actions/OpenResult.h"
 #include "text/Utf8.h"
 #include "windows/Form1Layout.h"
+#include "search/SearchSinks.h"
 
 namespace k738::win32 {
 namespace {
@@ -183,8 +184,9 @@ void Form1Window::ClearHits() {
     list1_->Clear();
 }
 
+// One hit, one row: control characters are shown, never acted on.
 void Form1Window::AddHit(const std::u16string& text) {
-    if (hits_.Add(text) && !addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
+    if (hits_.Add(VisibleHitText(text)) && !addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
 }
 
 int Form1Window::HitCount() const { return hits_.Count(); }

@@ -29,6 +29,11 @@ public:
         AddPendingHits();
         return *list1_;
     }
+    // The text a row of List1 draws (rows in the list's order).
+    std::u16string RowText(int row) const {
+        AddPendingHits();
+        return row >= 0 && row < hits_.Shown() ? hits_.RowText(row) : std::u16string();
+    }
 
     // MainView
     std::u16string Caption(Control control) const override;

@@ -45,13 +45,14 @@ SIZE OuterSize(DWORD style, DWORD exStyle, int width, int height, int dpi) {
 DWORD WindowStyle(TitleBar titleBar) {
     // Not clipping its children: the window's background shows through a
     // frame's inside, as in a dialog.
-    const DWORD base = WS_OVERLAPPED | WS_CAPTION;
-    switch (titleBar) {
-        case TitleBar::CaptionOnly: return base;
-        case TitleBar::SystemMenu: return base | WS_SYSMENU | WS_MINIMIZEBOX;
-        case TitleBar::SystemMenuNoClose: return base | WS_SYSMENU;
-    }
-    return base;
+    // Close is the system menu's (and the window class's) business.
+    const TitleBarFunctions f = FunctionsOf(titleBar);
+    DWORD style = WS_OVERLAPPED | WS_CAPTION;
+    if (f.systemMenu) style |= WS_SYSMENU;
+    if (f.minimise) style |= WS_MINIMIZEBOX;
+    if (f.maximise) style |= WS_MAXIMIZEBOX;
+    if (f.resize) style |= WS_THICKFRAME;
+    return style;
 }
 
 void RegisterClasses(WNDPROC proc) {
@@ -344,7 +345,7 @@ TopWindow* TopWindow::Of(HWND window) {
 
 void TopWindow::Create() {
     RegisterClasses(&TopWindow::Proc);
-    const wchar_t* className = layout_.titleBar == TitleBar::SystemMenu ? kClassName : kNoCloseClassName;
+    const wchar_t* className = FunctionsOf(layout_.titleBar).close ? kClassName : kNoCloseClassName;
     const DWORD style = WindowStyle(layout_.titleBar);
     const DWORD exStyle = WS_EX_CONTROLPARENT;
     hwnd_ = CreateWindowExW(exStyle, className, W(layout_.caption), style, CW_USEDEFAULT, CW_USEDEFAULT,

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "actions/OpenResult.h"
+#include "actions/TempFolder.h"
 #include "core/Folders.h"
 #include "support/Fakes.h"
 
@@ -164,20 +167,28 @@ TEST_F(OpenResultTest, FolderLookingHitAsksFirstWithCancelAsDefault) {
     }
 }
 
+// A drive path of the examples as this system writes full paths.
+std::u16string OnThisSystem(std::u16string path) {
+    if (kSystemPathRules == PathRules::Windows) return path;
+    for (auto& c : path)
+        if (c == u'\\') c = u'/';
+    return u"/S" + path.substr(2);
+}
+
 TEST_F(OpenResultTest, FolderOpenModeJudgesAnUnreachableHitByItsNameWithoutAMessage) {
     app.state.FolderOpenMode = true;
     app.platform.failFirstMatch = [](const std::u16string&) { return true; };
-    const std::pair<std::u16string, std::u16string> cases[] = {
+    std::pair<std::u16string, std::u16string> cases[] = {
         {u"S:\\doc\\plan.doc", u"S:\\doc\\"},
         {u"S:\\doc\\", u"S:\\doc\\"},
         {u"S:\\doc", u"S:\\doc"},
         {u"S:\\doc\\plan.docx", u"S:\\doc\\"},
         {u"S:\\doc\\README", u"S:\\doc\\README"},
         {u"S:\\My Documents\\a b.txt", u"S:\\My Documents\\"},
-        {u"plan.doc", u""},  // no separator: the prefix alone
-        {u"/srv/doc/plan.doc", u"/srv/doc/"},
     };
-    for (const auto& [hit, argument] : cases) {
+    for (auto& [hit, argument] : cases) {
+        hit = OnThisSystem(hit);
+        argument = OnThisSystem(argument);
         app.platform.commands.clear();
         OpenResult(app.ctx, hit);
         ASSERT_EQ(app.platform.commands.size(), 1u) << test::Utf8(hit);
@@ -266,10 +277,15 @@ TEST_F(OpenResultTest, AnyFailureEndsWithTheCannotOpenMessage) {
     app.state.ForceFileOpen = true;
     OpenResult(app.ctx, file);
     EXPECT_FALSE(app.state.ForceFileOpen);
+    EXPECT_TRUE(app.platform.shellOpens.empty());
+    // A shell that cannot open the file: no opener, or a path it refuses.
+    app.platform.failFirstMatch = nullptr;
+    app.platform.shellOpening = ShellOpening::Failed;
+    OpenResult(app.ctx, file);
+    EXPECT_EQ(app.platform.shellOpens.size(), 1u);
     EXPECT_EQ(app.dialogs.Texts(),
               (std::vector<std::u16string>{kCannotOpen, u"この項目はフォルダです。フォルダを開きますか？", kCannotOpen,
-                                           kCannotOpen}));
-    EXPECT_TRUE(app.platform.shellOpens.empty());
+                                           kCannotOpen, kCannotOpen}));
 }
 
 TEST_F(OpenResultTest, ResultButtonOpensTheResultFileEvenInFolderMode) {
@@ -368,6 +384,72 @@ TEST_F(OpenResultTest, OptionsAndListClick) {
     ASSERT_EQ(app.platform.shellOpens.size(), 1u);
     EXPECT_EQ(app.platform.shellOpens[0].file, file);
     EXPECT_TRUE(app.dialogs.shown.empty());
+}
+
+// The program started from a folder (relative lines would resolve there).
+struct StartFolder {
+    explicit StartFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+    ~StartFolder() { std::filesystem::current_path(before); }
+    std::filesystem::path before = std::filesystem::current_path();
+};
+
+// Index lines are untrusted: only a full path of this system reaches the
+// shell, the file manager or a copy, in every mode and from the menu.
+TEST_F(OpenResultTest, LinesThatAreNoFullPathReachNeitherShellNorFileManagerNorCopy) {
+    std::vector<std::u16string> lines = {
+        u"http://example.invalid/zz.txt", u"http://example.invalid/", u"file:///etc/passwd", u"--help", u"-x/",
+        u"srv/doc/plan.doc",  // relative: exists below the start folder
+        u"plan.doc", u"", file + u"\n/etc/passwd", file + u"\x1b[2J",
+    };
+    if (kSystemPathRules == PathRules::Windows) {
+        lines.insert(lines.end(), {u"\\\\.\\pipe\\x", u"\\doc\\plan.doc", u"S:doc\\plan.doc", u"/srv/plan.doc"});
+    } else {
+        lines.insert(lines.end(), {u"\\\\FS01\\share\\plan.doc", u"S:\\doc\\plan.doc"});  // share not mounted
+    }
+    const std::u16string kCopyFailed = u"ファイルコピー出来ませんでした。";
+    struct Action {
+        const char* name;
+        std::function<void(const std::u16string&)> run;
+        std::u16string message;
+    };
+    const Action actions[] = {
+        {"File Open", [&](const auto& line) { OpenResult(app.ctx, line); }, kCannotOpen},
+        {"Folder Open",
+         [&](const auto& line) {
+             app.state.FolderOpenMode = true;
+             OpenResult(app.ctx, line);
+             app.state.FolderOpenMode = false;
+         },
+         kCannotOpen},
+        {"menu: open folder", [&](const auto& line) { List1_Command(app.ctx, line, List1Command::OpenFolder); },
+         kCannotOpen},
+        {"File Copy", [&](const auto& line) { CopyResultToTemp(app.ctx, line); }, kCopyFailed},
+    };
+    const StartFolder start(app.dir.path());
+    for (const auto& action : actions) {
+        for (const auto& line : lines) {
+            SCOPED_TRACE(testing::Message() << action.name << ": " << test::Utf8(line));
+            app.dialogs.shown.clear();
+            app.dialogs.answers = {Answer::OK, Answer::OK};
+            action.run(line);
+            EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{action.message});
+        }
+    }
+    EXPECT_TRUE(app.platform.shellOpens.empty());
+    EXPECT_TRUE(app.platform.commands.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(app.dir.path() / "K738file" / "file"));
+}
+
+// "A Co" counts such lines among the hits it could not copy.
+TEST_F(OpenResultTest, CopyAllCountsLinesThatAreNoFullPathAsNotCopied) {
+    const StartFolder start(app.dir.path());
+    for (const auto& line : {std::u16string(u"srv/doc/plan.doc"), std::u16string(u"-x/"), file})
+        app.windows.view.listItems.push_back(line);
+    app.dialogs.answers = {Answer::Cancel};
+    Command8_Click(app.ctx);
+    EXPECT_EQ(app.dialogs.Texts().back(), u"コピー処理完了！\r\nコピー出来なかったファイルがあります。");
+    EXPECT_EQ(test::ReadBytes(app.dir.path() / "K738file" / "file" / "plan.doc"), "plan");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(app.dir.path() / "K738file" / "file"), {}), 1);
 }
 
 }  // namespace

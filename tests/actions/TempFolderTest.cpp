@@ -69,13 +69,22 @@ TEST_F(TempFolderTest, SingleCopyOfAnOrdinaryFile) {
     EXPECT_TRUE(app.dialogs.shown.empty());
 }
 
-TEST_F(TempFolderTest, SingleCopyIgnoresFoldersVanishedAndHiddenHits) {
+// A folder or a hidden file is not copied, silently; a hit that is gone says so.
+TEST_F(TempFolderTest, SingleCopyOfFoldersAndHiddenOrVanishedHits) {
     app.dir.Write("srv/doc/inner/x.txt", "x");
-    const std::u16string hits[] = {app.Path("srv/doc"), app.Path("srv/doc") + u"/", app.Path("srv/gone.doc"),
-                                   Hit("srv/doc/.hidden.txt", "h")};
-    for (const auto& hit : hits) CopyResultToTemp(app.ctx, hit);
+    const std::pair<std::u16string, std::vector<std::u16string>> cases[] = {
+        {app.Path("srv/doc"), {}},
+        {app.Path("srv/doc") + u"/", {}},
+        {Hit("srv/doc/.hidden.txt", "h"), {}},
+        {app.Path("srv/gone.doc"), {u"ファイルコピー出来ませんでした。"}},
+        {app.Path("srv/gone/plan.doc"), {u"ファイルコピー出来ませんでした。"}},
+    };
+    for (const auto& [hit, messages] : cases) {
+        app.dialogs.shown.clear();
+        CopyResultToTemp(app.ctx, hit);
+        EXPECT_EQ(app.dialogs.Texts(), messages) << test::Utf8(hit);
+    }
     EXPECT_TRUE(TempNames().empty());
-    EXPECT_TRUE(app.dialogs.shown.empty());
 }
 
 TEST_F(TempFolderTest, SingleCopyConflictAsksAndObeys) {
@@ -246,11 +255,13 @@ TEST_F(TempFolderTest, FailedClearingEndsTheRunWithError) {
     EXPECT_TRUE(app.platform.commands.empty());
 }
 
-TEST_F(TempFolderTest, FolderWindowThatCannotStartShowsErrorAfterTheEndMessage) {
+// The copies are made: no opener for the folder window is not an error of A Co.
+TEST_F(TempFolderTest, FolderWindowThatCannotStartIsToldAsTheOpenButtonTellsIt) {
     List({Hit("a/one.txt", "1")});
     app.platform.failRunCommandLine = true;
     Command8_Click(app.ctx);
-    EXPECT_EQ(app.dialogs.Texts(), (Texts{app.state.TempFolder + kDeleteQuestionTail, kDone, u"Error!"}));
+    EXPECT_EQ(app.dialogs.Texts(),
+              (Texts{app.state.TempFolder + kDeleteQuestionTail, kDone, u"フォルダを開けませんでした。"}));
     EXPECT_EQ(TempNames(), std::set<std::string>{"one.txt"});
 }
 
@@ -297,6 +308,32 @@ TEST_F(TempFolderTest, DeleteButtonReportsAFailureAndReturns) {
     EXPECT_NO_THROW(Command6_Click(app.ctx));
     EXPECT_EQ(app.dialogs.Texts().back(), u"テンポラリフォルダのファイルを削除出来ませんでした。");
 }
+
+#ifndef _WIN32
+// A temporary folder (or the K738file folder above it) that is a link to
+// another folder is refused: "削除" and "A Co" say so and delete nothing there.
+TEST(TempFolderLinkTest, LinkedTemporaryFolderIsNeverEmptied) {
+    const std::u16string kLinked = u"テンポラリフォルダがほかの場所へのリンクになっているため、ファイルを削除しません。";
+    for (const bool linkedAbove : {false, true}) {
+        SCOPED_TRACE(linkedAbove ? "K738file linked" : "file linked");
+        TestApp app;
+        test::TempDir outside;
+        outside.Write("file/keep.txt", "keep");
+        outside.Write("file/.hidden", "h");
+        const fs::path db = app.dir.path() / "K738file";
+        fs::remove_all(linkedAbove ? db : db / "file");
+        fs::create_symlink(linkedAbove ? outside.path() : outside.path() / "file", linkedAbove ? db : db / "file");
+        const std::u16string expected = kLinked + u"\r\n\r\n" + app.state.TempFolder;
+        Command6_Click(app.ctx);  // the question answered with its default, OK
+        EXPECT_EQ(app.dialogs.Texts().back(), expected);
+        Command8_Click(app.ctx);
+        EXPECT_EQ(app.dialogs.Texts().back(), expected);
+        EXPECT_EQ(outside.Read("file/keep.txt"), "keep");
+        EXPECT_EQ(outside.Read("file/.hidden"), "h");
+        EXPECT_TRUE(app.platform.commands.empty());
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace k738

@@ -118,7 +118,10 @@ TEST(Startup, EditorThatCannotStartLetsStartUpGoOn) {
     app.Write("K738file/K738.txt", u"a\r\n");
     Main(app.ctx);
 
-    EXPECT_EQ(app.dialogs.Texts(), (std::vector<std::u16string>{kNoLocation, kEditMessage}));
+    // The user is told, with the file to edit by other means.
+    EXPECT_EQ(app.dialogs.Texts(),
+              (std::vector<std::u16string>{kNoLocation, kEditMessage,
+                                           u"メモ帳を起動出来ませんでした。\r\n\r\n" + ServerPathFilePath(app.state)}));
     EXPECT_FALSE(app.windows.ended);
     EXPECT_FALSE(app.Exists("K738_spath.ini"));
     EXPECT_EQ(app.state.ServerIndexPath, DefaultServerIndexPath());

@@ -34,40 +34,54 @@ TEST(FoldersTest, LayoutUnderTheExecutableFolder) {
     EXPECT_EQ(HistoryFilePath(state), u"X" + S + u"K738file" + S + u"Other.txt");
 }
 
-// Where the program's files go: beside the executable, except for the copy
-// in the build's install folder, which uses the user's data folder.
+// Where the program's files go: beside the executable, except for an
+// installed copy (bin/ beside the prefix's desktop entry, or a folder the
+// user cannot write to), which uses the user's data folder.
 TEST(FoldersTest, FilesFolderRule) {
+    if (Platform::kSeparator != u'/') GTEST_SKIP() << "Windows keeps the files beside the program";
+    test::TempDir dir;
+    dir.Write("prefix/share/applications/k738.desktop", "[Desktop Entry]\n");
+    dir.Write("prefix/bin/K738", "");
+    dir.Write("bare/bin/K738", "");
+    dir.Write("prefix/libexec/K738", "");
+    dir.Write("build/src/K738", "");
+    dir.Write("locked/K738", "");
+    const std::u16string root = dir.u16() + u"/";
     struct Case {
         const char* what;
-        std::u16string exe, installed, dataHome, home, expected;
+        std::u16string exe, dataHome, home, expected;
+        bool writable = true;
     };
     const Case cases[] = {
-        {"no install folder (Windows)", u"/usr/bin", u"", u"/d", u"/h", u"/usr/bin"},
-        {"build tree", u"/src/build/src", u"/usr/local/bin", u"/d", u"/h", u"/src/build/src"},
-        {"copied folder", u"/opt/k738", u"/usr/local/bin", u"/d", u"/h", u"/opt/k738"},
-        {"below the install folder", u"/usr/local/bin/old", u"/usr/local/bin", u"/d", u"/h", u"/usr/local/bin/old"},
-        {"installed, XDG_DATA_HOME", u"/usr/local/bin", u"/usr/local/bin", u"/d", u"/h", u"/d/K738"},
-        {"installed, trailing separators", u"/usr/local/bin", u"/usr/local/bin/", u"/d/", u"/h", u"/d/K738"},
-        {"installed, no XDG_DATA_HOME", u"/usr/local/bin", u"/usr/local/bin", u"", u"/h", u"/h/.local/share/K738"},
-        {"installed, relative XDG_DATA_HOME", u"/usr/local/bin", u"/usr/local/bin", u"data", u"/h/",
-         u"/h/.local/share/K738"},
-        {"installed, no user folder", u"/usr/local/bin", u"/usr/local/bin", u"", u"", u"/usr/local/bin"},
-        {"installed, relative HOME", u"/usr/local/bin", u"/usr/local/bin", u"", u"h", u"/usr/local/bin"},
+        {"build tree", root + u"build/src", u"/d", u"/h", root + u"build/src"},
+        {"bin without a desktop entry", root + u"bare/bin", u"/d", u"/h", root + u"bare/bin"},
+        {"beside the desktop entry but not bin", root + u"prefix/libexec", u"/d", u"/h", root + u"prefix/libexec"},
+        {"installed, XDG_DATA_HOME", root + u"prefix/bin", u"/d", u"/h", u"/d/K738"},
+        {"installed, trailing separators", root + u"prefix/bin/", u"/d/", u"/h", u"/d/K738"},
+        {"installed, no XDG_DATA_HOME", root + u"prefix/bin", u"", u"/h", u"/h/.local/share/K738"},
+        {"installed, relative XDG_DATA_HOME", root + u"prefix/bin", u"data", u"/h/", u"/h/.local/share/K738"},
+        {"installed, no user folder", root + u"prefix/bin", u"", u"", root + u"prefix/bin"},
+        {"installed, relative HOME", root + u"prefix/bin", u"", u"h", root + u"prefix/bin"},
+        {"a folder the user cannot write to", root + u"locked", u"/d", u"/h", u"/d/K738", false},
+        {"relative program folder", u"build/src", u"/d", u"/h", u"build/src"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TestPlatform platform;
         if (!c.dataHome.empty()) platform.environment[u"XDG_DATA_HOME"] = c.dataHome;
         if (!c.home.empty()) platform.environment[u"HOME"] = c.home;
-        EXPECT_EQ(Utf8(FilesFolder(platform, c.exe, c.installed)), Utf8(c.expected));
+        if (!c.writable) platform.unwritableFolders.insert(c.exe);
+        EXPECT_EQ(Utf8(FilesFolder(platform, c.exe)), Utf8(c.expected));
     }
 }
 
 // The installed program reads and writes its files in the data folder only.
 TEST(FoldersTest, InstalledProgramStartsInTheDataFolder) {
-    const std::u16string installed = InstalledProgramFolder();
-    if (installed.empty()) GTEST_SKIP() << "this build has no install folder";
+    if (Platform::kSeparator != u'/') GTEST_SKIP() << "Windows keeps the files beside the program";
     test::TempDir dir;
+    dir.Write("prefix/share/applications/k738.desktop", "[Desktop Entry]\n");
+    dir.Write("prefix/bin/K738", "");
+    const std::u16string installed = dir.u16() + u"/prefix/bin";
     test::TestPlatform platform;
     test::ScriptedDialogs dialogs;
     test::FakeWindowHost windows;

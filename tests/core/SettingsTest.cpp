@@ -22,12 +22,49 @@ protected:
     }
 };
 
-TEST_F(SettingsTest, WritesFourLinesInTheAnsiCodePage) {
+TEST_F(SettingsTest, WritesSixLinesInTheAnsiCodePage) {
     app.state.TopMost = true;
     app.state.LastSearchText = u"見積 2024";
     app.state.SingleHitOpen = true;
+    app.state.RomajiInput = true;
     ASSERT_TRUE(SaveSettings(app.ctx));
-    EXPECT_EQ(app.dir.Read("K738.ini"), "True\r\nFalse\r\n" + app.platform.ToAnsi(u"見積 2024") + "\r\nTrue\r\n");
+    EXPECT_EQ(app.dir.Read("K738.ini"),
+              "True\r\nFalse\r\n" + app.platform.ToAnsi(u"見積 2024") + "\r\nTrue\r\nTrue\r\nTrue\r\n");
+}
+
+// Lines 5 and 6: あいまい検索 and ローマ字. A file of four lines (an older
+// program's) gives their start values; each comes from its own line.
+TEST_F(SettingsTest, ForgivingAndRomajiLines) {
+    struct Case {
+        std::u16string file;
+        bool forgiving, romaji;
+    };
+    const Case cases[] = {
+        {u"True\r\nTrue\r\nabc\r\nTrue\r\n", true, false},
+        {u"True\r\nTrue\r\nabc\r\nTrue\r\nFalse\r\nTrue\r\n", false, true},
+        {u"True\r\nTrue\r\nabc\r\nTrue\r\nFalse\r\n", false, false},
+        {u"True\r\nTrue\r\nabc\r\nTrue\r\nyes\r\n1\r\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.file));
+        WriteSettings(c.file);
+        AppState loaded;
+        Context ctx{loaded, app.platform, app.platform, app.dialogs, app.windows};
+        loaded.ExeFolder = app.state.ExeFolder;
+        LoadSettings(ctx);
+        EXPECT_EQ(loaded.ForgivingSearch, c.forgiving);
+        EXPECT_EQ(loaded.RomajiInput, c.romaji);
+        EXPECT_TRUE(loaded.TopMost && loaded.AutoUpdate && loaded.SingleHitOpen);
+        EXPECT_EQ(loaded.LastSearchText, u"abc");
+    }
+    // The first four lines of a file of six are those of the four-line file.
+    app.state.ForgivingSearch = false;
+    app.state.RomajiInput = true;
+    app.state.LastSearchText = u"x,y";
+    ASSERT_TRUE(SaveSettings(app.ctx));
+    const std::string six = app.dir.Read("K738.ini");
+    EXPECT_EQ(six.substr(0, six.size() - std::string("False\r\nTrue\r\n").size()),
+              "False\r\nFalse\r\nx,y\r\nFalse\r\n");
 }
 
 // The search text comes back exactly as written, and never spills into a flag.
@@ -139,7 +176,7 @@ TEST_F(SettingsTest, CheckBoxesStoreTheirFlagAndOnlyCheck1ReportsAFailure) {
     Check3_Click(app.ctx);
     EXPECT_TRUE(app.state.AutoUpdate);
     EXPECT_TRUE(app.state.SingleHitOpen);
-    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\n");
+    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\nTrue\r\nFalse\r\n");
     EXPECT_TRUE(app.dialogs.shown.empty());
 
     FailSettingsWrites();
@@ -154,7 +191,7 @@ TEST_F(SettingsTest, CheckBoxesStoreTheirFlagAndOnlyCheck1ReportsAFailure) {
     EXPECT_EQ(app.dialogs.shown[0].text, u"エラー！設定ファイル書込が出来ません。");
     EXPECT_EQ(app.dialogs.shown[0].buttons, Buttons::OK);
     EXPECT_EQ(app.dialogs.shown[0].icon, Icon::None);
-    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\n");
+    EXPECT_EQ(ReadSettings(), u"False\r\nTrue\r\n\r\nTrue\r\nTrue\r\nFalse\r\n");
 }
 
 // The window starts with both boxes ticked; the first activation sets them
@@ -178,7 +215,7 @@ TEST_F(SettingsTest, FirstActivationCreatesTheFile) {
         view.SetChecked(Control::Check3, fresh.state.SingleHitOpen);
 
         if (writable) {
-            EXPECT_EQ(fresh.dir.Read("K738.ini"), "False\r\nFalse\r\n\r\nFalse\r\n");
+            EXPECT_EQ(fresh.dir.Read("K738.ini"), "False\r\nFalse\r\n\r\nFalse\r\nTrue\r\nFalse\r\n");
             EXPECT_TRUE(fresh.dialogs.shown.empty());
         } else {
             EXPECT_FALSE(std::filesystem::exists(fresh.dir.path() / "K738.ini"));

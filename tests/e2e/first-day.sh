@@ -122,7 +122,7 @@ e2e_check "local copy keeps the server copy's time" "$(stat -c %Y "$work/server/
     "$(stat -c %Y "$db/K738DIR.txt" 2>/dev/null)"
 e2e_check "a first fetch makes no backup" no "$([ -e "$db/K738DIR.bak" ] && echo yes || echo no)"
 # The activation set the setting boxes from the missing settings and so wrote them.
-e2e_check "K738.ini after the first activation" "$(printf 'False\r\nFalse\r\n\r\nFalse\r\n' | od -c)" \
+e2e_check "K738.ini after the first activation" "$(printf 'False\r\nFalse\r\n\r\nFalse\r\nTrue\r\nFalse\r\n' | od -c)" \
     "$(od -c <"$work/app/K738.ini" 2>/dev/null)"
 
 # The search: typed into the combo box (it has the focus), then Enter.
@@ -137,7 +137,7 @@ import -frame -window "$id1" "$out/first-day-$mode-window.png" 2>/dev/null || e2
 
 e2e_check "result file holds the hits in index order" "$expected" "$(e2e_cp932 "$db/K738DIR_tmp.txt" 2>/dev/null)"
 e2e_check "result file lines end in CR LF" "$hits" "$(grep -c $'\r$' "$db/K738DIR_tmp.txt" 2>/dev/null)"
-e2e_check "K738.ini keeps the search text" "$(printf 'False\r\nFalse\r\n%s\r\nFalse\r\n' "$text" | od -c)" \
+e2e_check "K738.ini keeps the search text" "$(printf 'False\r\nFalse\r\n%s\r\nFalse\r\nTrue\r\nFalse\r\n' "$text" | od -c)" \
     "$(iconv -f CP932 -t UTF-8 "$work/app/K738.ini" 2>/dev/null | od -c)"
 e2e_check "the history holds the search text" "$(printf '%s\r\n' "$text" | od -c)" \
     "$(iconv -f CP932 -t UTF-8 "$db/K738.txt" 2>/dev/null | od -c)"

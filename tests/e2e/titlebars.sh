@@ -33,6 +33,7 @@ E2E_PIDS+=("$k738")
 
 caption_only="0x3, 0x4, 0xa, 0x0, 0x0"    # move; border and title
 menu_no_close="0x3, 0x4, 0x1a, 0x0, 0x0"  # move; border, title and system menu
+menu_minimise_close="0x3, 0x2c, 0x3a, 0x0, 0x0"  # move, minimise, close; and the minimise button
 
 # check_window NAME ID HINTS: the hints as asked, and the manager allows
 # moving but neither resizing nor maximising the fixed-size window.
@@ -46,7 +47,8 @@ check_window() {
         e2e_check "$name does not allow ${action#_NET_WM_ACTION_}" no \
             "$(grep -qx "$action" <<<"$actions" && echo yes || echo no)"
     done
-    # openbox keeps close and minimise whatever a program asks; say so.
+    # openbox 3.6 reads only the move and resize functions of the hints: it
+    # keeps minimise and close for every normal window, whatever it asks.
     echo "note: $name: the manager allows" $actions
 }
 
@@ -93,9 +95,7 @@ if id1=$(e2e_wait_window "$form1"); then
         xdotool key Return
     }
     if idem=$(e2e_wait_window '^検索終了$'); then
-        functions=$(e2e_motif_hints "$idem" | cut -d, -f2 | tr -d ' ')
-        e2e_check "not-found window asks for a close function" yes \
-            "$( (( ${functions:-0} & 0x20 )) && echo yes || echo no)"
+        check_window "not-found window" "$idem" "$menu_minimise_close"
         e2e_keys "$idem" alt+F4
         e2e_wait_gone '^検索終了$'
     fi

@@ -18,6 +18,7 @@
 #include "platform/SystemPlatform.h"
 #include "engine/CodePageModel.h"
 #include "engine/FastScanInternal.h"
+#include "engine/Romaji.h"
 #include "search/SearchSinks.h"
 #include "engine/Scan.h"
 #include "engine/ScanInternal.h"
@@ -75,7 +76,9 @@ struct Search {
     CaseMode caseMode = CaseMode::IgnoreCase;
     bool hitLimits = true;
     unsigned threads = 0;
-    ScanRequest Request() const { return {indexPath, searchText, caseMode, threads}; }
+    MatchMode match = MatchMode::Exact;
+    std::shared_ptr<const RomajiDictionary> romaji = nullptr;
+    ScanRequest Request() const { return {indexPath, searchText, caseMode, threads, match, romaji}; }
 };
 
 struct Outcome {
@@ -103,10 +106,7 @@ protected:
         return ok;
     }
     void OnAbortConfirmed() override { run->events.push_back("abort@" + std::to_string(run->hits.size())); }
-    void List(std::u16string_view line, std::string_view raw) override {
-        run->hits.emplace_back(line);
-        run->raws.emplace_back(raw);
-    }
+    void List(std::u16string_view row) override { run->hits.emplace_back(row); }
 };
 
 struct UnlimitedSink : ScanSink {
@@ -299,6 +299,113 @@ TEST(ScanDifferential, RandomIndexes) {
         });
         ExpectSame(ref, longRef);
         if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// Pieces of index lines for the forgiving search, raw: what the fold
+// composes, drops, widens or maps, beside the hostile bytes above.
+std::vector<std::string> ForgivingByteFragments() {
+    std::vector<std::string> f = ByteFragments();
+    for (const char* s : {"ｶ", "ﾞ", "ﾟ", "ﾊ", "ｳ", "ｰ", "･", "か", "は", "ゝ", "ヵ", "ッ", "ゃ", "ー", "－", "‐", "―",
+                          "〜", "～", "・", "゛", "¨", "㌢", "㈱", "①", "Ⅲ", "國", "国", "德", "カタログ", "ｶﾀﾛｸﾞ",
+                          "サーバ", "見積書", "議事録", "Ｒｅｐｏｒｔ", "report", "-", "~"})
+        f.push_back(Text().ToAnsi(U16(s)));
+    return f;
+}
+
+const std::vector<std::string>& ForgivingKeywordFragments() {
+    static const std::vector<std::string> f = [] {
+        std::vector<std::string> out = KeywordFragments();
+        for (const char* s : {"ガ", "か", "ｶﾞ", "ﾞ", "ハ", "パ", "ー", "-", "--", "ーー", "~", "・", "ツ", "カタログ",
+                              "さーばー", "国", "徳", "1", "(株)", "iii", "REPORT", "ｒｅｐ", "mitsumori", "gijiroku",
+                              "katarogu", "mitsumor", "ã", "¨"})
+            out.emplace_back(s);
+        return out;
+    }();
+    return f;
+}
+
+// A small dictionary in the migemo format.
+std::shared_ptr<const RomajiDictionary> SmallDictionary() {
+    static const auto d = RomajiDictionary::FromText(
+        ";; comment\nみつもり\t見積\t見積り\nぎじろく\t議事録\nかたろぐ\tカタログ\nこく\t国\t國\n");
+    return d;
+}
+
+TEST(ScanDifferential, ForgivingRandomIndexes) {
+    std::mt19937 rng(2525);
+    const std::vector<std::string> bytes = ForgivingByteFragments();
+    const auto& words = ForgivingKeywordFragments();
+    const std::size_t chunkSizes[] = {1, 7, 64, 1000, detail::kChunkSize};
+    for (int round = 0; round < 300; ++round) {
+        TempDir dir;
+        std::string index;
+        const int pieces = static_cast<int>(rng() % 400);
+        for (int k = 0; k < pieces; ++k) {
+            if (rng() % 60 == 0) index += std::string(rng() % 300, 'A');  // long line parts
+            index += bytes[rng() % bytes.size()];
+        }
+        if (round % 37 == 0) index.clear();
+        dir.Write("K738DIR.txt", index);
+        std::u16string text;
+        const int n = static_cast<int>(rng() % 4);
+        for (int k = 0; k < n; ++k) {
+            if (k) text += rng() % 2 ? u" " : u"\u3000";
+            text += U16(words[rng() % words.size()]);
+        }
+        const CaseMode mode = rng() % 2 ? CaseMode::IgnoreCase : CaseMode::Sensitive;
+        const std::size_t chunk = chunkSizes[rng() % 5];
+        const unsigned threads = 1 + static_cast<unsigned>(rng() % 4);
+        Search request{dir.u16() + u"/K738DIR.txt", dir.u16() + u"/K738DIR_tmp.txt", text, mode, rng() % 2 == 0,
+                       threads, MatchMode::Forgiving, rng() % 3 == 0 ? SmallDictionary() : nullptr};
+        SCOPED_TRACE("round " + std::to_string(round) + " text " + test::Utf8(text) + " chunk " +
+                     std::to_string(chunk) + " threads " + std::to_string(threads));
+        Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return SearchIndexReference(Text(), r, s);
+        });
+        Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, chunk);
+        });
+        ExpectSame(ref, fast);
+        Outcome longFast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexFast(Text(), r, s, chunk, 1 + round % 5);
+        });
+        ExpectSame(ref, longFast);
+        Outcome longRef = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+            return detail::SearchIndexReference(Text(), r, s, round % 7);
+        });
+        ExpectSame(ref, longRef);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// Sound marks and their kana on both sides of the pieces a long line is
+// read in: the fold composes them all the same.
+TEST(ScanDifferential, ForgivingAcrossThePiecesOfALongLine) {
+    TempDir dir;
+    const std::string kana = Text().ToAnsi(u"ｶﾞﾀﾛｸﾞﾊﾟ");
+    for (const std::size_t border : {std::size_t{4096}, std::size_t{4096 + 8192}}) {
+        for (std::size_t shift = 0; shift < kana.size() + 2; ++shift) {
+            std::string line(30000, 'x');
+            line.replace(border - shift, kana.size(), kana);
+            dir.Write("K738DIR.txt", "x\r\n" + line + "\r\nx");
+            for (const char16_t* text : {u"ガタログ", u"グパ", u"カタ", u"ﾊ", u"x ー"}) {
+                SCOPED_TRACE(std::to_string(border) + " - " + std::to_string(shift) + " " + test::Utf8(text));
+                Search request{dir.u16() + u"/K738DIR.txt", u"", text, CaseMode::IgnoreCase, false, 2,
+                               MatchMode::Forgiving, nullptr};
+                Outcome ref = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return SearchIndexReference(Text(), r, s);
+                });
+                Outcome fast = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return detail::SearchIndexFast(Text(), r, s, 64, 1);
+                });
+                Outcome longRef = RunScannerOn(dir, request, {}, [&](const ScanRequest& r, ScanSink& s) {
+                    return detail::SearchIndexReference(Text(), r, s, 100);
+                });
+                ExpectSame(ref, fast);
+                ExpectSame(ref, longRef);
+            }
+        }
     }
 }
 

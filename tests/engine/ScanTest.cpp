@@ -49,7 +49,6 @@ std::string Ansi(std::string_view utf8) { return Text().ToAnsi(U16(utf8)); }
 struct RecordingSink : ListingSink {
     explicit RecordingSink(std::u16string resultPath) : ListingSink(std::move(resultPath)) {}
     std::vector<std::u16string> hits;
-    std::vector<std::string> raws;
     std::vector<std::string> events;  // "open", "ask@<hits>", "abort@<hits>"
     std::deque<bool> answers;         // AskAbortSearch; when empty: Cancel
     std::function<void()> onOpen, onAbort;
@@ -70,10 +69,9 @@ protected:
         events.push_back("abort@" + std::to_string(hits.size()));
         if (onAbort) onAbort();
     }
-    void List(std::u16string_view line, std::string_view raw) override {
+    void List(std::u16string_view row) override {
         if (throwAtHit && hits.size() + 1 == *throwAtHit) throw std::runtime_error("list full");
-        hits.emplace_back(line);
-        raws.emplace_back(raw);
+        hits.emplace_back(row);
     }
 };
 
@@ -251,7 +249,8 @@ TEST_P(ScanTable, Cases) {
         RecordingSink sink(resultPath);
         UnlimitedSink unlimited(resultPath);
         sink.answers = c.answers;
-        sink.onOpen = [&] { EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), ""); };
+        // The result file changes in one step, at the end (or at the stop).
+        sink.onOpen = [&] { EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "old contents\r\n"); };
         ScanRequest request{dir.u16() + u"/K738DIR.txt", c.text, c.mode, GetParam().threads};
         std::string expectedFile;
         std::vector<std::u16string> expectedHits;
@@ -275,8 +274,6 @@ TEST_P(ScanTable, Cases) {
 
         EXPECT_EQ(sink.End(r), c.end);
         EXPECT_EQ(sink.hits, expectedHits);
-        ASSERT_EQ(sink.raws.size(), c.hits.size());
-        for (std::size_t k = 0; k < c.hits.size(); ++k) EXPECT_EQ(sink.raws[k], c.lines[c.hits[k]]);
         EXPECT_EQ(sink.Listed(), static_cast<std::int64_t>(c.hits.size()));
         EXPECT_EQ(sink.events, c.events);
         EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), expectedFile);
@@ -323,6 +320,39 @@ TEST_P(ScanTable, SinkErrorFailsAndKeepsTheHitsWrittenBefore) {
     EXPECT_EQ(r.failure, ScanFailure::SinkError);
     EXPECT_EQ(sink.hits.size(), 2u);
     EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "a1\r\na2\r\n");
+}
+
+// Two searches at once (two instances in one folder): the file is always one
+// search's whole result, the one that ended last, and no temporary stays.
+TEST(ResultFileTest, TwoWritersAtOnceLeaveTheLastOneWhole) {
+    TempDir dir;
+    const std::u16string path = dir.u16() + u"/K738DIR_tmp.txt";
+    dir.Write("K738DIR_tmp.txt", "old\r\n");
+    const std::string longLine(100000, 'a');
+    struct Order {
+        const char* name;
+        bool firstEndsFirst;
+    };
+    for (const Order order : {Order{"first ends first", true}, Order{"second ends first", false}}) {
+        SCOPED_TRACE(order.name);
+        ResultFile first, second;
+        first.Create(path);
+        first.WriteLine(longLine);  // more than its buffer: on disk already
+        second.Create(path);
+        first.WriteLine(longLine);
+        second.WriteLine("b");
+        EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), "old\r\n");  // until a search ends
+        if (order.firstEndsFirst) {
+            first.Close();
+            second.Close();
+        } else {
+            second.Close();
+            first.Close();
+        }
+        EXPECT_EQ(dir.Read("K738DIR_tmp.txt"), order.firstEndsFirst ? "b\r\n" : longLine + "\r\n" + longLine + "\r\n");
+        dir.Write("K738DIR_tmp.txt", "old\r\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 #ifdef __linux__
@@ -432,6 +462,67 @@ TEST_P(ScanTable, FileReplacedByRenameDuringTheSearch) {
     done = true;
     replacer.join();
     EXPECT_EQ(wrong, 0) << "of " << runs << " runs";
+}
+
+// A hit handed over in pieces: the pieces add up to its bytes and its text,
+// a long line comes in more than one piece, and the text stops when asked.
+TEST_P(ScanTable, AHitsPiecesAddUpToItsLine) {
+    struct PieceSink : ScanSink {
+        struct Seen {
+            std::string raw, rawPieces;
+            std::u16string text, textPieces, firstPiece;
+            int rawCount = 0;
+        };
+        std::vector<Seen> seen;
+        HitStep OnHit(const Hit& hit) override {
+            Seen s;
+            hit.RawPieces([&](std::string_view piece) {
+                s.rawPieces += piece;
+                ++s.rawCount;
+            });
+            hit.TextPieces([&](std::u16string_view piece) {
+                s.textPieces += piece;
+                return true;
+            });
+            int calls = 0;
+            hit.TextPieces([&](std::u16string_view piece) {
+                s.firstPiece = piece;
+                return ++calls > 1;
+            });
+            EXPECT_EQ(calls, 1);
+            s.raw = hit.Raw();
+            s.text = hit.Text();
+            seen.push_back(std::move(s));
+            return HitStep::Continue;
+        }
+    };
+    // Past the engine's long-line bound for the usual scanners; the
+    // long-line variants take every line as long.
+    const bool allLong = std::string_view(GetParam().name).ends_with("LongLines");
+    std::string longLine = Ansi("\\\\S\\表\\");
+    for (std::size_t i = 0; i < (allLong ? 3000u : 400000u); ++i) longLine += Ansi("表a");
+    const std::string shortLine = Ansi("\\\\S\\短い表.txt");
+    TempDir dir;
+    dir.Write("K738DIR.txt", "x\r\n" + longLine + "\r\n" + shortLine + "\r\n");
+    PieceSink sink;
+    const ScanRequest request{dir.u16() + u"/K738DIR.txt", u"表", CaseMode::IgnoreCase, GetParam().threads};
+    EXPECT_EQ(GetParam().scan(Text(), request, sink).end, ScanEnd::Normal);
+    ASSERT_EQ(sink.seen.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::string& line = k == 0 ? longLine : shortLine;
+        const auto& s = sink.seen[k];
+        SCOPED_TRACE(k);
+        // Compared as truth values: a failure must not print the lines.
+        EXPECT_TRUE(s.raw == line);
+        EXPECT_TRUE(s.rawPieces == line);
+        EXPECT_TRUE(s.text == Text().FromAnsi(line));
+        EXPECT_TRUE(s.textPieces == s.text);
+        EXPECT_TRUE(s.text.substr(0, s.firstPiece.size()) == s.firstPiece);
+    }
+    if (!allLong) {
+        EXPECT_GT(sink.seen[0].rawCount, 1);
+    }
+    EXPECT_EQ(sink.seen[1].rawCount, 1);
 }
 
 ScanResult ReferenceAllLong(const TextServices& text, const ScanRequest& request, ScanSink& sink) {

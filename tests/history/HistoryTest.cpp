@@ -196,6 +196,33 @@ TEST_F(HistoryTest, AddRefillsTheComboAndWritesTheAnsiFile) {
     EXPECT_EQ(app.windows.view.comboItems, (Items{u"a", u"b", u"見積"}));
 }
 
+// Two instances in one folder: each save keeps what the other saved since,
+// and the other's texts show in the drop-down list too.
+TEST_F(HistoryTest, TwoInstancesKeepEachOthersTexts) {
+    WriteItems({u"x"});
+    Start();
+    struct Instance {
+        test::TestPlatform platform;
+        test::ScriptedDialogs dialogs;
+        test::FakeWindowHost windows;
+        AppState state;
+        Context ctx{state, platform, platform, dialogs, windows};
+    } other;
+    other.state = app.state;
+    other.state.HistoryItems = {};
+    LoadHistory(other.ctx);
+    SortHistory(other.state);
+
+    Add(u"a");
+    other.windows.view.captions[Control::Combo1] = u"b";
+    AddToHistory(other.ctx);
+    EXPECT_EQ(ReadFile(), u"a\r\nb\r\nx\r\n");
+    EXPECT_EQ(other.windows.view.comboItems, (Items{u"a", u"b", u"x"}));
+    Add(u"c");
+    EXPECT_EQ(ReadFile(), u"a\r\nb\r\nc\r\nx\r\n");
+    EXPECT_EQ(List(), (Items{u"a", u"b", u"c", u"x"}));
+}
+
 TEST_F(HistoryTest, FailedSaveKeepsTheOldFileAndTheNewItem) {
     WriteItems({u"old"});
     Start();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/Folders.h"
 #include "index/ServerPath.h"
@@ -46,6 +47,38 @@ TEST(ServerPathFile, ReadsTheFirstField) {
     EXPECT_EQ(app.state.ServerIndexPath, kept);
 }
 
+// A relative path is taken from the program's folder, never from the folder
+// the program was started from; full and UNC paths stay as written.
+TEST(ServerPathFile, RelativePathIsTakenFromTheProgramsFolder) {
+    test::TestApp app;
+    app.dir.Write("server/K738DIR.txt", "ours\r\n");
+    test::TempDir start;
+    start.Write("server/K738DIR.txt", "unrelated\r\n");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(start.path());
+    const std::u16string sep(1, Platform::kSeparator);
+    const std::u16string exe = app.state.ExeFolder;
+    struct Case {
+        std::u16string line, expected;
+    };
+    const Case cases[] = {
+        {u"server/K738DIR.txt", exe + sep + u"server/K738DIR.txt"},
+        {u"./server/K738DIR.txt", exe + sep + u"./server/K738DIR.txt"},
+        {u"\\\\srv\\share\\K738DIR.txt", u"\\\\srv\\share\\K738DIR.txt"},
+        {exe + u"/server/K738DIR.txt", exe + u"/server/K738DIR.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.line));
+        app.dir.Write("K738_spath.ini", app.platform.ToAnsi(c.line + u"\r\n"));
+        LoadServerPath(app.ctx);
+        EXPECT_EQ(app.state.ServerIndexPath, c.expected);
+    }
+    app.dir.Write("K738_spath.ini", "server/K738DIR.txt\r\n");
+    LoadServerPath(app.ctx);
+    EXPECT_EQ(app.platform.ReadFileBytes(app.state.ServerIndexPath), "ours\r\n");
+    std::filesystem::current_path(before);
+}
+
 TEST(ServerPathFile, SaveWritesOneLineAndIgnoresErrors) {
     test::TestApp app;
     app.state.ServerIndexPath = u"\\\\サーバー\\共有\\K738DIR.txt";
@@ -82,7 +115,9 @@ TEST(ServerPathFile, PathButtonOpensTheEditorAndEnds) {
     test::TestApp failing;
     failing.platform.failRunCommandLine = true;
     Command7_Click(failing.ctx);
-    EXPECT_EQ(failing.dialogs.Texts(), (std::vector<std::u16string>{kEditMessage, u"メモ帳を起動出来ませんでした。"}));
+    EXPECT_EQ(failing.dialogs.Texts(),
+              (std::vector<std::u16string>{kEditMessage, u"メモ帳を起動出来ませんでした。\r\n\r\n" +
+                                                             ServerPathFilePath(failing.state)}));
     EXPECT_FALSE(failing.windows.ended);
 }
 

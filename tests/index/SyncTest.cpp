@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "IndexFixture.h"
 
@@ -134,6 +141,27 @@ TEST_F(SyncTest, MissingServerIsReportedAndBothDatesAreRead) {
     }
 }
 
+// A folder is no server index, whatever it holds, with or without a
+// separator at the end: the missing-server message, and no fetch.
+TEST_F(SyncTest, FolderAsServerPathIsAMissingServer) {
+    Put(localFile, "local", kT1);
+    Put(serverFile, "server", kT1);
+    const std::u16string folder = serverFile.parent_path().u16string();
+    for (const std::u16string& path : {folder, folder + u"/", folder + u"\\"}) {
+        SCOPED_TRACE(Utf8(path));
+        app.dialogs.shown.clear();
+        app.windows.log.clear();
+        app.state.ServerIndexPath = path;
+        EXPECT_FALSE(ServerIndexExists(app.ctx));
+        CheckServerAndUpdate(app.ctx);
+        ASSERT_EQ(app.dialogs.shown.size(), 1u);
+        EXPECT_EQ(app.dialogs.shown[0].text.substr(0, 13), u"サーバーが見つかりません。");
+        EXPECT_EQ(app.state.ServerDate, kUnavailable);
+        CompareAndUpdate(app.ctx);
+        EXPECT_TRUE(app.windows.log.empty());
+    }
+}
+
 TEST_F(SyncTest, PresentServerIsCompared) {
     Put(serverFile, "server", kT1);
     CheckServerAndUpdate(app.ctx);
@@ -214,6 +242,27 @@ INSTANTIATE_TEST_SUITE_P(EachStep, FetchFailureTest,
                                            FetchFault{"LocalReplace", false, false, true, false},
                                            FetchFault{"BackupReplace", false, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A pipe put in place of the server index fails the fetch at once, with the
+// usual message, and leaves the local index as it was.
+TEST_F(SyncTest, PipeInPlaceOfTheServerIndexFailsTheFetchAtOnce) {
+    Put(localFile, "local", kT1);
+    std::filesystem::create_directories(serverFile.parent_path());
+    ASSERT_EQ(::mkfifo(serverFile.c_str(), 0644), 0);
+    auto fetch = std::async(std::launch::async, [&] { return FetchServerIndex(app.ctx); });
+    if (fetch.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the fetch waits for a writer";
+        const int unblock = ::open(serverFile.c_str(), O_RDWR | O_NONBLOCK);
+        fetch.wait();
+        ::close(unblock);
+        return;
+    }
+    EXPECT_FALSE(fetch.get());
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{kFetchFailed});
+    EXPECT_EQ(Read(localFile), "local");
+}
+#endif
 
 TEST_F(SyncTest, FailedFirstFetchLeavesNoFile) {
     Put(serverFile, "server", kT1);

@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <thread>
 
+#include "engine/Files.h"
+#include "engine/Scan.h"
+#include "platform/Temporaries.h"
 #include "support/Fakes.h"
 
 #ifdef _WIN32
@@ -210,6 +215,57 @@ TEST_F(FileContractTest, FailuresSayWhatKindTheyAre) {
     }
 }
 
+// A name that takes the whole of the file system's limit (84 Japanese
+// characters are 252 bytes in UTF-8) is copied and written like any other:
+// the temporary beside it has a short name of its own.
+TEST_F(FileContractTest, NamesAtTheLengthLimitAreCopiedAndWritten) {
+    std::u16string name;
+    for (int i = 0; i < 80; ++i) name += u"資";
+    name += u"料.doc";  // 84 characters
+    Put(u"src" + kSep + name, "plan");
+    platform->CopyFileOver(P(u"src" + kSep + name), P(name));
+    EXPECT_EQ(Get(name), "plan");
+    platform->WriteFileReplacing(P(name), "new");
+    EXPECT_EQ(Get(name), "new");
+    platform->UpdateFileReplacing(P(name), [](const std::string* current) { return *current + "er"; });
+    EXPECT_EQ(Get(name), "newer");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);  // src and the copy
+}
+
+// The update sees what is on disk (nothing for a new file); a failing
+// update leaves the file as it was and nothing beside it.
+TEST_F(FileContractTest, UpdateFileReplacingStartsFromTheFileOnDisk) {
+    std::vector<std::optional<std::string>> seen;
+    const auto record = [&](const std::string* current) {
+        seen.push_back(current ? std::optional<std::string>(*current) : std::nullopt);
+        return std::string("v") + std::to_string(seen.size());
+    };
+    platform->UpdateFileReplacing(P(u"h.txt"), record);
+    platform->UpdateFileReplacing(P(u"h.txt"), record);
+    EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{std::nullopt, std::string("v1")}));
+    EXPECT_THROW(platform->UpdateFileReplacing(P(u"h.txt"), [](const std::string*) -> std::string {
+        throw PlatformError("no");
+    }),
+                 PlatformError);
+    EXPECT_EQ(Get(u"h.txt"), "v2");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+// Leftovers of the program's own temporaries go, in one folder at a time;
+// look-alikes and the files of a folder below stay.
+TEST_F(FileContractTest, RemoveLeftoversInTakesOnlyTheProgramsTemporaries) {
+    const std::u16string leftovers[] = {TemporaryPathOf(P(u"plan.doc")), TemporaryPathOf(P(u"K738DIR_tmp.txt"))};
+    for (const auto& path : leftovers) Put(path.substr(dir.u16().size() + 1), "half");
+    Put(u".k738-notes.tmp", "user's");
+    Put(u"plan.doc", "plan");
+    Put(u"sub" + kSep + std::u16string(LastComponent(leftovers[0])), "below");
+    platform->RemoveLeftoversIn(dir.u16() + kSep);
+    for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(fs::path(path))) << Utf8(path);
+    EXPECT_EQ(Get(u".k738-notes.tmp"), "user's");
+    EXPECT_EQ(Get(u"plan.doc"), "plan");
+    EXPECT_EQ(Get(u"sub" + kSep + std::u16string(LastComponent(leftovers[0]))), "below");
+}
+
 // One taker at a time, in this process or another; released with the lock.
 TEST_F(FileContractTest, FolderLockHasOneTakerAtATime) {
     auto first = platform->LockFolder(dir.u16(), 0);
@@ -270,6 +326,61 @@ TEST_F(FileContractTest, CreateDirectoryTreeCodes) {
     Put(u"file", "x");
     EXPECT_NE(platform->CreateDirectoryTree(P(u"file") + kSep + u"sub"), FolderCreation::Created);
     EXPECT_FALSE(fs::is_directory(F(u"file") / "sub"));
+}
+
+// A folder deep on a share: every file operation works past 260 characters
+// (on Windows through the long form), the search's index and result file too.
+TEST_F(FileContractTest, PathsPastTwoHundredSixtyCharacters) {
+    std::u16string deep = dir.u16();
+    for (int i = 0; i < 5; ++i) deep += kSep + u"深い階層の資料フォルダ_" + std::u16string(50, static_cast<char16_t>(u'a' + i));
+    ASSERT_GT(deep.size(), 300u);
+    const std::u16string a = deep + kSep + u"a.txt", b = deep + kSep + u"b.txt", c = deep + kSep + u"c.txt";
+
+    EXPECT_EQ(platform->CreateDirectoryTree(deep + kSep), FolderCreation::Created);
+    EXPECT_TRUE(platform->FolderExists(deep));
+    EXPECT_EQ(platform->CreateDirectoryTree(deep + kSep), FolderCreation::AlreadyThere);
+    EXPECT_TRUE(platform->FolderIsWritable(deep));
+    platform->WriteFileReplacing(a, "abc\r\n");
+    EXPECT_TRUE(platform->FileExists(a));
+    EXPECT_EQ(platform->LookUpEntry(a), EntryKind::OrdinaryFile);
+    EXPECT_EQ(Utf8(platform->FirstMatchName(a, MatchKinds::OrdinaryFiles)), "a.txt");
+    EXPECT_EQ(platform->ReadFileBytes(a), "abc\r\n");
+    const std::u16string time = platform->DateLastModifiedText(a);
+    EXPECT_FALSE(time.empty());
+
+    platform->CopyFileOver(a, b);
+    EXPECT_EQ(platform->ReadFileBytes(b), "abc\r\n");
+    EXPECT_EQ(platform->DateLastModifiedText(b), time);
+    platform->ReplaceFile(b, c);
+    EXPECT_FALSE(platform->FileExists(b));
+    EXPECT_TRUE(platform->FileExists(c));
+    platform->MakeWritable(c);
+    platform->RemoveFile(c);
+    EXPECT_FALSE(platform->FileExists(c));
+
+    // The search reads an index there and writes its result file there.
+    struct Sink : engine::ScanSink {
+        engine::ResultFile file;
+        std::u16string path;
+        int hits = 0;
+        void OnIndexOpen() override { file.Create(path); }
+        engine::HitStep OnHit(const engine::Hit& hit) override {
+            ++hits;
+            file.WriteLine(hit.Raw());
+            return engine::HitStep::Continue;
+        }
+        void OnFinished(engine::ScanEnd) override { file.CloseQuietly(); }
+    } sink;
+    sink.path = deep + kSep + u"K738DIR_tmp.txt";
+    const engine::ScanResult result =
+        engine::SearchIndex(*platform, {a, u"ABC", engine::CaseMode::IgnoreCase, 1}, sink);
+    EXPECT_EQ(result.end, engine::ScanEnd::Normal) << engine::Describe(result, a);
+    EXPECT_EQ(sink.hits, 1);
+    EXPECT_EQ(platform->ReadFileBytes(sink.path), "abc\r\n");
+
+    platform->DeleteAllFilesIn(deep + kSep);
+    EXPECT_FALSE(platform->FileExists(a));
+    EXPECT_TRUE(platform->FolderExists(deep));
 }
 
 TEST_F(FileContractTest, DateTextEqualToTheSecondAndShortAtMidnight) {

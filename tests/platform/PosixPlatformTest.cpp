@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "platform/posix/UncPath.h"
@@ -84,6 +86,23 @@ TEST(UncPathTest, UnmountedSharesAreUnreachable) {
     EXPECT_FALSE(platform->FileExists(unc));
     EXPECT_THROW(platform->DateLastModifiedText(unc), PlatformError);
     EXPECT_EQ(platform->CreateDirectoryTree(u"\\\\K738-NO-SUCH-HOST\\share\\dir\\"), FolderCreation::Failed);
+}
+
+// The gvfs shares of the user's runtime folder are where UNC paths lead.
+TEST(UncPathTest, GvfsSharesOfTheRuntimeFolderAreReached) {
+    TempDir dir;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    dir.Write("gvfs/smb-share:server=k738-demo,share=%e5%85%b1%e6%9c%89/a/b.txt", "x");
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    auto platform = CreateSystemPlatform();
+    const std::u16string unc = u"\\\\K738-DEMO\\共有\\a\\b.txt";
+    const std::string local = Utf8(platform->LocalPath(unc));
+    const bool exists = platform->FileExists(unc);
+    if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(local, (dir.path() / "gvfs/smb-share:server=k738-demo,share=%e5%85%b1%e6%9c%89/a/b.txt").string());
+    EXPECT_TRUE(exists);
 }
 
 class PosixFileTest : public ::testing::Test {
@@ -164,6 +183,71 @@ TEST_F(PosixFileTest, CreateDirectoryTreeNeedsAFullPath) {
     EXPECT_FALSE(fs::exists("relative"));
 }
 
+// A pipe put in place of a file (after the checks of a copy or a fetch) is
+// refused at once by every read of a whole file, without waiting for a writer.
+TEST_F(PosixFileTest, APipeInPlaceOfAFileFailsAtOnce) {
+    const fs::path fifo = dir.path() / "plan.doc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::u16string path = P("plan.doc");
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"copy", [&] { platform->CopyFileOver(path, P("copy.doc")); }},
+        {"read", [&] { platform->ReadFileBytes(path); }},
+        {"make writable", [&] { platform->MakeWritable(path); }},
+    };
+    for (const auto& [name, read] : reads) {
+        auto done = std::async(std::launch::async, [&] {
+            try {
+                read();
+                return std::string("no error");
+            } catch (const PlatformError& e) {
+                return std::string(e.what());
+            }
+        });
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << name << ": waits for a writer";
+            const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            done.wait();
+            ::close(unblock);
+            continue;
+        }
+        const std::string outcome = done.get();
+        EXPECT_EQ(outcome == "no error", std::string(name) == "make writable") << name << ": " << outcome;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "copy.doc"));
+}
+
+// A link in the program's folders is never followed out of them: its target
+// keeps its mode and its files, the link itself is what a write replaces.
+TEST_F(PosixFileTest, LinksAreNeverFollowedOutOfTheFolder) {
+    TempDir outside;
+    const fs::path secret = outside.Write("secret.txt", "secret");
+    outside.Write(".hidden", "h");
+    fs::permissions(secret, fs::perms::owner_read);
+    fs::create_symlink(secret, dir.path() / "K738DIR.bak");
+    fs::create_symlink(outside.path(), dir.path() / "file");
+
+    platform->MakeWritable(P("K738DIR.bak"));
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(platform->IsLink(P("K738DIR.bak")));
+    EXPECT_TRUE(platform->IsLink(P("file") + u"/"));
+    EXPECT_FALSE(platform->IsLink(P("")));
+
+    try {
+        platform->DeleteAllFilesIn(P("file") + u"/");
+        ADD_FAILURE() << "a linked folder was emptied";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.fault(), FileFault::Linked) << e.what();
+    }
+    EXPECT_EQ(outside.Read("secret.txt"), "secret");
+    EXPECT_EQ(outside.Read(".hidden"), "h");
+
+    platform->WriteFileReplacing(P("K738DIR.bak"), "ours");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "K738DIR.bak"));
+    EXPECT_EQ(dir.Read("K738DIR.bak"), "ours");
+    EXPECT_EQ(outside.Read("secret.txt"), "secret");
+    fs::permissions(secret, fs::perms::owner_all);
+}
+
 // Puts a fake xdg-open first on PATH that records its arguments.
 class ProgramStartTest : public ::testing::Test {
 protected:
@@ -206,6 +290,20 @@ TEST_F(ProgramStartTest, TheEditorCommandStartsADesktopTextEditor) {
     EXPECT_FALSE(fs::exists(dir.path() / "bin" / "xdg-open.log"));
 }
 
+// Without a text editor the opener takes the file only when it exists: it
+// cannot make one, and would fail after it has started, unseen.
+TEST_F(ProgramStartTest, WithoutATextEditorOnlyAnExistingFileGoesToTheOpener) {
+    InstallFakeOpener("xdg-open", true);
+    const std::u16string missing = test::U16((dir.path() / "K738_spath.ini").string());
+    EXPECT_THROW(platform->RunCommandLine(TextEditorCommand(missing)), PlatformError);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(dir.path() / "bin" / "xdg-open.log"));
+
+    dir.Write("K738_spath.ini", "");
+    platform->RunCommandLine(TextEditorCommand(missing));
+    EXPECT_EQ(WaitForLog(), "[" + Utf8(missing) + "]\n");
+}
+
 TEST_F(ProgramStartTest, ShellOpenRunsInTheGivenFolder) {
     InstallFakeOpener();
     fs::create_directories(dir.path() / "work dir");
@@ -214,6 +312,26 @@ TEST_F(ProgramStartTest, ShellOpenRunsInTheGivenFolder) {
     EXPECT_EQ(WaitForLog(), "[https://k738.example.jp/]\n");
     std::string pwd = dir.Read("bin/xdg-open.pwd");
     EXPECT_EQ(pwd, (dir.path() / "work dir").string() + "\n");
+}
+
+// The last guard: whatever the logic lets through, the opener gets a full
+// local path (or, from the shell, a web address), never an option.
+TEST_F(ProgramStartTest, OnlyFullLocalPathsReachTheOpener) {
+    InstallFakeOpener();
+    InstallFakeOpener("mousepad");
+    const std::u16string arguments[] = {
+        u"-x/", u"--help", u"http://example.invalid/", u"file:///etc/passwd", u"relative/dir/", u"",
+        u"\\\\K738-NO-SUCH-HOST\\share\\x.txt", test::U16(dir.path().string()) + u"/a\nb",
+    };
+    for (const auto& argument : arguments) {
+        SCOPED_TRACE(Utf8(argument));
+        EXPECT_THROW(platform->RunCommandLine(FolderWindowCommand(argument)), PlatformError);
+        EXPECT_THROW(platform->RunCommandLine(TextEditorCommand(argument)), PlatformError);
+        if (argument != u"http://example.invalid/")
+            EXPECT_EQ(platform->ShellOpen(argument, u""), ShellOpening::Failed);
+    }
+    platform->RunCommandLine(FolderWindowCommand(test::U16(dir.path().string()) + u"/"));
+    EXPECT_EQ(WaitForLog(), "[" + dir.path().string() + "/]\n");
 }
 
 TEST_F(ProgramStartTest, AProgramThatCannotStartIsAnError) {

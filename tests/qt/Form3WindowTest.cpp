@@ -48,15 +48,15 @@ TEST(Form3WindowTest, LooksRightFetchesOnceThenClosesAndShowsTheMainWindow) {
     EXPECT_EQ(w->Label1()->geometry(), QRect(Px(*w, 480), Px(*w, 120), Px(*w, 3015), Px(*w, 255)));
     EXPECT_TRUE(w->Label1()->font().bold());
     EXPECT_EQ(w->Label1()->font().pointSize(), 9);
-    EXPECT_EQ(w->Timer1()->interval(), 1000);
-    EXPECT_TRUE(w->Timer1()->isActive());
+    EXPECT_EQ(w->FetchTimerIntervalMs(), 1000);
+    EXPECT_TRUE(w->FetchTimerRunning());
 
     QElapsedTimer opened;
     opened.start();
     RunUntil([&] { return !app.windows.log.empty(); }, 5000);
     EXPECT_GE(opened.elapsed(), 900);
     EXPECT_EQ(std::filesystem::file_size(local), 300000u);
-    EXPECT_FALSE(w->Timer1()->isActive());
+    EXPECT_FALSE(w->FetchTimerRunning());
     EXPECT_EQ(w->ProgressLabel()->text(), QStringLiteral("100%"));
     const std::vector<std::pair<std::string, WindowId>> expected{{"unload", WindowId::Form3},
                                                                   {"show", WindowId::Form1}};

@@ -97,6 +97,24 @@ TEST(MainWindowControls, List1DrawsAPathologicalLineOnlyInPartAndKeepsItWhole) {
     EXPECT_EQ(form.list1()->drawnText(1).size(), qt::HitListView::kMaxDrawnLength);
 }
 
+// An index line with a line end or another control character is one row
+// of one line's height, its controls shown as U+FFFD.
+TEST(MainWindowControls, List1ShowsEachHitAsOneRow) {
+    MainWindow w;
+    w.windows.Show(WindowId::Form1);
+    auto& form = w.form1();
+    form.AddHit(u"\\\\srv\\plain.txt");
+    form.AddHit(u"\\\\srv\\a.txt\n\\\\srv\\looks-real.txt");
+    form.AddHit(u"\\\\srv\\x\x1b[2J\ry\u2028z.txt");
+    ASSERT_EQ(form.HitCount(), 3);
+    EXPECT_EQ(form.HitText(1), u"\\\\srv\\a.txt\uFFFD\\\\srv\\looks-real.txt");
+    EXPECT_EQ(form.HitText(2), u"\\\\srv\\x\uFFFD[2J\uFFFDy\uFFFDz.txt");
+    auto* list = form.list1();
+    const int rowHeight = list->rowRect(0).height();
+    for (int row = 1; row < 3; ++row)
+        EXPECT_EQ(list->rowRect(row).height(), rowHeight) << row;
+}
+
 TEST(MainWindowControls, List1ActsOnClickAndEnterNotOnArrows) {
     MainWindow w;
     std::vector<std::u16string> acted;

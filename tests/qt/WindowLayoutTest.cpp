@@ -14,6 +14,11 @@
 #include "qt/FormEmWindow.h"
 #include "qt/QtTestApp.h"
 #include "support/LabelCases.h"
+#include "qt/TitleBar.h"
+#include "index/Form3Layout.h"
+#include "search/FormEmLayout.h"
+#include "windows/Form1Layout.h"
+#include "windows/FormHelpLayout.h"
 
 namespace k738::test {
 namespace {
@@ -127,6 +132,32 @@ TEST(WindowLayout, WindowCaptionSizeTitleBarAndInitialStates) {
     // Measurements use the window's own font.
     EXPECT_EQ(form.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_TRUE(form.font().bold());
+}
+
+// The Motif hints ask for exactly what each window's title bar offers, in
+// functions and in decorations: move always; close and minimise only with
+// the system menu that has them; never maximise or resize.
+TEST(WindowLayout, MotifHintsFollowEachWindowsTitleBar) {
+    struct Row {
+        const char* window;
+        const WindowLayout& layout;
+        unsigned functions, decorations;
+    };
+    const Row rows[] = {
+        {"Form1", Form1Layout(), 0x04, 0x0a},      // move; border, title
+        {"Form3", Form3Layout(), 0x04, 0x0a},
+        {"Form_help", FormHelpLayout(), 0x04, 0x1a},  // and the system menu
+        {"Form_em", FormEmLayout(), 0x2c, 0x3a},      // move, minimise, close; menu, minimise button
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.window);
+        const qt::MotifHints hints = qt::MotifHintsFor(r.layout.titleBar);
+        EXPECT_EQ(hints.flags, 0x3u);
+        EXPECT_EQ(hints.functions, r.functions);
+        EXPECT_EQ(hints.decorations, r.decorations);
+        EXPECT_EQ(hints.inputMode, 0u);
+        EXPECT_EQ(hints.status, 0u);
+    }
 }
 
 TEST(WindowLayout, HelpWindowLabelsAndPlaces) {

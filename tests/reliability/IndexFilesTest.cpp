@@ -152,8 +152,11 @@ TEST_F(IndexSearch, HundredMegabyteLine) {
     // Case-sensitive: the time goes to reading, not to case mapping.
     Search(u"needle.txt FS01", false);
     ASSERT_EQ(app.windows.view.listItems.size(), 1u);
-    EXPECT_EQ(app.windows.view.listItems[0].size(), kSize);
-    EXPECT_EQ(app.windows.view.listItems[0].substr(kSize - tail.size()), U16(tail));
+    // The list shows the line's start, cut with a mark; the result file has it whole.
+    const std::u16string& row = app.windows.view.listItems[0];
+    EXPECT_EQ(row.size(), 32768u);
+    EXPECT_EQ(row.substr(0, head.size()), U16(head));
+    EXPECT_EQ(row.back(), u'\u2026');
     EXPECT_EQ(app.windows.view.Caption(Control::Label_HIT), u"検索結果： 1件");
     EXPECT_EQ(fs::file_size(result), kSize + 2);
     EXPECT_EQ(fs::file_size(index), kSize);

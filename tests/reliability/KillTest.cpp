@@ -60,8 +60,8 @@ protected:
     TempDir dir;
     fs::path db = dir.path() / "K738file";
     std::unique_ptr<Platform> platform = CreateSystemPlatform();
-    const std::string settingsA = platform->ToAnsi(u"False\r\nFalse\r\n検索 A\r\nFalse\r\n");
-    const std::string settingsB = platform->ToAnsi(u"False\r\nFalse\r\n検索 B,2\r\nFalse\r\n");
+    const std::string settingsA = platform->ToAnsi(u"False\r\nFalse\r\n検索 A\r\nFalse\r\nTrue\r\nFalse\r\n");
+    const std::string settingsB = platform->ToAnsi(u"False\r\nFalse\r\n検索 B,2\r\nFalse\r\nTrue\r\nFalse\r\n");
     const std::string historyA = platform->ToAnsi(u"alpha\r\n検索\r\n");
     const std::string historyB = platform->ToAnsi(u"alpha beta\r\n検索\r\n");
 

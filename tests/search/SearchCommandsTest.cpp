@@ -2,6 +2,7 @@
 
 #include "search/FormEmLogic.h"
 #include "search/SearchCommands.h"
+#include "search/SearchSinks.h"
 #include "windows/Form1Logic.h"
 #include "SearchCommandsSupport.h"
 
@@ -264,6 +265,64 @@ TEST(AddListItemWithScroll, ExtentOnlyGrowsToWidthPlus400) {
     }
     EXPECT_EQ(view.listItems.size(), steps.size());
     EXPECT_EQ(view.listItems.back(), u"");
+}
+
+// A row of the list shows at most 32,768 characters, the last one the mark,
+// never half of a surrogate pair; a row is left as it is.
+TEST(ListRowText, LongLinesAreCutWithAMark) {
+    const std::u16string mark = u"\u2026";
+    const std::u16string pair = u"\U00020B9F";
+    struct Row {
+        const char* name;
+        std::u16string line, row;
+    };
+    const std::u16string full(32768, u'a');
+    const Row rows[] = {
+        {"short", u"C:\\a.txt", u"C:\\a.txt"},
+        {"empty", u"", u""},
+        {"at the length", full, full},
+        {"one past", full + u"b", std::u16string(32767, u'a') + mark},
+        {"far past", std::u16string(100000, u'x'), std::u16string(32767, u'x') + mark},
+        {"pair at the cut", std::u16string(32766, u'a') + pair + u"b", std::u16string(32766, u'a') + mark},
+        {"pair before the cut", std::u16string(32765, u'a') + pair + u"bc",
+         std::u16string(32765, u'a') + pair + mark},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::u16string row = ListRowText(r.line);
+        EXPECT_TRUE(row == r.row);
+        EXPECT_TRUE(ListRowText(row) == row);
+        // The window's path to List1 shows the same row and measures it.
+        FakeMainView view;
+        std::u16string measured;
+        view.measure = [&](const std::u16string& t) {
+            measured = t;
+            return 0;
+        };
+        AddListItemWithScroll(view, r.line);
+        EXPECT_TRUE(view.listItems == Lines{r.row});
+        EXPECT_TRUE(measured == r.row);
+    }
+}
+
+// A very long line of the index: cut in the list, whole in the result file;
+// past the engine's long-line bound it is read in pieces.
+TEST(RunSearch, LongLinesAreCutInTheListAndWrittenWhole) {
+    for (const std::size_t length : {std::size_t{32768}, std::size_t{32769}, std::size_t{1500000}}) {
+        SCOPED_TRACE(length);
+        SearchApp app;
+        const std::u16string stem = u"\\\\FS01\\";
+        std::u16string line = stem + std::u16string(length - stem.size() - 1, u'\u8868') + u"z";
+        app.WriteIndex({u"\\\\FS01\\a.txt", line});
+        app.Type(u"z");
+        RunSearch(app.ctx);
+        // Compared as truth values: a failure must not print the lines.
+        EXPECT_TRUE(app.ResultLines() == Lines{line});
+        ASSERT_EQ(app.windows.view.listItems.size(), 1u);
+        EXPECT_TRUE(app.windows.view.listItems[0] == ListRowText(line));
+        EXPECT_EQ(app.windows.view.listItems[0].size(), std::min<std::size_t>(length, 32768));
+        EXPECT_EQ(app.Label(), u"検索結果： 1件");
+    }
 }
 
 TEST(FormEm, LoadHidesAndCloseRestoresTheMainWindow) {

@@ -106,7 +106,7 @@ void TestPlatform::SetClipboardText(const std::u16string& text) { clipboard.push
 
 ShellOpening TestPlatform::ShellOpen(const std::u16string& file, const std::u16string& directory) {
     shellOpens.push_back({file, directory});
-    return ShellOpening::Started;
+    return shellOpening;
 }
 
 FolderCreation TestPlatform::CreateDirectoryTree(const std::u16string& path) {
@@ -133,6 +133,11 @@ void TestPlatform::WriteFileReplacing(const std::u16string& path, std::string_vi
     real_->WriteFileReplacing(path, bytes);
 }
 
+void TestPlatform::UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) {
+    if (failWrite && failWrite(path)) throw PlatformError("write failed: " + Utf8(path));
+    real_->UpdateFileReplacing(path, update);
+}
+
 void TestPlatform::RemoveFile(const std::u16string& path) {
     if (failDelete && failDelete(path)) throw PlatformError("delete failed: " + Utf8(path));
     real_->RemoveFile(path);
@@ -144,16 +149,22 @@ void TestPlatform::ReplaceFile(const std::u16string& from, const std::u16string&
 }
 
 void TestPlatform::RemoveLeftoverOf(const std::u16string& target) { real_->RemoveLeftoverOf(target); }
+void TestPlatform::RemoveLeftoversIn(const std::u16string& folder) { real_->RemoveLeftoversIn(folder); }
 std::unique_ptr<FolderLock> TestPlatform::LockFolder(const std::u16string& folder, int waitMilliseconds) {
     return real_->LockFolder(folder, waitMilliseconds);
 }
 void TestPlatform::MakeWritable(const std::u16string& path) { real_->MakeWritable(path); }
 
 bool TestPlatform::FolderExists(const std::u16string& path) { return real_->FolderExists(path); }
+bool TestPlatform::FolderIsWritable(const std::u16string& path) {
+    return !unwritableFolders.count(path) && real_->FolderIsWritable(path);
+}
 EntryKind TestPlatform::LookUpEntry(const std::u16string& path) {
     if (failFirstMatch && failFirstMatch(path)) throw PlatformError("lookup failed: " + Utf8(path));
     return real_->LookUpEntry(path);
 }
+bool TestPlatform::IsLink(const std::u16string& path) { return real_->IsLink(path); }
+bool TestPlatform::IsFullLocalPath(const std::u16string& path) { return real_->IsFullLocalPath(path); }
 std::u16string TestPlatform::ExecutableFolder() { return exeFolder; }
 std::u16string TestPlatform::ExecutableName() { return exeName; }
 LocalClock TestPlatform::Now() { return clock; }

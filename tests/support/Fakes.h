@@ -69,9 +69,11 @@ public:
     std::u16string exeName = u"K738";
     LocalClock clock{2024, 1, 5, 45296.78f};
     std::map<std::u16string, std::u16string> environment;
+    std::set<std::u16string> unwritableFolders;
 
     // Faults: a hook returning true makes the operation throw PlatformError.
     bool failRunCommandLine = false;
+    ShellOpening shellOpening = ShellOpening::Started;  // what ShellOpen answers
     std::function<bool(const std::u16string& path)> failWrite;
     std::function<bool(const std::u16string& source, const std::u16string& target)> failCopy;
     std::function<bool(const std::u16string& path)> failFirstMatch;
@@ -106,13 +108,18 @@ public:
     void DeleteAllFilesIn(const std::u16string& folder) override;
     std::string ReadFileBytes(const std::u16string& path) override;
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override;
+    void UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) override;
     void RemoveFile(const std::u16string& path) override;
     void RemoveLeftoverOf(const std::u16string& target) override;
+    void RemoveLeftoversIn(const std::u16string& folder) override;
     std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override;
     void MakeWritable(const std::u16string& path) override;
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override;
     bool FolderExists(const std::u16string& path) override;
+    bool FolderIsWritable(const std::u16string& path) override;  // false for unwritableFolders
     EntryKind LookUpEntry(const std::u16string& path) override;  // fails with failFirstMatch
+    bool IsLink(const std::u16string& path) override;
+    bool IsFullLocalPath(const std::u16string& path) override;
     std::u16string ExecutableFolder() override;
     std::u16string ExecutableName() override;
     LocalClock Now() override;
@@ -206,7 +213,11 @@ public:
     void WhenMessageBoxesClosed(std::function<void()> task) override { afterBoxes.push_back(std::move(task)); }
     void Quit() override { quit = true; }
     void ProcessPendingEvents() override { ++pendingEventRuns; }
-    void ProcessEventsExceptInput() override { ++eventRunsExceptInput; }
+    std::function<void()> onEventsExceptInput;  // set by a test: what happens while the windows paint
+    void ProcessEventsExceptInput() override {
+        ++eventRunsExceptInput;
+        if (onEventsExceptInput) onEventsExceptInput();
+    }
     void EndProgram() override { ended = true; }
     // Ends the current event: runs what waits for its end.
     void FinishEvent();
@@ -231,6 +242,7 @@ public:
     int& pendingEventRuns = toolkit.pendingEventRuns;
     int& eventRunsExceptInput = toolkit.eventRunsExceptInput;
     bool& ended = toolkit.ended;
+    std::function<void()>& onEventsExceptInput = toolkit.onEventsExceptInput;
     std::vector<std::pair<std::string, WindowId>> log;  // ("show"|"hide"|"unload", window)
     std::function<void()> onForm1Activate;
 

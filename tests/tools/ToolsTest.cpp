@@ -186,6 +186,47 @@ TEST_F(ToolsTest, SearchOptionsMessagesAndExitCodes) {
     }
 }
 
+// Exact by default; --fuzzy folds, -s keeps letter case in it too; --romaji
+// implies --fuzzy.
+TEST_F(ToolsTest, SearchFuzzyAndRomaji) {
+    const std::vector<std::string> names = {"ｶﾀﾛｸﾞ2024.PDF", "製品カタログ", "ｻｰﾊﾞ-構成", "見積書", "a-b"};
+    std::string bytes;
+    for (const auto& n : names) bytes += Ansi(n) + "\r\n";
+    const std::string fuzzy = dir.Write("index/fuzzy.txt", bytes).string();
+    auto out = [&](std::initializer_list<int> which) {
+        std::string s;
+        for (const int i : which) s += names[static_cast<std::size_t>(i)] + "\n";
+        return s;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"カタログ"}, 0, out({1})},
+        {{"--fuzzy", "カタログ"}, 0, out({0, 1})},
+        {{"--fuzzy", "かたろぐ", "pdf"}, 0, out({0})},
+        {{"--fuzzy", "-s", "pdf"}, 1, ""},
+        {{"--fuzzy", "-s", "ＰＤＦ"}, 0, out({0})},
+        {{"--fuzzy", "サーバー構成"}, 0, out({2})},
+        {{"--fuzzy", "ab"}, 0, out({4})},
+        {{"--fuzzy", "--", "-"}, 0, out({2, 4})},
+        {{"--romaji", "katarogu"}, 0, out({0, 1})},
+        {{"--romaji", "-c", "mitsumori"}, 0, "1\n"},
+        {{"--reference", "--romaji", "-c", "mitsumori"}, 0, "1\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        const Outcome r = RunTool(dir, kSearch, c.args, {{"K738_INDEX", fuzzy}});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST_F(ToolsTest, SearchIndexOptionAndRawOutput) {
     // --index wins over $K738_INDEX.
     const Outcome chosen = RunTool(dir, kSearch, {"--index", index, "営業"}, {{"K738_INDEX", "/no/such/index"}});
@@ -196,6 +237,44 @@ TEST_F(ToolsTest, SearchIndexOptionAndRawOutput) {
     const Outcome raw = RunTool(dir, kSearch, {"--raw", "--index=" + index, "総務"});
     EXPECT_EQ(raw.status, 0);
     EXPECT_EQ(raw.out, Ansi(lines[2]) + "\r\n");
+}
+
+// A line far past the engine's long-line bound goes out whole, as text and
+// as stored, with the line after it.
+TEST_F(ToolsTest, SearchPrintsAVeryLongLineWhole) {
+    std::string longLine = "\\\\FS01\\長\\";
+    for (int i = 0; i < 700000; ++i) longLine += "表a";
+    const std::string last = "\\\\FS01\\長.txt";
+    const std::string file = dir.Write("index/long.txt", Ansi(longLine) + "\r\n" + Ansi(last) + "\r\n").string();
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Row rows[] = {
+        {{"--index", file, "長"}, longLine + "\n" + last + "\n"},
+        {{"--raw", "--index", file, "長"}, Ansi(longLine) + "\r\n" + Ansi(last) + "\r\n"},
+    };
+    for (const Row& r : rows) {
+        const Outcome o = RunTool(dir, kSearch, r.args);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_TRUE(o.out == r.out) << o.out.size() << " bytes, not " << r.out.size();
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+// One index line, one output line: a line end or an escape sequence inside
+// a line is shown, never sent to the terminal; --raw keeps the bytes.
+TEST_F(ToolsTest, ControlCharactersOfALineAreShownNotSent) {
+    const std::string lines[] = {"\\\\srv\\a\nb.txt", "\\\\srv\\x\x1b[2Jy.txt", "\\\\srv\\t\tz\x7f.txt"};
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    const auto file = dir.Write("control.txt", bytes);
+    const Outcome shown = RunTool(dir, kSearch, {"--index", file.string(), "srv"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out,
+              "\\\\srv\\a\uFFFDb.txt\n\\\\srv\\x\uFFFD[2Jy.txt\n\\\\srv\\t\uFFFDz\uFFFD.txt\n");
+    const Outcome raw = RunTool(dir, kSearch, {"--raw", "--index", file.string(), "srv"});
+    EXPECT_EQ(raw.out, bytes);
 }
 
 TEST_F(ToolsTest, HelpGoesToStdoutAndNamesTheDefaultIndex) {
@@ -209,7 +288,8 @@ TEST_F(ToolsTest, HelpGoesToStdoutAndNamesTheDefaultIndex) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.out.rfind("Usage: k738-search [OPTION]... [--] SEARCH TEXT...\n", 0), 0u);
-        for (const char* listed : {"-c, --count", "-s, --case-sensitive", "-j, --threads N", "--index FILE", "--raw",
+        for (const char* listed : {"-c, --count", "-s, --case-sensitive", "--fuzzy", "--romaji", "-j, --threads N",
+                                   "--index FILE", "--raw",
                                    "--reference", "-h, --help", "-V, --version", "$K738_INDEX"})
             EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
         EXPECT_NE(help.out.find("\n  " + local + "\n"), std::string::npos);

@@ -175,6 +175,22 @@ TEST(Win32Form1Events, TheHitListsExtentOnlyGrows) {
     EXPECT_EQ(SendMessageW(w.Hwnd(Control::List1), LB_GETHORIZONTALEXTENT, 0, 0), extent);
 }
 
+// An index line with a line end or an escape is one item, its controls
+// shown as U+FFFD.
+TEST(Win32Form1Events, TheHitListShowsEachHitAsOneItem) {
+    RecordedForm1 w;
+    w.form->AddHit(u"C:\\a.txt\r\nC:\\looks-real.txt");
+    w.form->AddHit(u"C:\\x\x1b[2J\ty.txt");
+    Pump();
+    const HWND list = w.Hwnd(Control::List1);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+    const std::u16string expected[] = {u"C:\\a.txt\uFFFD\uFFFDC:\\looks-real.txt", u"C:\\x\uFFFD[2J\uFFFDy.txt"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(w.form->HitText(i), expected[i]);
+        EXPECT_EQ(w.form->RowText(i), expected[i]);  // what the row draws
+    }
+}
+
 TEST(Win32Form1Events, TimerTicksAndCloseRequestsReachTheirEntries) {
     RecordedForm1 w;
     w.form->SetTopMostTimerEnabled(true);
@@ -235,7 +251,7 @@ TEST(Win32OtherWindowsEvents, HelpWindowClosesByItsButtonAndOpensTheSiteByTheLin
 }
 
 TEST(Win32OtherWindowsEvents, UpdateWindowPaintsTopMostTicksOnceItsTimerRunsAndShowsProgress) {
-    int paints = 0, ticks = 0, painted = 0;
+    int paints = 0, ticks = 0;
     Form3Handlers h;
     h.paint = [&](UpdateView& view) {
         ++paints;

@@ -168,7 +168,7 @@ void ExpectTitleBar(const TopWindow& window, const TitleRow& row) {
 
 TEST(Win32WindowLayout, EveryWindowIsBuiltFromItsTableWithItsTitleBar) {
     win32::Form1Window form1({}, {});
-    win32::Form3Window form3(Form3Handlers{});
+    win32::Form3Window form3({});
     win32::FormEmWindow formEm({});
     win32::FormHelpWindow formHelp({}, {});
     const std::pair<const TopWindow*, TitleRow> windows[] = {

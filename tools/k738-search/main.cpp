@@ -14,7 +14,9 @@
 #include "platform/OpenError.h"
 #include "platform/SystemPlatform.h"
 #include "text/Utf8.h"
+#include "engine/Romaji.h"
 #include "engine/Scan.h"
+#include "search/SearchSinks.h"
 #include "support/CommandLine.h"
 
 namespace {
@@ -31,14 +33,20 @@ public:
 
     k738::engine::HitStep OnHit(const k738::engine::Hit& hit) override {
         if (countOnly_) return k738::engine::HitStep::Continue;
+        // A very long line goes out piece by piece, never whole.
         if (raw_) {
-            buffer_.append(hit.Raw());
-            buffer_ += "\r\n";
+            hit.RawPieces([this](std::string_view piece) { Put(piece); });
+            Put("\r\n");
         } else {
-            buffer_ += k738::ToUtf8(hit.Text());
-            buffer_ += '\n';
+            // One hit, one line: control characters are shown, never sent to the terminal.
+            hit.TextPieces([this](std::u16string_view piece) {
+                std::string shown;
+                k738::AppendVisibleHitUtf8(shown, piece);
+                return Put(shown);
+            });
+            Put("\n");
         }
-        if (buffer_.size() >= kFlushAt && !Flush()) {
+        if (failed_) {
             // The reader of standard output has gone away: the scan stops, quietly.
             if (readerGone_) return k738::engine::HitStep::Stop;
             throw std::runtime_error(std::string("standard output: ") + std::strerror(error_));
@@ -60,14 +68,23 @@ public:
     int error() const { return error_; }
 
 private:
+    // Buffers bytes, flushing past kFlushAt; false once a write has failed.
+    bool Put(std::string_view bytes) {
+        if (failed_) return false;
+        buffer_ += bytes;
+        if (buffer_.size() >= kFlushAt && !Flush()) failed_ = true;
+        return !failed_;
+    }
+
     static constexpr std::size_t kFlushAt = 1 << 16;
     bool countOnly_, raw_;
+    bool failed_ = false;
     bool readerGone_ = false;
     int error_ = 0;
     std::string buffer_;
 };
 
-enum OptionId { kCount, kCaseSensitive, kThreads, kIndex, kRaw, kReference, kHelp, kVersion };
+enum OptionId { kCount, kCaseSensitive, kFuzzy, kRomaji, kThreads, kIndex, kRaw, kReference, kHelp, kVersion };
 
 // The local index copy that K738 keeps, by the program's own folder rule.
 std::u16string LocalCopyPath(k738::Platform& platform) {
@@ -84,16 +101,24 @@ void PrintHelp(k738::Platform& platform) {
     std::string text =
         "Usage: k738-search [OPTION]... [--] SEARCH TEXT...\n"
         "Prints the lines of K738's index that contain every word of SEARCH TEXT\n"
-        "(an AND search, as in the program's search box), in UTF-8, one a line.\n"
+        "(an AND search, as in the program's search box), in UTF-8, one a line;\n"
+        "a control character of a line (a line end, an escape) is shown as U+FFFD.\n"
         "Letter case is ignored unless -s is given. A word that begins with '-'\n"
         "goes after '--'.\n"
         "\n"
         "Options:\n"
         "  -c, --count           print only the number of matching lines\n"
         "  -s, --case-sensitive  letter case counts\n"
+        "      --fuzzy           forgiving match: full- and half-width, hiragana and\n"
+        "                        katakana, small and large kana, old and new kanji\n"
+        "                        forms meet; prolonged sound marks and dashes are\n"
+        "                        left out (a word of only those is matched as typed)\n"
+        "      --romaji          words of Latin letters also match the kana and the\n"
+        "                        words they read as (mitsumori: 見積); implies --fuzzy\n"
         "  -j, --threads N       scan with N threads (0, the default: one per processor)\n"
         "      --index FILE      search FILE instead of the default index\n"
-        "      --raw             print the lines as stored: CP932, CR LF\n"
+        "      --raw             print the lines as stored: CP932, CR LF, control\n"
+        "                        characters unchanged (for files, not a terminal)\n"
         "      --reference       use the simple line-by-line scanner (for comparisons)\n"
         "  -h, --help            print this help and exit\n"
         "  -V, --version         print the version and exit\n"
@@ -126,11 +151,13 @@ int main(int argc, char** argv) {
 #endif
         };
         k738::engine::ScanRequest request;
-        bool countOnly = false, raw = false, haveIndex = false, reference = false;
+        bool countOnly = false, raw = false, haveIndex = false, reference = false, romaji = false;
         std::u16string searchText;
         bool firstWord = true;
         tools::ArgumentReader reader({{kCount, 'c', "count", false},
                                       {kCaseSensitive, 's', "case-sensitive", false},
+                                      {kFuzzy, 0, "fuzzy", false},
+                                      {kRomaji, 0, "romaji", false},
                                       {kThreads, 'j', "threads", true},
                                       {kIndex, 0, "index", true},
                                       {kRaw, 0, "raw", false},
@@ -150,6 +177,8 @@ int main(int argc, char** argv) {
             switch (arg->id) {
             case kCount: countOnly = true; break;
             case kCaseSensitive: request.caseMode = k738::engine::CaseMode::Sensitive; break;
+            case kFuzzy: request.match = k738::engine::MatchMode::Forgiving; break;
+            case kRomaji: romaji = true; break;
             case kThreads: {
                 const auto n = tools::ParseNumber(arg->value, 0, 1024);
                 if (!n)
@@ -180,6 +209,18 @@ int main(int argc, char** argv) {
         if (firstWord) return tools::UsageError(kProgram, "no search text");
         if (!haveIndex) request.indexPath = DefaultIndexPath(*platform);
         request.searchText = searchText;
+
+        if (romaji) {
+            request.match = k738::engine::MatchMode::Forgiving;
+            const std::u16string dictionary = k738::engine::FindRomajiDictionary(platform->ExecutableFolder());
+            if (!dictionary.empty()) request.romaji = k738::engine::RomajiDictionary::Shared(dictionary);
+            if (!request.romaji) {
+                tools::Complain(kProgram, "--romaji: no dictionary: neither " +
+                                              k738::ToUtf8(platform->ExecutableFolder()) +
+                                              "/migemo-dict nor the one of cmigemo-common can be read");
+                return 2;
+            }
+        }
 
         if (const std::string reason = k738::ReadOpenError(request.indexPath); !reason.empty()) {
             tools::Complain(kProgram, "cannot open the index '" + k738::ToUtf8(request.indexPath) + "': " + reason);

@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/SystemPlatform.h"
+#include "platform/Temporaries.h"
 #include "text/Utf8.h"
 #include "platform/posix/PosixText.h"
 #include "platform/posix/UncPath.h"
@@ -121,10 +123,16 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 // A read-only file (no write permission bit) stays as it is, for root too.
+// A link is replaced itself, never its target, and so is not refused.
 void RefuseReadOnly(const std::string& path) {
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
     if (S_ISDIR(st.st_mode)) Fail("is a folder:", path, EISDIR);
     if ((st.st_mode & 0222) == 0) Fail("read-only file", path, FileFault::ReadOnly);
 }
@@ -134,9 +142,21 @@ void RefuseFolder(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail("is a folder:", path, EISDIR);
 }
 
-// The one temporary a copy or write to path uses: a fixed name beside it,
-// so that whatever a killed run left is found again by that name.
-std::string TemporaryOf(const std::string& path) { return FolderOf(path) + "/." + NameOf(path) + ".tmp"; }
+// The one temporary a copy or write to path uses (platform/Temporaries.h).
+std::string TemporaryOf(const std::string& path) { return ToUtf8(TemporaryPathOf(FromUtf8(path))); }
+
+// Opens a file for reading without waiting: a FIFO without a writer, or a
+// device, is refused at once by the type of what was opened.
+Fd OpenRegularForReading(const std::string& path, struct stat& st) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) Fail("cannot open", path, errno);
+    if (::fstat(fd.get(), &st) != 0) Fail("cannot read", path, errno);
+    if (S_ISDIR(st.st_mode)) Fail("not a file:", path, EISDIR);
+    if (!S_ISREG(st.st_mode)) Fail("not a regular file:", path, FileFault::Other);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
 
 bool SameFile(int fd, const std::string& path) {
     struct stat a{}, b{};
@@ -188,8 +208,11 @@ void CommitTemporary(Fd& out, const std::string& temp, const std::string& path) 
 
 // Truncates and writes an existing file where no file may be created beside it.
 void WriteInPlace(const std::string& path, std::string_view bytes) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+    Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) Fail("cannot write", path, errno);
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) Fail("not a regular file:", path, FileFault::Other);
+    if (::ftruncate(fd.get(), 0) != 0) Fail("cannot write", path, errno);
     if (!WriteAll(fd.get(), bytes.data(), bytes.size())) Fail("cannot write", path, errno);
     if (::fsync(fd.get()) != 0) Fail("cannot write", path, errno);
     if (::close(fd.release()) != 0) Fail("cannot write", path, errno);
@@ -266,8 +289,8 @@ void StartDetached(const std::vector<std::string>& args, const std::string& dire
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) Fail("cannot open", path, errno);
+    struct stat st{};
+    Fd fd = OpenRegularForReading(path, st);
     std::string out;
     char buffer[65536];
     for (;;) {
@@ -300,6 +323,10 @@ public:
     using Platform::CopyFileOver;
 
     void RunCommandLine(const CommandLine& command) override {
+        // The last guard: the opener and the editor get a full local path,
+        // never an address, an option or a path relative to the current folder.
+        if (!IsFullLocalPath(command.argument))
+            throw PlatformError("not a full local path: " + ToUtf8(command.argument), FileFault::NotFound);
         const std::string path = Os(command.argument);
         if (command.kind == CommandLine::Kind::Notepad) {
             // A desktop text editor opens a file that does not exist yet
@@ -310,6 +337,10 @@ public:
                     return;
                 }
             }
+            // The opener of a file that is not there fails only after it
+            // has started, unseen: that is a failure to start here.
+            struct stat st{};
+            if (::stat(path.c_str(), &st) != 0) throw PlatformError("no text editor to make " + path);
         }
         StartDetached({"xdg-open", path}, {});
     }
@@ -348,11 +379,8 @@ public:
     void CopyFileOver(const std::u16string& source, const std::u16string& target,
                       const CopyProgress& progress) override {
         const std::string from = Reachable(source), to = Reachable(target);
-        Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-        if (in.get() < 0) Fail("cannot open", from, errno);
         struct stat st{};
-        if (::fstat(in.get(), &st) != 0) Fail("cannot read", from, errno);
-        if (!S_ISREG(st.st_mode)) Fail("not a file:", from, EISDIR);
+        Fd in = OpenRegularForReading(from, st);
         RefuseFolder(to);
 
         std::string temp;
@@ -401,6 +429,8 @@ public:
     }
 
     ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+        // The last guard: a full local path or a web address, never an option.
+        if (!IsFullLocalPath(file) && !IsWebAddress(file)) return ShellOpening::Failed;
         try {
             StartDetached({"xdg-open", Os(file)}, directory.empty() ? std::string() : Os(directory));
             return ShellOpening::Started;
@@ -450,28 +480,37 @@ public:
     }
 
     void DeleteAllFilesIn(const std::u16string& folder) override {
-        std::string p = Reachable(folder);
-        if (!EndsWithSeparator(p)) p += '/';
-        DIR* dir = ::opendir(p.c_str());
+        const std::string p = WithoutTrailingSlashes(Reachable(folder));
+        // The folder itself is never a link: its files are deleted through
+        // the folder that was opened, not through a name looked up again.
+        Fd dirFd(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dirFd.get() < 0) {
+            const int error = errno;
+            struct stat st{};
+            if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) Fail("a link, not a folder:", p, FileFault::Linked);
+            Fail("cannot read folder", p, error);
+        }
+        DIR* dir = ::fdopendir(::dup(dirFd.get()));
         if (!dir) Fail("cannot read folder", p, errno);
         std::vector<std::string> names;
         while (const dirent* e = ::readdir(dir)) {
             const std::string name = e->d_name;
             if (name == "." || name == "..") continue;
             struct stat st{};
-            if (::lstat((p + name).c_str(), &st) != 0) continue;
+            if (::fstatat(dirFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(st.st_mode)) continue;
             struct stat target{};
-            if (S_ISLNK(st.st_mode) && ::stat((p + name).c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
+            if (S_ISLNK(st.st_mode) && ::fstatat(dirFd.get(), name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
+                continue;
             names.push_back(name);
         }
         ::closedir(dir);
         int firstError = 0;
         std::string failed;
         for (const auto& name : names) {
-            if (::unlink((p + name).c_str()) != 0 && errno != ENOENT && firstError == 0) {
+            if (::unlinkat(dirFd.get(), name.c_str(), 0) != 0 && errno != ENOENT && firstError == 0) {
                 firstError = errno;
-                failed = p + name;
+                failed = p + "/" + name;
             }
         }
         if (firstError != 0) Fail("cannot delete", failed, firstError);
@@ -480,40 +519,43 @@ public:
     std::string ReadFileBytes(const std::u16string& path) override { return ReadWholeFile(Reachable(path)); }
 
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override {
-        const std::string p = Reachable(path);
-        RefuseReadOnly(p);
-        struct stat old{};
-        const bool existed = ::stat(p.c_str(), &old) == 0;
-        std::string temp;
-        Fd out;
-        try {
-            out = OpenLockedTemporary(p, temp);
-        } catch (const PlatformError& e) {
-            // A folder where files may be written but not created.
-            if (existed && e.fault() == FileFault::AccessDenied) return WriteInPlace(p, bytes);
-            throw;
-        }
-        if (existed) {
-            ::fchmod(out.get(), old.st_mode & 0777);
-            if (::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
-                // Another owner's file becomes ours; the content is what matters.
-            }
-        }
-        if (!WriteAll(out.get(), bytes.data(), bytes.size())) {
-            const int error = errno;
-            ::unlink(temp.c_str());
-            Fail("cannot write", p, error);
-        }
-        CommitTemporary(out, temp, p);
+        Replace(path, [&](const std::string*) { return std::string(bytes); }, false);
+    }
+
+    void UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) override {
+        Replace(path, update, true);
     }
 
     void RemoveLeftoverOf(const std::u16string& target) override {
         const std::string temp = TemporaryOf(Reachable(target));
-        Fd fd(::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        Fd fd(::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() < 0) return;
         // A writer holds the lock while the temporary is in use.
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
         if (SameFile(fd.get(), temp)) ::unlink(temp.c_str());
+    }
+
+    void RemoveLeftoversIn(const std::u16string& folder) override {
+        const std::string p = WithoutTrailingSlashes(Reachable(folder));
+        Fd dirFd(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dirFd.get() < 0) Fail("cannot read folder", p, errno);
+        DIR* dir = ::fdopendir(::dup(dirFd.get()));
+        if (!dir) Fail("cannot read folder", p, errno);
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(dir))
+            if (IsTemporaryName(FromUtf8(e->d_name))) names.push_back(e->d_name);
+        ::closedir(dir);
+        for (const auto& name : names) {
+            Fd fd(::openat(dirFd.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+            if (fd.get() < 0) continue;
+            struct stat held{}, named{};
+            if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+            // A writer holds the lock while the temporary is in use.
+            if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
+            if (::fstatat(dirFd.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino)
+                ::unlinkat(dirFd.get(), name.c_str(), 0);
+        }
     }
 
     std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override {
@@ -534,9 +576,12 @@ public:
 
     void MakeWritable(const std::u16string& path) override {
         const std::string p = Reachable(path);
+        // Through the file opened, never a link: a link's target is not ours.
+        Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (fd.get() < 0) return;
         struct stat st{};
-        if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0200) != 0) return;
-        if (::chmod(p.c_str(), (st.st_mode & 07777) | 0200) != 0) Fail("cannot make writable", p, errno);
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0200) != 0) return;
+        if (::fchmod(fd.get(), (st.st_mode & 07777) | 0200) != 0) Fail("cannot make writable", p, errno);
     }
 
     void RemoveFile(const std::u16string& path) override {
@@ -557,6 +602,21 @@ public:
     bool FolderExists(const std::u16string& path) override {
         struct stat st{};
         return ::stat(Os(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    bool IsLink(const std::u16string& path) override {
+        struct stat st{};
+        return ::lstat(WithoutTrailingSlashes(Os(path)).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+
+    bool IsFullLocalPath(const std::u16string& path) override {
+        if (HasControlCharacter(path)) return false;
+        const std::u16string local = LocalPath(path);
+        return local.rfind(posix::kUnmountedRoot, 0) != 0 && IsFullPath(local, PathRules::Posix);
+    }
+
+    bool FolderIsWritable(const std::u16string& path) override {
+        return FolderExists(path) && ::access(Os(path).c_str(), W_OK | X_OK) == 0;
     }
 
     EntryKind LookUpEntry(const std::u16string& path) override {
@@ -607,7 +667,11 @@ public:
             mounts = ReadWholeFile("/proc/self/mounts");
         } catch (const PlatformError&) {
         }
-        const std::string gvfs = "/run/user/" + std::to_string(::getuid()) + "/gvfs";
+        // gvfs mounts its shares in the user's runtime folder.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string gvfs = (runtime && runtime[0] == '/' ? std::string(runtime)
+                                                               : "/run/user/" + std::to_string(::getuid())) +
+                                 "/gvfs";
         std::vector<std::u16string> entries;
         if (DIR* dir = ::opendir(gvfs.c_str())) {
             while (const dirent* e = ::readdir(dir))
@@ -621,6 +685,57 @@ private:
     posix::IcuText text_;
 
     std::string Os(const std::u16string& path) { return ToUtf8(LocalPath(path)); }
+
+    // Writes path through its temporary; with readCurrent, update gets
+    // what is on disk once the temporary (the writers' lock) is held.
+    void Replace(const std::u16string& path, const FileUpdate& update, bool readCurrent) {
+        const std::string p = Reachable(path);
+        RefuseReadOnly(p);
+        struct stat old{};
+        const bool existed = ::lstat(p.c_str(), &old) == 0;
+        const bool keepMode = existed && S_ISREG(old.st_mode);
+        auto current = [&]() -> std::optional<std::string> {
+            if (!readCurrent) return std::nullopt;
+            try {
+                return ReadWholeFile(p);
+            } catch (const PlatformError& e) {
+                if (e.fault() == FileFault::NotFound) return std::nullopt;
+                throw;
+            }
+        };
+        std::string temp;
+        Fd out;
+        try {
+            out = OpenLockedTemporary(p, temp);
+        } catch (const PlatformError& e) {
+            // A folder where files may be written but not created.
+            if (keepMode && e.fault() == FileFault::AccessDenied) {
+                const auto now = current();
+                return WriteInPlace(p, update(now ? &*now : nullptr));
+            }
+            throw;
+        }
+        std::string bytes;
+        try {
+            const auto now = current();
+            bytes = update(now ? &*now : nullptr);
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
+        }
+        if (keepMode) {
+            ::fchmod(out.get(), old.st_mode & 0777);
+            if (::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
+                // Another owner's file becomes ours; the content is what matters.
+            }
+        }
+        if (!WriteAll(out.get(), bytes.data(), bytes.size())) {
+            const int error = errno;
+            ::unlink(temp.c_str());
+            Fail("cannot write", p, error);
+        }
+        CommitTemporary(out, temp, p);
+    }
 
     // The local path of a file operation's path; a share that is not
     // mounted is an error of the operation (as an unreachable server is on

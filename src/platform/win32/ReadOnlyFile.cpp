@@ -1,4 +1,5 @@
 #include "platform/ReadOnlyFile.h"
+#include "platform/win32/NativePath.h"
 
 #include <windows.h>
 
@@ -9,7 +10,7 @@ namespace k738 {
 
 ReadOnlyOpen ReadOnlyFile::Open(const std::u16string& path) {
     Close();
-    const std::filesystem::path native(path);
+    const std::filesystem::path native(FileCallPathHere(path));
     const DWORD attributes = GetFileAttributesW(native.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return ReadOnlyOpen::NotARegularFile;

@@ -14,13 +14,19 @@
 #include <vector>
 
 #include "platform/Cp932.h"
+#include "platform/LongPath.h"
+#include "platform/win32/NativePath.h"
 #include "platform/SystemPlatform.h"
+#include "platform/Temporaries.h"
 
 namespace k738 {
 
 namespace {
 
 const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+// The form a file function is given (platform/win32/NativePath.h).
+std::u16string F(const std::u16string& path) { return FileCallPathHere(path); }
 std::u16string U(const wchar_t* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
 std::u16string U(const wchar_t* text, std::size_t size) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), size);
@@ -68,10 +74,6 @@ FileFault FaultOf(DWORD error) {
 constexpr DWORD kBusyWaitMs = 30000;
 constexpr DWORD kBusyPollMs = 20;
 
-bool EndsWithSeparator(const std::u16string& path) {
-    return !path.empty() && (path.back() == u'\\' || path.back() == u'/');
-}
-
 std::u16string WithSeparator(std::u16string folder) {
     if (!EndsWithSeparator(folder)) folder += u'\\';
     return folder;
@@ -100,7 +102,7 @@ private:
 class Find {
 public:
     Find(const std::u16string& pattern, WIN32_FIND_DATAW& data)
-        : h_(FindFirstFileExW(W(pattern), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0)) {}
+        : h_(FindFirstFileExW(W(F(pattern)), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0)) {}
     ~Find() {
         if (valid()) FindClose(h_);
     }
@@ -118,15 +120,26 @@ bool IsNotFound(DWORD error) {
            error == ERROR_DIRECTORY;
 }
 
-DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(path)); }
+DWORD Attributes(const std::u16string& path) { return GetFileAttributesW(W(F(path))); }
 
-// The one temporary a copy or write to path uses: a fixed name beside it,
-// so that whatever a killed run left is found again by that name.
-std::u16string TemporaryOf(const std::u16string& path) {
-    const auto cut = path.find_last_of(u"\\/");
-    const std::u16string folder = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
-    const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
-    return folder + u"." + name + u".tmp";
+// The one temporary a copy or write to path uses (platform/Temporaries.h).
+std::u16string TemporaryOf(const std::u16string& path) { return TemporaryPathOf(path); }
+
+bool IsReparsePoint(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Opens a file for reading; what is not a file on a disk (a pipe, a
+// console or another device) is refused by the type of what was opened.
+HANDLE OpenFileForReading(const std::u16string& path, DWORD flags) {
+    HANDLE h = CreateFileW(W(F(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail("cannot open", path);
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        Fail("not a file:", path, FileFault::Other);
+    }
+    return h;
 }
 
 // Opens the temporary of path, empty and shared with nobody: another writer
@@ -135,7 +148,7 @@ HANDLE OpenLockedTemporary(const std::u16string& path, std::u16string& temp) {
     temp = TemporaryOf(path);
     const ULONGLONG deadline = GetTickCount64() + kBusyWaitMs;
     for (;;) {
-        HANDLE h = CreateFileW(W(temp), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+        HANDLE h = CreateFileW(W(F(temp)), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             if (!SetEndOfFile(h)) {
@@ -203,9 +216,10 @@ private:
     HANDLE mutex_;
 };
 
+// A link is replaced itself, never its target, and so is not refused.
 void RefuseReadOnly(const std::u16string& path) {
     const DWORD attributes = Attributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes == INVALID_FILE_ATTRIBUTES || IsReparsePoint(attributes)) return;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail("is a folder:", path, ERROR_ACCESS_DENIED);
     if (attributes & FILE_ATTRIBUTE_READONLY) Fail("read-only file", path, FileFault::ReadOnly);
 }
@@ -272,6 +286,34 @@ std::u16string CaseMapped(std::u16string_view text, DWORD flags) {
     return out.size() == text.size() ? out : std::u16string(text);
 }
 
+// SHCreateDirectoryEx for a path in the \\?\ form, which the shell does not
+// take: each missing folder from the top down.
+FolderCreation CreateLongDirectoryTree(const std::u16string& longForm) {
+    const DWORD found = GetFileAttributesW(W(longForm));
+    if (found != INVALID_FILE_ATTRIBUTES) return FolderCreation::AlreadyThere;
+    // The first folder that may be made: past \\?\C:\ or \\?\UNC\server\share\.
+    std::size_t start = 7;
+    if (longForm.rfind(u"\\\\?\\UNC\\", 0) == 0) {
+        start = longForm.find(u'\\', 8);
+        start = start == std::u16string::npos ? longForm.size() : longForm.find(u'\\', start + 1);
+        if (start == std::u16string::npos) return FolderCreation::Failed;
+        ++start;
+    }
+    bool made = false;
+    for (std::size_t end = start; end <= longForm.size(); ++end) {
+        if (end != longForm.size() && longForm[end] != u'\\') continue;
+        if (end == start) continue;
+        const std::u16string folder = longForm.substr(0, end);
+        if (CreateDirectoryW(W(folder), nullptr)) {
+            made = true;
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return FolderCreation::Failed;
+        }
+        start = end + 1;
+    }
+    return made ? FolderCreation::Created : FolderCreation::AlreadyThere;
+}
+
 class Win32Platform final : public Platform {
 public:
     // --- TextServices -------------------------------------------------------
@@ -325,6 +367,13 @@ public:
     using Platform::CopyFileOver;
 
     void RunCommandLine(const CommandLine& command) override {
+        // The last guard: the folder window and the editor get a drive or
+        // UNC path, never an address, an option or a relative path.
+        if (!IsFullLocalPath(command.argument)) Fail("not a full path:", command.argument, FileFault::NotFound);
+        // RunDll32's handler and Notepad go through the shell, which takes no
+        // path past MAX_PATH: that is a program that cannot start here.
+        if (FullWindowsPath(command.argument, {}).size() >= MAX_PATH)
+            Fail("too long a path for the shell:", command.argument, ERROR_FILENAME_EXCED_RANGE);
         // The program is the system's own, never one found in the current folder.
         const std::u16string program =
             SystemProgram(command.kind == CommandLine::Kind::Notepad ? L"notepad.exe" : L"rundll32.exe");
@@ -363,9 +412,7 @@ public:
 
     void CopyFileOver(const std::u16string& source, const std::u16string& target,
                       const CopyProgress& progress) override {
-        Handle in(CreateFileW(W(source), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!in.valid()) Fail("cannot open", source);
+        Handle in(OpenFileForReading(source, FILE_FLAG_SEQUENTIAL_SCAN));
         BY_HANDLE_FILE_INFORMATION before{};
         if (!GetFileInformationByHandle(in.get(), &before)) Fail("cannot read", source);
         if (before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", source, ERROR_ACCESS_DENIED);
@@ -406,13 +453,13 @@ public:
         if (!SetFileTime(out.get(), nullptr, nullptr, &before.ftLastWriteTime)) Fail("cannot set the time of", target);
         // A read-only copy made earlier is the program's own: it is replaced.
         if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(W(target), targetAttributes & ~FILE_ATTRIBUTE_READONLY);
+            SetFileAttributesW(W(F(target)), targetAttributes & ~FILE_ATTRIBUTE_READONLY);
         cleanup.committed = true;
         CommitTemporary(out, target);
     }
 
     void DeleteFilesMatching(const std::u16string& path) override {
-        if (!DeleteFileW(W(path))) Fail("cannot delete", path);
+        if (!DeleteFileW(W(F(path)))) Fail("cannot delete", path);
     }
 
     std::u16string EnvironmentValue(const std::u16string& name) override {
@@ -427,6 +474,10 @@ public:
 
     // --- shell ----------------------------------------------------------------
     ShellOpening ShellOpen(const std::u16string& file, const std::u16string& directory) override {
+        // The last guard: a drive or UNC path or a web address only.
+        if (!IsFullLocalPath(file) && !IsWebAddress(file)) return ShellOpening::Failed;
+        // The shell takes no path past MAX_PATH, in any form.
+        if (FullWindowsPath(file, {}).size() >= MAX_PATH) return ShellOpening::Failed;
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         const HINSTANCE result = ShellExecuteW(nullptr, L"open", W(file), nullptr,
                                                directory.empty() ? nullptr : W(directory), SW_SHOWNORMAL);
@@ -435,6 +486,8 @@ public:
     }
 
     FolderCreation CreateDirectoryTree(const std::u16string& path) override {
+        const std::u16string form = F(path);
+        if (form != path) return CreateLongDirectoryTree(form);
         switch (SHCreateDirectoryExW(nullptr, W(path), nullptr)) {
             case ERROR_SUCCESS: return FolderCreation::Created;
             case ERROR_ALREADY_EXISTS:
@@ -451,7 +504,7 @@ public:
 
     std::u16string DateLastModifiedText(const std::u16string& path) override {
         WIN32_FILE_ATTRIBUTE_DATA info{};
-        if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &info)) Fail("cannot read the time of", path);
+        if (!GetFileAttributesExW(W(F(path)), GetFileExInfoStandard, &info)) Fail("cannot read the time of", path);
         if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", path, ERROR_FILE_NOT_FOUND);
         SYSTEMTIME utc{}, local{};
         if (!FileTimeToSystemTime(&info.ftLastWriteTime, &utc) ||
@@ -472,6 +525,9 @@ public:
     }
 
     void DeleteAllFilesIn(const std::u16string& folder) override {
+        std::u16string bare = folder;
+        while (EndsWithSeparator(bare)) bare.pop_back();
+        if (IsReparsePoint(Attributes(bare))) Fail("a link, not a folder:", folder, FileFault::Linked);
         const std::u16string base = WithSeparator(folder);
         WIN32_FIND_DATAW data{};
         std::vector<std::u16string> names;
@@ -488,8 +544,8 @@ public:
             const std::u16string path = base + name;
             const DWORD attributes = Attributes(path);
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-                SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY);
-            if (!DeleteFileW(W(path))) {
+                SetFileAttributesW(W(F(path)), attributes & ~FILE_ATTRIBUTE_READONLY);
+            if (!DeleteFileW(W(F(path)))) {
                 const DWORD error = GetLastError();
                 if (error != ERROR_FILE_NOT_FOUND && firstError == 0) {
                     firstError = error;
@@ -502,9 +558,7 @@ public:
 
     // --- whole files ----------------------------------------------------------------
     std::string ReadFileBytes(const std::u16string& path) override {
-        Handle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid()) Fail("cannot open", path);
+        Handle file(OpenFileForReading(path, FILE_ATTRIBUTE_NORMAL));
         std::string out;
         char buffer[65536];
         for (;;) {
@@ -517,18 +571,49 @@ public:
     }
 
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override {
+        Replace(path, [&](const std::string*) { return std::string(bytes); }, false);
+    }
+
+    void UpdateFileReplacing(const std::u16string& path, const FileUpdate& update) override {
+        Replace(path, update, true);
+    }
+
+    // Writes path through its temporary; with readCurrent, update gets
+    // what is on disk once the temporary (the writers' lock) is held.
+    void Replace(const std::u16string& path, const FileUpdate& update, bool readCurrent) {
         RefuseReadOnly(path);
-        const bool existed = Attributes(path) != INVALID_FILE_ATTRIBUTES;
+        const DWORD oldAttributes = Attributes(path);
+        const bool existed = oldAttributes != INVALID_FILE_ATTRIBUTES && !IsReparsePoint(oldAttributes);
+        auto current = [&]() -> std::optional<std::string> {
+            if (!readCurrent) return std::nullopt;
+            try {
+                return ReadFileBytes(path);
+            } catch (const PlatformError& e) {
+                if (e.fault() == FileFault::NotFound) return std::nullopt;
+                throw;
+            }
+        };
         std::u16string temp;
         HANDLE h = INVALID_HANDLE_VALUE;
         try {
             h = OpenLockedTemporary(path, temp);
         } catch (const PlatformError& e) {
             // A folder where files may be written but not created.
-            if (existed && e.fault() == FileFault::AccessDenied) return WriteInPlace(path, bytes);
+            if (existed && e.fault() == FileFault::AccessDenied) {
+                const auto now = current();
+                return WriteInPlace(path, update(now ? &*now : nullptr));
+            }
             throw;
         }
         Handle file(h);
+        std::string bytes;
+        try {
+            const auto now = current();
+            bytes = update(now ? &*now : nullptr);
+        } catch (...) {
+            DiscardTemporary(file.get());
+            throw;
+        }
         if (!WriteWhole(file.get(), bytes.data(), bytes.size())) {
             const DWORD error = GetLastError();
             DiscardTemporary(file.get());
@@ -540,7 +625,28 @@ public:
 
     void RemoveLeftoverOf(const std::u16string& target) override {
         // One that another process is writing is open without sharing: it stays.
-        DeleteFileW(W(TemporaryOf(target)));
+        DeleteFileW(W(F(TemporaryOf(target))));
+    }
+
+    void RemoveLeftoversIn(const std::u16string& folder) override {
+        const std::u16string base = WithSeparator(folder);
+        WIN32_FIND_DATAW data{};
+        std::vector<std::u16string> names;
+        {
+            Find find(base + u".k738-*.tmp", data);
+            if (!find.valid()) {
+                const DWORD error = GetLastError();
+                if (IsNotFound(error)) return;
+                Fail("cannot read folder", folder, error);
+            }
+            do {
+                if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                    IsTemporaryName(U(data.cFileName)))
+                    names.push_back(U(data.cFileName));
+            } while (find.Next(data));
+        }
+        // One that another process is writing is open without sharing: it stays.
+        for (const auto& name : names) DeleteFileW(W(base + name));
     }
 
     std::unique_ptr<FolderLock> LockFolder(const std::u16string& folder, int waitMilliseconds) override {
@@ -573,25 +679,50 @@ public:
 
     void MakeWritable(const std::u16string& path) override {
         const DWORD attributes = Attributes(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        // A link is never followed: its target is not the program's.
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            IsReparsePoint(attributes))
+            return;
         if ((attributes & FILE_ATTRIBUTE_READONLY) &&
-            !SetFileAttributesW(W(path), attributes & ~FILE_ATTRIBUTE_READONLY))
+            !SetFileAttributesW(W(F(path)), attributes & ~FILE_ATTRIBUTE_READONLY))
             Fail("cannot make writable", path);
     }
 
     void RemoveFile(const std::u16string& path) override {
-        if (!DeleteFileW(W(path))) Fail("cannot delete", path);
+        if (!DeleteFileW(W(F(path)))) Fail("cannot delete", path);
     }
 
     void ReplaceFile(const std::u16string& from, const std::u16string& to) override {
         RefuseReadOnly(to);
-        if (!MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (!MoveFileExW(W(F(from)), W(F(to)), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             Fail("cannot rename to", to);
     }
 
     bool FolderExists(const std::u16string& path) override {
         const DWORD attributes = Attributes(path);
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    bool IsLink(const std::u16string& path) override {
+        std::u16string bare = path;
+        while (EndsWithSeparator(bare)) bare.pop_back();
+        return IsReparsePoint(Attributes(bare));
+    }
+
+    bool IsFullLocalPath(const std::u16string& path) override { return IsFullPath(path, PathRules::Windows); }
+
+    // The folder's read-only attribute says nothing on Windows; only a file
+    // made there tells.
+    bool FolderIsWritable(const std::u16string& path) override {
+        if (!FolderExists(path)) return false;
+        std::u16string probe = path;
+        if (probe.back() != u'\\' && probe.back() != u'/') probe += u'\\';
+        probe += u"~k738-write-probe.tmp";
+        const HANDLE h = CreateFileW(W(F(probe)), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+        CloseHandle(h);
+        return true;
     }
 
     EntryKind LookUpEntry(const std::u16string& path) override {
@@ -638,7 +769,7 @@ public:
 private:
     // Truncates and writes an existing file where no file may be created beside it.
     static void WriteInPlace(const std::u16string& path, std::string_view bytes) {
-        Handle file(CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        Handle file(CreateFileW(W(F(path)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid()) Fail("cannot write", path);
         if (!SetEndOfFile(file.get()) || !WriteWhole(file.get(), bytes.data(), bytes.size()) ||

@@ -68,6 +68,8 @@ int Run(const std::string& mode, const std::string& folder, unsigned seed, long 
             state.HistoryLast = 1;
             state.HistoryItems[0] = round % 2 ? u"alpha" : u"alpha beta";
             state.HistoryItems[1] = u"検索";
+            // Both versions are this run's own: the save replaces, it adds nothing.
+            state.HistoryOnDisk = {u"alpha", u"alpha beta", u"検索"};
             SaveHistory(ctx);
         } else {
             Mark('Q');
