@@ -38,6 +38,8 @@ public:
     int HitCount() const override;
     std::u16string HitText(int index) const override;
     int HitListExtent() const override;
+    void SetHitHighlighter(HitHighlighter highlighter) override { list1_->setHighlighter(std::move(highlighter)); }
+    void SetHitOrder(HitOrder order) override { list1_->setOrder(order); }
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     void FocusSearchText() override;

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QApplication>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include "qt/QtCommon.h"
@@ -26,6 +28,45 @@ public:
         return option.text;
     }
 
+    // The row's background and focus as the style draws them, then its text
+    // piece by piece: matched parts on the match colour, a hit whose file is
+    // gone in the disabled text colour.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(margin, 0, -margin, 0);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const bool missing = index.data(HitListModel::kPresenceRole).toInt() == static_cast<int>(HitPresence::Missing);
+        const QColor colour = selected  ? opt.palette.color(QPalette::HighlightedText)
+                              : missing ? opt.palette.color(QPalette::Disabled, QPalette::Text)
+                                        : opt.palette.color(QPalette::Text);
+        const QFontMetricsF metrics(opt.font);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setClipRect(option.rect);
+        qreal x = area.left();
+        const qreal baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        const std::u16string drawn = U(text);
+        for (const RowPiece& piece : RowPieces(drawn, list_->hits().Highlights(index.row()))) {
+            const QString part = QString::fromUtf16(piece.text.data(), static_cast<qsizetype>(piece.text.size()));
+            const qreal width = metrics.horizontalAdvance(part);
+            if (piece.matched) {
+                painter->fillRect(QRectF(x, area.top(), width, area.height()), HitListView::kMatchColour);
+                painter->setPen(HitListView::kMatchText);
+            } else {
+                painter->setPen(colour);
+            }
+            painter->drawText(QPointF(x, baseline), part);
+            x += width;
+        }
+        painter->restore();
+    }
+
 protected:
     // A path is never longer than the longest one Windows accepts; a longer
     // line of a damaged index is drawn only that far, so painting it stays
@@ -46,6 +87,7 @@ int HitListModel::rowCount(const QModelIndex& parent) const { return parent.isVa
 QVariant HitListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= list_.Shown()) return {};
     if (role == Qt::DisplayRole) return Q(list_.RowText(index.row()));
+    if (role == kPresenceRole) return static_cast<int>(list_.Presence(list_.HitAt(index.row())));
     return {};
 }
 
@@ -113,6 +155,18 @@ QRect HitListView::rowRect(int row) const { return visualRect(model()->index(row
 int HitListView::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
 
 void HitListView::setCurrentRow(int row) { setCurrentIndex(model()->index(row, 0)); }
+
+void HitListView::setOrder(HitOrder order) {
+    flushPending();
+    if (order == hits_.Order()) return;
+    clearSelection();
+    model_->Reset([&] { hits_.SetOrder(order); });
+}
+
+void HitListView::setHighlighter(HitHighlighter highlighter) {
+    hits_.SetHighlighter(std::move(highlighter));
+    viewport()->update();
+}
 
 void HitListView::setExtent(int pixels) {
     hits_.SetExtent(pixels);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QListView>
 #include <functional>
 
@@ -17,6 +18,7 @@ class HitListView;
 class HitListModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    static constexpr int kPresenceRole = Qt::UserRole + 1;  // HitPresence of the row's hit
     HitListModel(HitList& list, QObject* parent) : QAbstractListModel(parent), list_(list) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -34,6 +36,9 @@ class HitListView : public QListView {
 public:
     explicit HitListView(QWidget* parent);
     static constexpr int kMaxDrawnLength = 32767;  // characters of a row that are drawn
+    // The matched parts of a row: dark text on amber.
+    static inline const QColor kMatchColour{255, 200, 0};
+    static inline const QColor kMatchText{0, 0, 0};
 
     HitList& hits() { return hits_; }
     const HitList& hits() const { return hits_; }
@@ -52,6 +57,8 @@ public:
     void setCurrentRow(int row);
 
     int extent() const { return hits_.Extent(); }
+    void setOrder(HitOrder order);
+    void setHighlighter(HitHighlighter highlighter);
     void setExtent(int pixels);
 
 signals:

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "history/History.h"
 #include "search/FormEmLogic.h"
+#include "search/HitRanges.h"
 #include "search/SearchSinks.h"
 #include "engine/Scan.h"
 #include "text/Decimal.h"
@@ -103,6 +104,13 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
         request.indexPath = ctx.platform.LocalPath(LocalIndexPath(state));
         request.searchText = searchText;
         request.caseMode = ignoreCase ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
+        IgnoreErrors([&] {
+            view->SetHitHighlighter([text = &static_cast<const TextServices&>(ctx.platform),
+                                     keywords = engine::ParseKeywords(searchText), mode = request.caseMode,
+                                     match = request.match](std::u16string_view row) {
+                return MatchedRanges(*text, row, keywords, mode, match);
+            });
+        });
 
         WindowSink sink(ctx, *view, ResultFilePath(state), searchText, ignoreCase);
         const engine::ScanResult scan = engine::SearchIndex(ctx.platform, request, sink);

@@ -22,6 +22,9 @@ constexpr int kRowIndent = 2;  // pixels before a row's text, as a list box draw
 // A path is never longer than the longest one Windows accepts; a longer
 // line of a damaged index is drawn only that far, so painting it stays quick.
 constexpr std::size_t kMaxDrawnLength = 32767;
+// The matched parts of a row: dark text on amber.
+constexpr COLORREF kMatchColour = RGB(255, 200, 0);
+constexpr COLORREF kMatchText = RGB(0, 0, 0);
 
 COLORREF Colour(Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
@@ -166,11 +169,26 @@ void Form1Window::DrawRow(const DRAWITEMSTRUCT& item) const {
         const std::u16string& text = hits_.RowText(row);
         const HGDIOBJ oldFont = SelectObject(dc, LayoutFont(list1_->layout->font, dpi()));
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        const bool missing = hits_.Presence(hits_.HitAt(row)) == HitPresence::Missing;
+        const COLORREF colour = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : missing ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
         // A row longer than any path Windows accepts is drawn only that far.
-        const int drawn = static_cast<int>(std::min<std::size_t>(text.size(), kMaxDrawnLength));
-        ExtTextOutW(dc, rect.left + kRowIndent, rect.top, ETO_CLIPPED, &rect, W(text), static_cast<UINT>(drawn),
-                    nullptr);
+        const std::u16string_view drawn = std::u16string_view(text).substr(0, kMaxDrawnLength);
+        // Piece by piece: the matched parts on the match colour.
+        int x = rect.left + kRowIndent;
+        for (const RowPiece& piece : RowPieces(drawn, hits_.Highlights(row))) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, W(piece.text), static_cast<int>(piece.text.size()), &size);
+            if (piece.matched) {
+                RECT match{x, rect.top, x + size.cx, rect.bottom};
+                const HBRUSH brush = CreateSolidBrush(kMatchColour);
+                FillRect(dc, &match, brush);
+                DeleteObject(brush);
+            }
+            SetTextColor(dc, piece.matched ? kMatchText : colour);
+            ExtTextOutW(dc, x, rect.top, ETO_CLIPPED, &rect, W(piece.text), static_cast<UINT>(piece.text.size()),
+                        nullptr);
+            x += size.cx;
+        }
         SelectObject(dc, oldFont);
     }
     if (item.itemState & ODS_FOCUS) {
@@ -194,6 +212,20 @@ int Form1Window::HitCount() const { return hits_.Count(); }
 // In index order, whatever order the list shows.
 std::u16string Form1Window::HitText(int index) const {
     return index >= 0 && index < hits_.Count() ? hits_.Text(index) : std::u16string();
+}
+
+void Form1Window::SetHitHighlighter(HitHighlighter highlighter) {
+    hits_.SetHighlighter(std::move(highlighter));
+    InvalidateRect(list1_->hwnd, nullptr, TRUE);
+}
+
+void Form1Window::SetHitOrder(HitOrder order) {
+    AddPendingHits();
+    if (order == hits_.Order()) return;
+    hits_.SetOrder(order);
+    SendMessageW(list1_->hwnd, LB_SETSEL, FALSE, -1);  // the selection was of other rows
+    SendMessageW(list1_->hwnd, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    InvalidateRect(list1_->hwnd, nullptr, TRUE);
 }
 
 // The window keeps the extent it set (a message to the list costs a round

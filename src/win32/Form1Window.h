@@ -49,6 +49,8 @@ public:
     int HitCount() const override;
     std::u16string HitText(int index) const override;
     int HitListExtent() const override;
+    void SetHitHighlighter(HitHighlighter highlighter) override;
+    void SetHitOrder(HitOrder order) override;
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     void FocusSearchText() override;

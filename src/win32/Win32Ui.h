@@ -16,6 +16,8 @@
 namespace k738::win32 {
 
 inline const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+// The units of a part of a text (not ended by a null).
+inline const wchar_t* W(std::u16string_view text) { return reinterpret_cast<const wchar_t*>(text.data()); }
 inline std::u16string U(const wchar_t* text, std::size_t size) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), size);
 }

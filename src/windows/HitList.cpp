@@ -97,6 +97,30 @@ void HitList::Sort() {
     for (std::size_t row = 0; row < rowHit_.size(); ++row) rowOf_[static_cast<std::size_t>(rowHit_[row])] = static_cast<int>(row);
 }
 
+std::vector<TextRange> HitList::Highlights(int row) const {
+    const int hit = HitAt(row);
+    if (hit < 0 || !highlighter_) return {};
+    try {
+        return highlighter_(Text(hit));
+    } catch (...) {
+        return {};  // a row that cannot be compared is drawn plain
+    }
+}
+
+std::vector<RowPiece> RowPieces(std::u16string_view text, const std::vector<TextRange>& ranges) {
+    std::vector<RowPiece> pieces;
+    std::size_t at = 0;
+    for (const TextRange& r : ranges) {
+        if (r.start < at || r.start >= text.size()) continue;
+        const std::size_t end = std::min(text.size(), r.start + r.length);
+        if (r.start > at) pieces.push_back(RowPiece{text.substr(at, r.start - at), false});
+        pieces.push_back(RowPiece{text.substr(r.start, end - r.start), true});
+        at = end;
+    }
+    if (at < text.size()) pieces.push_back(RowPiece{text.substr(at), false});
+    return pieces;
+}
+
 void HitList::SetExtent(int pixels) {
     if (pixels == extent_) return;
     extent_ = pixels;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MainView.h"
@@ -44,6 +45,10 @@ public:
     int RowOf(int hit) const;
     const std::u16string& RowText(int row) const { return Text(HitAt(row)); }
 
+    // The matched parts of a shown row, by the search's highlighter.
+    void SetHighlighter(HitHighlighter highlighter) { highlighter_ = std::move(highlighter); }
+    std::vector<TextRange> Highlights(int row) const;
+
     HitOrder Order() const { return order_; }
     // Sorts the shown rows; rows of equal key keep the index order.
     void SetOrder(HitOrder order);
@@ -77,7 +82,16 @@ private:
     int extent_ = 0;
     bool extentChanged_ = false;
     std::uint64_t generation_ = 1;
+    HitHighlighter highlighter_;
 };
+
+// A row's text cut into pieces at the edges of its matched parts, each with
+// whether it is matched; the pieces together are the text.
+struct RowPiece {
+    std::u16string_view text;
+    bool matched = false;
+};
+std::vector<RowPiece> RowPieces(std::u16string_view text, const std::vector<TextRange>& ranges);
 
 // The key parts of a hit's text that the orders compare.
 std::u16string_view HitName(std::u16string_view text);       // after the last "\"

@@ -191,6 +191,67 @@ TEST(Win32Form1Events, TheHitListShowsEachHitAsOneItem) {
     }
 }
 
+// Row of List1 drawn by the window into a bitmap: the columns of it that
+// hold the colour somewhere.
+std::vector<int> ColumnsOfColour(win32::Form1Window& form, int row, COLORREF colour) {
+    const HWND list = form.control(Control::List1).hwnd;
+    RECT rect{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+    OffsetRect(&rect, -rect.left, -rect.top);
+    const HDC screen = GetDC(list);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, rect.right, rect.bottom);
+    ReleaseDC(list, screen);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(list));
+    item.itemID = static_cast<UINT>(row);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = list;
+    item.hDC = dc;
+    item.rcItem = rect;
+    SendMessageW(form.hwnd(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    std::vector<int> columns;
+    for (int x = 0; x < rect.right; ++x) {
+        for (int y = 0; y < rect.bottom; ++y) {
+            if (GetPixel(dc, x, y) == colour) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return columns;
+}
+
+int Runs(const std::vector<int>& columns) {
+    int runs = columns.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < columns.size(); ++i) runs += columns[i] != columns[i - 1] + 1;
+    return runs;
+}
+
+TEST(Win32Form1Events, TheMatchedPartsOfARowAreDrawnInTheMatchColour) {
+    RecordedForm1 w;
+    w.form->AddHit(u"\\\\FS01\\営業部\\見積書.xls");
+    w.form->AddHit(u"\\\\FS01\\other.txt");
+    w.form->SetHitHighlighter([](std::u16string_view row) {
+        return row.find(u"営業") == std::u16string_view::npos ? std::vector<TextRange>{}
+                                                               : std::vector<TextRange>{{7, 2}, {11, 2}};
+    });
+    Pump();
+    const COLORREF amber = RGB(255, 200, 0);
+    const std::vector<int> matched = ColumnsOfColour(*w.form, 0, amber);
+    EXPECT_EQ(Runs(matched), 2);
+    // The first part begins after the server's name.
+    const int before = w.form->TextWidthInWindowFont(u"\\\\FS01\\");
+    ASSERT_FALSE(matched.empty());
+    EXPECT_GE(matched.front(), before);
+    EXPECT_TRUE(ColumnsOfColour(*w.form, 1, amber).empty());
+}
+
 TEST(Win32Form1Events, TimerTicksAndCloseRequestsReachTheirEntries) {
     RecordedForm1 w;
     w.form->SetTopMostTimerEnabled(true);
