@@ -79,6 +79,10 @@ public:
     // Width of text in the window's own font, in pixels (rounded half to even).
     virtual int TextWidthInWindowFont(const std::u16string& text) const = 0;
 
+    // Shows the file manager at the folder of path (a path the system can
+    // open) with path selected; false when no file manager takes it.
+    virtual bool ShowInFileManager(const std::u16string& path) = 0;
+
     virtual void FocusSearchText() = 0;
     virtual void RepaintNow() = 0;  // paint at once (the status line during a scan)
 

@@ -1,6 +1,12 @@
 #include "qt/Form1Window.h"
 
 #include <QAbstractItemView>
+#ifdef K738_HAVE_QTDBUS
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#endif
+#include <QUrl>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -155,13 +161,28 @@ void Form1Window::Connect() {
 
 void Form1Window::ShowList1Menu(int row, const QPoint& pos) {
     const std::u16string text = list1_->hits().RowText(row);
+    const std::vector<std::u16string> selected = list1_->selectedTexts();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("List1Menu"));
     std::map<QAction*, List1Command> commands;
     for (const List1MenuEntry& entry : kList1Menu) commands[menu.addAction(Q(entry.caption))] = entry.command;
+    menu.addSeparator();
+    QMenu* sort = menu.addMenu(Q(kList1SortCaption));
+    sort->setObjectName(QStringLiteral("List1SortMenu"));
+    std::map<QAction*, HitOrder> orders;
+    for (const List1SortEntry& entry : kList1SortMenu) {
+        QAction* action = sort->addAction(Q(entry.caption));
+        action->setCheckable(true);
+        action->setChecked(entry.order == list1_->hits().Order());
+        orders[action] = entry.order;
+    }
     // The command runs once the menu is closed.
-    const auto chosen = commands.find(menu.exec(pos));
-    if (chosen != commands.end() && handlers_.list1Command) handlers_.list1Command(text, chosen->second);
+    QAction* picked = menu.exec(pos);
+    if (const auto chosen = commands.find(picked); chosen != commands.end() && handlers_.list1Command) {
+        handlers_.list1Command(text, selected, chosen->second);
+    } else if (const auto order = orders.find(picked); order != orders.end() && handlers_.list1Sort) {
+        handlers_.list1Sort(order->second);
+    }
 }
 
 bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
@@ -279,6 +300,23 @@ int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
         width += it->second;
     }
     return static_cast<int>(std::nearbyint(width));
+}
+
+bool Form1Window::ShowInFileManager(const std::u16string& path) {
+#ifdef K738_HAVE_QTDBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                           QStringLiteral("org.freedesktop.FileManager1"), bus);
+    if (!manager.isValid()) return false;
+    manager.setTimeout(3000);  // a file manager that hangs does not hold the window long
+    const QStringList uris{QUrl::fromLocalFile(Q(path)).toString(QUrl::FullyEncoded)};
+    const QDBusMessage reply = manager.call(QStringLiteral("ShowItems"), uris, QString());
+    return reply.type() == QDBusMessage::ReplyMessage;
+#else
+    (void)path;
+    return false;
+#endif
 }
 
 void Form1Window::FocusSearchText() { combo1_->setFocus(Qt::OtherFocusReason); }

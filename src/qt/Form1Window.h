@@ -42,6 +42,7 @@ public:
     void SetHitOrder(HitOrder order) override { list1_->setOrder(order); }
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
+    bool ShowInFileManager(const std::u16string& path) override;
     void FocusSearchText() override;
     void RepaintNow() override;
     void SetWindowTop() override;

@@ -1,6 +1,7 @@
 #include "qt/HitListView.h"
 
 #include <QContextMenuEvent>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
@@ -114,7 +115,9 @@ HitListView::HitListView(QWidget* parent) : QListView(parent), model_(new HitLis
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextElideMode(Qt::ElideNone);
     setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Ctrl and Shift with a click add rows to the selection (for dragging
+    // them out and for the menu's copies); a plain click acts on one row.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new ExtentDelegate(this));
 }
@@ -151,6 +154,15 @@ QString HitListView::drawnText(int row) const {
 }
 
 QRect HitListView::rowRect(int row) const { return visualRect(model()->index(row, 0)); }
+
+std::vector<std::u16string> HitListView::selectedTexts() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::u16string> texts;
+    for (int row : rows) texts.push_back(hits_.RowText(row));
+    return texts;
+}
 
 int HitListView::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
 

@@ -53,6 +53,7 @@ public:
     QString rowText(int row) const;
     QString drawnText(int row) const;  // the text that painting the row draws
     QRect rowRect(int row) const;
+    std::vector<std::u16string> selectedTexts() const;  // in the list's order
     int currentRow() const;
     void setCurrentRow(int row);
 

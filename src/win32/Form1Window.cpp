@@ -18,6 +18,8 @@ namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kAddPendingHits = WM_APP + 2;
+constexpr UINT kFirstCommandId = 1;  // the menu's commands
+constexpr UINT kFirstSortId = 100;   // the orders of its submenu
 constexpr int kRowIndent = 2;  // pixels before a row's text, as a list box draws it
 // A path is never longer than the longest one Windows accepts; a longer
 // line of a damaged index is drawn only that far, so painting it stays quick.
@@ -102,18 +104,38 @@ void Form1Window::List1Menu(int index, POINT at) {
     AddPendingHits();
     if (index < 0 || index >= hits_.Shown()) return;
     const std::u16string text = hits_.RowText(index);
+    std::vector<std::u16string> selected;
+    for (int row : list1_->Selected()) {
+        if (row < hits_.Shown()) selected.push_back(hits_.RowText(row));
+    }
     const HMENU menu = CreatePopupMenu();
-    if (!menu) return;
-    UINT id = 1;
+    const HMENU sort = CreatePopupMenu();
+    if (!menu || !sort) {
+        if (menu) DestroyMenu(menu);
+        if (sort) DestroyMenu(sort);
+        return;
+    }
+    UINT id = kFirstCommandId;
     for (const List1MenuEntry& entry : kList1Menu) {
         AppendMenuW(menu, MF_STRING, id++, reinterpret_cast<const wchar_t*>(entry.caption));
     }
+    id = kFirstSortId;
+    for (const List1SortEntry& entry : kList1SortMenu) {
+        const UINT checked = entry.order == hits_.Order() ? MF_CHECKED : MF_UNCHECKED;
+        AppendMenuW(sort, MF_STRING | checked, id++, reinterpret_cast<const wchar_t*>(entry.caption));
+    }
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sort), reinterpret_cast<const wchar_t*>(kList1SortCaption));
     const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
                                                        at.y, 0, hwnd(), nullptr));
-    DestroyMenu(menu);
+    DestroyMenu(menu);  // and the submenu with it
     // The command runs once the menu is closed.
-    if (chosen >= 1 && chosen <= static_cast<int>(std::size(kList1Menu)) && handlers_.list1Command) {
-        handlers_.list1Command(text, kList1Menu[chosen - 1].command);
+    const int command = chosen - static_cast<int>(kFirstCommandId);
+    const int order = chosen - static_cast<int>(kFirstSortId);
+    if (command >= 0 && command < static_cast<int>(std::size(kList1Menu)) && handlers_.list1Command) {
+        handlers_.list1Command(text, selected, kList1Menu[command].command);
+    } else if (order >= 0 && order < static_cast<int>(std::size(kList1SortMenu)) && handlers_.list1Sort) {
+        handlers_.list1Sort(kList1SortMenu[order].order);
     }
 }
 
@@ -224,7 +246,6 @@ void Form1Window::SetHitOrder(HitOrder order) {
     if (order == hits_.Order()) return;
     hits_.SetOrder(order);
     SendMessageW(list1_->hwnd, LB_SETSEL, FALSE, -1);  // the selection was of other rows
-    SendMessageW(list1_->hwnd, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     InvalidateRect(list1_->hwnd, nullptr, TRUE);
 }
 
@@ -258,6 +279,24 @@ int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
         width += it->second;
     }
     return width;
+}
+
+// Explorer with "/select," and the path, quoted, as its one argument.
+bool Form1Window::ShowInFileManager(const std::u16string& path) {
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const std::wstring program = std::wstring(windows, length) + L"\\explorer.exe";
+    std::wstring line = L"\"" + program + L"\" /select,\"" + std::wstring(W(path)) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }
 
 void Form1Window::FocusSearchText() { SetFocus(combo1_->edit ? combo1_->edit : combo1_->hwnd); }

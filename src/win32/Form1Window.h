@@ -53,6 +53,7 @@ public:
     void SetHitOrder(HitOrder order) override;
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
+    bool ShowInFileManager(const std::u16string& path) override;
     void FocusSearchText() override;
     void RepaintNow() override;
     void SetWindowTop() override;

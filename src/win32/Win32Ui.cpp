@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "win32/WindowTop.h"
@@ -96,8 +97,8 @@ ControlClass ClassOf(const ControlLayout& entry) {
             return {L"COMBOBOX", CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
         case ControlKind::List:
             return {L"LISTBOX",
-                    LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_NODATA | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_HSCROLL |
-                        WS_TABSTOP,
+                    LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_EXTENDEDSEL | WS_VSCROLL |
+                        WS_HSCROLL | WS_TABSTOP,
                     WS_EX_CLIENTEDGE};
         case ControlKind::Frame: return {L"BUTTON", BS_GROUPBOX, 0};
     }
@@ -258,6 +259,26 @@ LRESULT ComboBox::EditMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefSubclassProc(edit, message, wParam, lParam);
 }
 
+int ListBox::Current() const {
+    if (Count() <= 0) return -1;
+    return static_cast<int>(SendMessageW(hwnd, LB_GETCARETINDEX, 0, 0));
+}
+
+std::vector<int> ListBox::Selected() const {
+    const LRESULT count = SendMessageW(hwnd, LB_GETSELCOUNT, 0, 0);
+    if (count <= 0) return {};
+    std::vector<int> rows(static_cast<std::size_t>(count));
+    const LRESULT got = SendMessageW(hwnd, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows.data()));
+    rows.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return rows;
+}
+
+void ListBox::SelectOnly(int row) const {
+    SendMessageW(hwnd, LB_SETSEL, FALSE, -1);
+    SendMessageW(hwnd, LB_SETSEL, TRUE, row);
+    SendMessageW(hwnd, LB_SETCARETINDEX, static_cast<WPARAM>(row), FALSE);
+}
+
 void ListBox::Attached() { SetWindowSubclass(hwnd, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)); }
 
 bool ListBox::Draw(const DRAWITEMSTRUCT& item) {
@@ -272,14 +293,15 @@ LRESULT ListBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             return WantsEnter(hwnd, message, wParam, lParam);
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            if (wParam == VK_RETURN) {
+            // Enter, or Space without Ctrl (which marks rows), acts as a click.
+            if (wParam == VK_RETURN || (wParam == VK_SPACE && GetKeyState(VK_CONTROL) >= 0)) {
                 const int index = Current();
                 if (index >= 0) Raise(onActivate, index);
                 return 0;
             }
             break;
         case WM_CHAR:
-            if (wParam == L'\r') return 0;
+            if (wParam == L'\r' || wParam == L' ') return 0;
             break;
         case WM_LBUTTONDOWN:
             pressed_ = true;
@@ -304,7 +326,8 @@ LRESULT ListBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
                 const LRESULT hit = SendMessageW(hwnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
                 if (HIWORD(hit) != 0) return 0;  // below the last item
                 index = LOWORD(hit);
-                SendMessageW(hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+                const std::vector<int> selected = Selected();
+                if (std::find(selected.begin(), selected.end(), index) == selected.end()) SelectOnly(index);
             }
             Raise(onMenu, index, at);
             return 0;
@@ -313,6 +336,8 @@ LRESULT ListBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             const HWND self = hwnd;
             const LRESULT result = DefSubclassProc(self, message, wParam, lParam);
             if (!std::exchange(pressed_, false)) return result;
+            // Ctrl or Shift only changes the selection.
+            if (wParam & (MK_CONTROL | MK_SHIFT)) return result;
             // A click on an item (not on the empty area below the last one).
             const LRESULT hit = SendMessageW(self, LB_ITEMFROMPOINT, 0, lParam);
             if (HIWORD(hit) == 0 && static_cast<int>(LOWORD(hit)) == Current()) Raise(onActivate, Current());

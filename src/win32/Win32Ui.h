@@ -125,8 +125,9 @@ struct ComboBox : ControlWindow {
 };
 
 // A no-data list box: it holds only a number of rows, which its owner draws
-// (onDraw) from rows kept elsewhere. onActivate for a click on an item and
-// for Enter on the current one; onMenu for the context menu over an item
+// (onDraw) from rows kept elsewhere. Ctrl and Shift with a click add rows to
+// the selection. onActivate for a plain click on an item and for Enter or
+// Space on the current one; onMenu for the context menu over an item
 // (the right button, or the menu key: then at the current item's middle).
 struct ListBox : ControlWindow {
     std::function<void(int index)> onActivate;
@@ -136,7 +137,12 @@ struct ListBox : ControlWindow {
     void Clear() const { SendMessageW(hwnd, LB_RESETCONTENT, 0, 0); }
     void SetCount(int rows) const { SendMessageW(hwnd, LB_SETCOUNT, static_cast<WPARAM>(rows), 0); }
     int Count() const { return static_cast<int>(SendMessageW(hwnd, LB_GETCOUNT, 0, 0)); }
-    int Current() const { return static_cast<int>(SendMessageW(hwnd, LB_GETCURSEL, 0, 0)); }
+    // The row with the focus (the caret of the selection), or -1.
+    int Current() const;
+    // The selected rows, in order; a right click on a row outside them
+    // makes it the only one.
+    std::vector<int> Selected() const;
+    void SelectOnly(int row) const;
     int Extent() const { return static_cast<int>(SendMessageW(hwnd, LB_GETHORIZONTALEXTENT, 0, 0)); }
     void SetExtent(int pixels) const { SendMessageW(hwnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(pixels), 0); }
 

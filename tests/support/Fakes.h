@@ -150,6 +150,8 @@ public:
     int horizontalExtent = 0;
     HitHighlighter highlighter;
     HitOrder hitOrder = HitOrder::Index;
+    bool fileManager = false;  // whether a file manager takes ShowInFileManager
+    std::vector<std::u16string> shownInFileManager;
     bool timer1 = false;
     bool inputEnabled = true;
     int topCalls = 0, cancelTopCalls = 0, repaints = 0, focusCombo = 0;
@@ -176,6 +178,10 @@ public:
     void SetHitListExtent(int pixels) override { horizontalExtent = pixels; }
     int TextWidthInWindowFont(const std::u16string& text) const override;
     void FocusSearchText() override { ++focusCombo; }
+    bool ShowInFileManager(const std::u16string& path) override {
+        shownInFileManager.push_back(path);
+        return fileManager;
+    }
     void RepaintNow() override { ++repaints; }
     void SetWindowTop() override { ++topCalls; }
     void CancelWindowTop() override { ++cancelTopCalls; }

@@ -150,10 +150,21 @@ TEST(Win32Form1Events, TheHitListActsOnAClickOnAnItemAndOnEnter) {
     ClickAt(list, 5, client.bottom - 2);
     EXPECT_EQ(w.listClicks.size(), 1u);
 
-    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    SendMessageW(list, LB_SETCARETINDEX, 2, 0);
     SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(w.listClicks.back(), u"C:\\a\\3.txt");
     EXPECT_EQ(w.listClicks.size(), 2u);
+    SendMessageW(list, WM_KEYDOWN, VK_SPACE, 0);  // Space acts as Enter does
+    EXPECT_EQ(w.listClicks.size(), 3u);
+
+    // A click with Ctrl adds a row to the selection and runs nothing.
+    RECT first{};
+    SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    const LPARAM at = MAKELPARAM(first.left + 5, (first.top + first.bottom) / 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
+    SendMessageW(list, WM_LBUTTONUP, MK_CONTROL, at);
+    EXPECT_EQ(w.listClicks.size(), 3u);
+    EXPECT_EQ(w.form->list1().Selected(), (std::vector<int>{0, 1}));
 }
 
 TEST(Win32Form1Events, TheHitListsExtentOnlyGrows) {
