@@ -22,8 +22,8 @@ namespace k738::bench {
 
 using Steady = std::chrono::steady_clock;
 
-constexpr int kEvery = 40;                 // every 40th line is a hit
-constexpr int kLines = 5000 * kEvery + 1;  // 5001 hits
+constexpr int kEvery = 40;     // every 40th line is a hit
+constexpr int kMostHits = 5001;  // the most a window search lists
 constexpr double kAddedLimitMs = 50.0;     // what the window may add to the scan
 inline constexpr char16_t kSearchText[] = u"週報";
 
@@ -48,16 +48,19 @@ inline double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Writes the local index; returns its number of hits.
-inline int WriteIndex(Platform& platform, const AppState& app) {
+// Writes the local index with the given number of hits (1 to 5001) among
+// 200,001 lines; returns its number of hits.
+inline int WriteIndex(Platform& platform, const AppState& app, int wanted = kMostHits) {
     std::u16string index;
     int hits = 0;
-    for (int i = 0; i < kLines; ++i) {
+    const int lines = (kMostHits - 1) * kEvery + 1;
+    const int every = lines / wanted;
+    for (int i = 0; i < lines; ++i) {
         std::string digits = std::to_string(i);
         digits.insert(0, 7 - digits.size(), '0');
         const std::u16string n(digits.begin(), digits.end());
         index += u"\\\\FS01\\共有\\営業部\\2024年度\\顧客別フォルダ_" + n.substr(0, 3) + u"\\";
-        if (i % kEvery == 0) {
+        if (i % every == 0 && hits < wanted) {
             index += u"週報_";
             ++hits;
         } else {

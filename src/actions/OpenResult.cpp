@@ -1,5 +1,7 @@
 #include "actions/OpenResult.h"
 
+#include <algorithm>
+
 #include "actions/TempFolder.h"
 #include "core/AfterSearch.h"
 #include "core/Folders.h"
@@ -114,7 +116,31 @@ void List1_Click(Context& ctx, const std::u16string& item) {
 }
 
 void List1_Command(Context& ctx, const std::u16string& item, List1Command command) {
-    if (DeferWhileSearching(ctx, [&ctx, item, command] { List1_Command(ctx, item, command); })) return;
+    List1_Command(ctx, item, {}, command);
+}
+
+void OpenFolderSelecting(Context& ctx, const std::u16string& path) {
+    try {
+        if (!IsActionablePath(ctx, path)) throw PlatformError("not a full path", FileFault::NotFound);
+        if (ctx.MainWindow().ShowInFileManager(ctx.platform.LocalPath(path))) return;
+        OpenResultFolder(ctx, path);
+    } catch (...) {
+        ctx.dialogs.Inform(kCannotOpen);
+    }
+}
+
+void List1_Sort(Context& ctx, HitOrder order) {
+    ctx.state.ListOrder = order;
+    IgnoreErrors([&] { ctx.MainWindow().SetHitOrder(order); });
+}
+
+void List1_Command(Context& ctx, const std::u16string& item, const std::vector<std::u16string>& selected,
+                   List1Command command) {
+    if (DeferWhileSearching(ctx, [&ctx, item, selected, command] { List1_Command(ctx, item, selected, command); })) {
+        return;
+    }
+    const bool many = std::find(selected.begin(), selected.end(), item) != selected.end();
+    const std::vector<std::u16string> rows = many ? selected : std::vector<std::u16string>{item};
     IgnoreErrors([&] {
         switch (command) {
             case List1Command::OpenFile:
@@ -126,12 +152,18 @@ void List1_Command(Context& ctx, const std::u16string& item, List1Command comman
                 s.FolderOpenMode = mode;
                 break;
             }
+            case List1Command::OpenFolderSelected:
+                OpenFolderSelecting(ctx, item);
+                break;
             case List1Command::CopyToTemp:
-                CopyResultToTemp(ctx, item);
+                for (const std::u16string& row : rows) CopyResultToTemp(ctx, row);
                 break;
-            case List1Command::CopyPath:
-                ctx.clipboard.SetClipboardText(item);
+            case List1Command::CopyPath: {
+                std::u16string lines;
+                for (const std::u16string& row : rows) lines += (lines.empty() ? u"" : kCrLf) + row;
+                ctx.clipboard.SetClipboardText(lines);
                 break;
+            }
         }
     });
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Context.h"
 
@@ -23,7 +24,7 @@ void Option2_Click(Context& ctx);  // "Folder Open" option selected
 void Command2_Click(Context& ctx);  // "検索結果" button: open the result file
 
 // List1's context menu: the command chosen for the item under it.
-enum class List1Command { OpenFile, OpenFolder, CopyToTemp, CopyPath };
+enum class List1Command { OpenFile, OpenFolder, OpenFolderSelected, CopyToTemp, CopyPath };
 struct List1MenuEntry {
     List1Command command;
     const char16_t* caption;
@@ -32,6 +33,7 @@ struct List1MenuEntry {
 inline constexpr List1MenuEntry kList1Menu[] = {
     {List1Command::OpenFile, u"ファイルを開く"},
     {List1Command::OpenFolder, u"フォルダを開く"},
+    {List1Command::OpenFolderSelected, u"フォルダを開いて選択"},
     {List1Command::CopyToTemp, u"一時フォルダにコピー"},
     {List1Command::CopyPath, u"パスをコピー"},
 };
@@ -39,5 +41,28 @@ inline constexpr List1MenuEntry kList1Menu[] = {
 // folder flag set for this call alone, or the copy), without touching the
 // option buttons; CopyPath puts the item's text on the clipboard.
 void List1_Command(Context& ctx, const std::u16string& item, List1Command command);
+// The same with the rows selected in the list: when the item is one of them,
+// "一時フォルダにコピー" copies each and "パスをコピー" puts them on the
+// clipboard one a line; the opening commands act on the item alone.
+void List1_Command(Context& ctx, const std::u16string& item, const std::vector<std::u16string>& selected,
+                   List1Command command);
+// The folder of the hit in the file manager with the hit selected; where the
+// file manager cannot, the folder as "Folder Open" opens it.
+void OpenFolderSelecting(Context& ctx, const std::u16string& path);
+
+// The submenu 「並べ替え」 of List1's context menu: the orders, as shown.
+inline constexpr const char16_t* kList1SortCaption = u"並べ替え";
+struct List1SortEntry {
+    HitOrder order;
+    const char16_t* caption;
+};
+inline constexpr List1SortEntry kList1SortMenu[] = {
+    {HitOrder::Index, u"元の順"},
+    {HitOrder::Name, u"名前順"},
+    {HitOrder::Folder, u"フォルダ順"},
+    {HitOrder::Extension, u"拡張子順"},
+};
+// An order chosen from the submenu: the list shows it, for the rest of the run.
+void List1_Sort(Context& ctx, HitOrder order);
 
 }  // namespace k738

@@ -27,9 +27,9 @@ WindowHandlers MakeWindowHandlers(Context& ctx) {
     h.form1.combo1KeyDown = [c](int key) { Combo1_KeyDown(*c, key); };
     h.form1.combo1Change = [c] { Combo1_Change(*c); };
     h.form1.list1Click = [c](const std::u16string& item) { List1_Click(*c, item); };
-    h.form1.list1Command = [c](const std::u16string& item, List1Command command) {
-        List1_Command(*c, item, command);
-    };
+    h.form1.list1Command = [c](const std::u16string& item, const std::vector<std::u16string>& selected,
+                               List1Command command) { List1_Command(*c, item, selected, command); };
+    h.form1.list1Sort = [c](HitOrder order) { List1_Sort(*c, order); };
     h.form1.closeRequested = [c] { Command3_Click(*c); };
 
     click[Control::Command1] = [c] { Command1_Click(*c); };

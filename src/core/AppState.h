@@ -16,6 +16,9 @@ class LiveSearch;
 
 constexpr int kHistorySlots = 1001;  // indices 0 to 1000
 
+// The order the hit list shows its rows in (the result file keeps the index's).
+enum class HitOrder { Index, Name, Folder, Extension };
+
 struct AppState {
     // Folders (end with the platform separator) and the executable.
     std::u16string ExeFolder;  // holds the program's files (Folders.h); without trailing separator
@@ -53,6 +56,7 @@ struct AppState {
     bool AutoFetchFailed = false;    // no further automatic fetch in this run
     bool FetchRequested = false;     // the pending fetch was asked for with "更新"
     bool FetchRunning = false;       // the update window's fetch is under way
+    HitOrder ListOrder = HitOrder::Index;  // chosen from the list's menu, kept for the run
     // How long a fetch or a swap waits for another instance that changes the
     // index files; the windows stay painted meanwhile.
     int IndexLockWaitMs = 60000;

@@ -3,7 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/AppState.h"
 
 namespace k738 {
 
@@ -25,6 +30,14 @@ struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
+
+// A part of a row's text: its first UTF-16 unit and how many there are.
+struct TextRange {
+    std::size_t start = 0, length = 0;
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+// The parts of a hit list row that matched the search's keywords.
+using HitHighlighter = std::function<std::vector<TextRange>(std::u16string_view row)>;
 
 class MainView {
 public:
@@ -60,8 +73,16 @@ public:
     // Horizontal scroll extent of the hit list, in pixels.
     virtual int HitListExtent() const = 0;
     virtual void SetHitListExtent(int pixels) = 0;
+    // The matched parts drawn in each row (an empty function: none).
+    virtual void SetHitHighlighter(HitHighlighter highlighter) = 0;
+    // The order the rows are shown in (the hits keep theirs for HitText).
+    virtual void SetHitOrder(HitOrder order) = 0;
     // Width of text in the window's own font, in pixels (rounded half to even).
     virtual int TextWidthInWindowFont(const std::u16string& text) const = 0;
+
+    // Shows the file manager at the folder of path (a path the system can
+    // open) with path selected; false when no file manager takes it.
+    virtual bool ShowInFileManager(const std::u16string& path) = 0;
 
     virtual void FocusSearchText() = 0;
     virtual void RepaintNow() = 0;  // paint at once (the status line during a scan)

@@ -1,6 +1,12 @@
 #include "qt/Form1Window.h"
 
 #include <QAbstractItemView>
+#ifdef K738_HAVE_QTDBUS
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#endif
+#include <QUrl>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,7 +20,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <cmath>
 #include <vector>
 
@@ -36,106 +41,6 @@ void SetTextColor(QWidget* widget, const QColor& color) {
 }
 
 }  // namespace
-
-// ------------------------------------------------------------------ List1
-
-namespace {
-
-// Every item is as wide as the list's extent: the list's own scroll range is
-// then the extent minus the viewport's width. (Items are never narrower than
-// the viewport.)
-class ExtentDelegate : public QStyledItemDelegate {
-public:
-    explicit ExtentDelegate(ExtentListWidget* list) : QStyledItemDelegate(list), list_(list) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
-    }
-
-    // The text that painting the row draws.
-    QString drawnText(const QModelIndex& index) const {
-        QStyleOptionViewItem option;
-        initStyleOption(&option, index);
-        return option.text;
-    }
-
-protected:
-    // A path is never longer than the longest one Windows accepts; a longer
-    // line of a damaged index is drawn only that far, so painting it stays
-    // quick. The item keeps its whole text.
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->text.size() > ExtentListWidget::kMaxDrawnLength)
-            option->text.truncate(ExtentListWidget::kMaxDrawnLength);
-    }
-
-private:
-    const ExtentListWidget* list_;
-};
-
-}  // namespace
-
-ExtentListWidget::ExtentListWidget(QWidget* parent) : QListWidget(parent) {
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setTextElideMode(Qt::ElideNone);
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setItemDelegate(new ExtentDelegate(this));
-}
-
-QString ExtentListWidget::drawnText(int row) const {
-    return static_cast<const ExtentDelegate*>(itemDelegate())->drawnText(model()->index(row, 0));
-}
-
-void ExtentListWidget::setExtent(int pixels) {
-    extent_ = pixels;
-    // Drops the cached item size and lays the items out again.
-    setUniformItemSizes(false);
-    setUniformItemSizes(true);
-    scheduleDelayedItemsLayout();
-}
-
-void ExtentListWidget::appendLater(const QString& text) {
-    pending_.append(text);
-    if (!flushPosted_) {
-        flushPosted_ = true;
-        QMetaObject::invokeMethod(this, &ExtentListWidget::flushPending, Qt::QueuedConnection);
-    }
-}
-
-void ExtentListWidget::flushPending() {
-    flushPosted_ = false;
-    if (pending_.isEmpty()) return;
-    const QStringList items = std::move(pending_);
-    pending_.clear();
-    addItems(items);
-}
-
-int ExtentListWidget::countWithPending() { return count() + static_cast<int>(pending_.size()); }
-
-void ExtentListWidget::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
-        emit itemActivatedByKey(currentItem());
-        return;
-    }
-    QListWidget::keyPressEvent(event);
-}
-
-void ExtentListWidget::contextMenuEvent(QContextMenuEvent* event) {
-    flushPending();
-    QListWidgetItem* item = nullptr;
-    QPoint at = event->pos();
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        item = currentItem();
-        if (item) at = visualItemRect(item).center();
-    } else {
-        item = itemAt(event->pos());
-        if (item) setCurrentItem(item);
-    }
-    if (!item) return;
-    event->accept();
-    emit itemMenuRequested(item, viewport()->mapToGlobal(at));
-}
 
 // ------------------------------------------------------------------ Form1
 
@@ -192,7 +97,7 @@ void Form1Window::Build() {
                 widget = combo1_;
                 break;
             case ControlKind::List:
-                list1_ = new ExtentListWidget(this);
+                list1_ = new HitListView(this);
                 widget = list1_;
                 break;
             case ControlKind::Option: {
@@ -251,26 +156,39 @@ void Form1Window::Connect() {
     };
     if (combo1_->lineEdit()) connect(combo1_->lineEdit(), &QLineEdit::textEdited, this, changed);
     connect(combo1_, &QComboBox::textActivated, this, changed);
-    const auto list1Click = [this](QListWidgetItem* item) {
-        if (item && handlers_.list1Click) handlers_.list1Click(U(item->text()));
-    };
-    connect(list1_, &QListWidget::itemClicked, this, list1Click);
-    connect(list1_, &ExtentListWidget::itemActivatedByKey, this, list1Click);
-    connect(list1_, &ExtentListWidget::itemMenuRequested, this, &Form1Window::ShowList1Menu);
+    connect(list1_, &HitListView::rowActivated, this, [this](int row) {
+        if (row >= 0 && row < list1_->count() && handlers_.list1Click) handlers_.list1Click(list1_->hits().RowText(row));
+    });
+    connect(list1_, &HitListView::rowMenuRequested, this, &Form1Window::ShowList1Menu);
     connect(&timer1_, &QTimer::timeout, this, [this] {
         if (handlers_.timer1) handlers_.timer1();
     });
 }
 
-void Form1Window::ShowList1Menu(QListWidgetItem* item, const QPoint& pos) {
-    const std::u16string text = U(item->text());
+void Form1Window::ShowList1Menu(int row, const QPoint& pos) {
+    const std::u16string text = list1_->hits().RowText(row);
+    const std::vector<std::u16string> selected = list1_->selectedTexts();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("List1Menu"));
     std::map<QAction*, List1Command> commands;
     for (const List1MenuEntry& entry : kList1Menu) commands[menu.addAction(Q(entry.caption))] = entry.command;
+    menu.addSeparator();
+    QMenu* sort = menu.addMenu(Q(kList1SortCaption));
+    sort->setObjectName(QStringLiteral("List1SortMenu"));
+    std::map<QAction*, HitOrder> orders;
+    for (const List1SortEntry& entry : kList1SortMenu) {
+        QAction* action = sort->addAction(Q(entry.caption));
+        action->setCheckable(true);
+        action->setChecked(entry.order == list1_->hits().Order());
+        orders[action] = entry.order;
+    }
     // The command runs once the menu is closed.
-    const auto chosen = commands.find(menu.exec(pos));
-    if (chosen != commands.end() && handlers_.list1Command) handlers_.list1Command(text, chosen->second);
+    QAction* picked = menu.exec(pos);
+    if (const auto chosen = commands.find(picked); chosen != commands.end() && handlers_.list1Command) {
+        handlers_.list1Command(text, selected, chosen->second);
+    } else if (const auto order = orders.find(picked); order != orders.end() && handlers_.list1Sort) {
+        handlers_.list1Sort(order->second);
+    }
 }
 
 bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
@@ -364,16 +282,14 @@ void Form1Window::AddHistoryEntry(const std::u16string& text) {
     combo1_->setEditText(edit);
 }
 
-void Form1Window::ClearHits() {
-    list1_->flushPending();
-    list1_->clear();
-}
+void Form1Window::ClearHits() { list1_->clear(); }
 // One hit, one row: control characters are shown, never acted on.
-void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(Q(VisibleHitText(text))); }
-int Form1Window::HitCount() const { return list1_->countWithPending(); }
+void Form1Window::AddHit(const std::u16string& text) { list1_->appendLater(VisibleHitText(text)); }
+int Form1Window::HitCount() const { return list1_->hits().Count(); }
+// In index order, whatever order the list shows.
 std::u16string Form1Window::HitText(int index) const {
-    QListWidgetItem* item = list1()->item(index);
-    return item ? U(item->text()) : std::u16string();
+    const HitList& hits = list1_->hits();
+    return index >= 0 && index < hits.Count() ? hits.Text(index) : std::u16string();
 }
 int Form1Window::HitListExtent() const { return list1_->extent(); }
 void Form1Window::SetHitListExtent(int pixels) { list1_->setExtent(pixels); }
@@ -390,6 +306,23 @@ int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
         width += it->second;
     }
     return static_cast<int>(std::nearbyint(width));
+}
+
+bool Form1Window::ShowInFileManager(const std::u16string& path) {
+#ifdef K738_HAVE_QTDBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                           QStringLiteral("org.freedesktop.FileManager1"), bus);
+    if (!manager.isValid()) return false;
+    manager.setTimeout(3000);  // a file manager that hangs does not hold the window long
+    const QStringList uris{QUrl::fromLocalFile(Q(path)).toString(QUrl::FullyEncoded)};
+    const QDBusMessage reply = manager.call(QStringLiteral("ShowItems"), uris, QString());
+    return reply.type() == QDBusMessage::ReplyMessage;
+#else
+    (void)path;
+    return false;
+#endif
 }
 
 void Form1Window::FocusSearchText() { combo1_->setFocus(Qt::OtherFocusReason); }

@@ -5,7 +5,6 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QFontMetricsF>
-#include <QListWidget>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -13,42 +12,11 @@
 #include <utility>
 
 #include "core/MainView.h"
+#include "qt/HitListView.h"
 #include "windows/WindowHandlers.h"
 #include "windows/WindowHostCore.h"
 
 namespace k738::qt {
-
-// List1: a list whose horizontal scroll range is its extent in pixels minus
-// the width of its viewport, as a Windows list box carries it.
-class ExtentListWidget : public QListWidget {
-    Q_OBJECT
-public:
-    explicit ExtentListWidget(QWidget* parent);
-    static constexpr int kMaxDrawnLength = 32767;  // characters of an item that are drawn
-    QString drawnText(int row) const;
-    int extent() const { return extent_; }
-    void setExtent(int pixels);
-    // Items are added in batches: one model insertion for all the items added
-    // until the list is next read or the window's events run.
-    void appendLater(const QString& text);
-    void flushPending();
-    int countWithPending();
-
-signals:
-    void itemActivatedByKey(QListWidgetItem* item);
-    // The context menu (right button or the menu key) asked for item; pos is
-    // where it opens, in global coordinates.
-    void itemMenuRequested(QListWidgetItem* item, const QPoint& pos);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    int extent_ = 0;
-    QStringList pending_;
-    bool flushPosted_ = false;
-};
 
 class Form1Window : public QWidget, public MainView {
     Q_OBJECT
@@ -70,8 +38,11 @@ public:
     int HitCount() const override;
     std::u16string HitText(int index) const override;
     int HitListExtent() const override;
+    void SetHitHighlighter(HitHighlighter highlighter) override { list1_->setHighlighter(std::move(highlighter)); }
+    void SetHitOrder(HitOrder order) override { list1_->setOrder(order); }
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
+    bool ShowInFileManager(const std::u16string& path) override;
     void FocusSearchText() override;
     void RepaintNow() override;
     void SetWindowTop() override;
@@ -84,7 +55,7 @@ public:
 
     QWidget* control(Control control) const;
     QComboBox* combo1() const { return combo1_; }
-    ExtentListWidget* list1() const {
+    HitListView* list1() const {
         list1_->flushPending();
         return list1_;
     }
@@ -99,13 +70,13 @@ private:
     void Build();
     void Connect();
     void Fire(Control control);
-    void ShowList1Menu(QListWidgetItem* item, const QPoint& pos);
+    void ShowList1Menu(int row, const QPoint& pos);
 
     Form1Handlers handlers_;
     WindowHostCore* core_ = nullptr;
     std::map<Control, QWidget*> controls_;
     QComboBox* combo1_ = nullptr;
-    ExtentListWidget* list1_ = nullptr;
+    HitListView* list1_ = nullptr;
     QTimer timer1_;
     QCollator collator_;
     QFontMetricsF metrics_;

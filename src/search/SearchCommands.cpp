@@ -4,12 +4,14 @@
 #include <thread>
 
 #include "actions/OpenResult.h"
+#include "engine/Narrowing.h"
 #include "engine/Romaji.h"
 #include "core/AfterSearch.h"
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "history/History.h"
 #include "search/FormEmLogic.h"
+#include "search/HitRanges.h"
 #include "search/LiveSearch.h"
 #include "search/SearchSinks.h"
 #include "engine/Scan.h"
@@ -129,6 +131,14 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
         request.caseMode = ignoreCase ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
         request.match = state.ForgivingSearch ? engine::MatchMode::Forgiving : engine::MatchMode::Exact;
         if (state.RomajiInput) request.romaji = RomajiDictionaryFor(ctx);
+        IgnoreErrors([&] {
+            engine::Narrowing narrowing;
+            view->SetHitHighlighter([text = &static_cast<const TextServices&>(ctx.platform),
+                                     keywords = engine::ParseKeywords(engine::SplitNarrowing(searchText, narrowing)),
+                                     mode = request.caseMode, match = request.match](std::u16string_view row) {
+                return MatchedRanges(*text, row, keywords, mode, match);
+            });
+        });
 
         WindowSink sink(ctx, *view, ResultFilePath(state), searchText, ignoreCase);
         const engine::ScanResult scan = engine::SearchIndex(ctx.platform, request, sink);

@@ -2,12 +2,14 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "actions/OpenResult.h"
+#include "text/Utf8.h"
 #include "windows/Form1Layout.h"
 #include "search/SearchSinks.h"
 
@@ -16,27 +18,15 @@ namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kAddPendingHits = WM_APP + 2;
-constexpr UINT_PTR kSubclassId = 1;
-
-LRESULT CALLBACK ComboEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    return reinterpret_cast<Form1Window*>(data)->ComboEditMessage(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    return reinterpret_cast<Form1Window*>(data)->ListMessage(hwnd, message, wParam, lParam);
-}
-
-bool IsEnterKey(UINT message, WPARAM wParam) {
-    return (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam == VK_RETURN;
-}
-
-// Asked by the dialog navigation: the control takes Enter itself.
-LRESULT WantsEnter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
-    const auto* msg = reinterpret_cast<const MSG*>(lParam);
-    if (msg && IsEnterKey(msg->message, msg->wParam)) code |= DLGC_WANTALLKEYS;
-    return code;
-}
+constexpr UINT kFirstCommandId = 1;  // the menu's commands
+constexpr UINT kFirstSortId = 100;   // the orders of its submenu
+constexpr int kRowIndent = 2;  // pixels before a row's text, as a list box draws it
+// A path is never longer than the longest one Windows accepts; a longer
+// line of a damaged index is drawn only that far, so painting it stays quick.
+constexpr std::size_t kMaxDrawnLength = 32767;
+// The matched parts of a row: dark text on amber.
+constexpr COLORREF kMatchColour = RGB(255, 200, 0);
+constexpr COLORREF kMatchText = RGB(0, 0, 0);
 
 COLORREF Colour(Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 
@@ -54,24 +44,24 @@ Form1Window::~Form1Window() {
 
 void Form1Window::ControlCreated(ControlWindow& control) {
     const Control id = Form1ControlOf(*control.layout);
-    switch (control.layout->kind) {
-        case ControlKind::Combo: {
-            static_cast<ControlWindow&>(combo1_) = control;
-            COMBOBOXINFO info{};
-            info.cbSize = sizeof info;
-            if (GetComboBoxInfo(control.hwnd, &info)) combo1_.edit = info.hwndItem;
-            if (combo1_.edit) SetWindowSubclass(combo1_.edit, ComboEditProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-            break;
-        }
-        case ControlKind::List:
-            static_cast<ControlWindow&>(list1_) = control;
-            SetWindowSubclass(control.hwnd, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-            break;
-        case ControlKind::Option:
-            optionState_[id] = control.layout->checked;
-            break;
-        default:
-            break;
+    if (auto* button = dynamic_cast<Button*>(&control)) button->onClick = [this, id] { Fire(id); };
+    if (auto* option = dynamic_cast<OptionButton*>(&control)) {
+        option->group->onSelect = [this](OptionButton& selected) { Fire(Form1ControlOf(*selected.layout)); };
+    }
+    if (auto* combo = dynamic_cast<ComboBox*>(&control)) {
+        combo1_ = combo;
+        combo->onEnter = [this] {
+            if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(kEnterKeyCode);
+        };
+        combo->onChange = [this] {
+            if (handlers_.combo1Change) handlers_.combo1Change();
+        };
+    }
+    if (auto* list = dynamic_cast<ListBox*>(&control)) {
+        list1_ = list;
+        list->onActivate = [this](int index) { List1Act(index); };
+        list->onMenu = [this](int index, POINT at) { List1Menu(index, at); };
+        list->onDraw = [this](const DRAWITEMSTRUCT& item) { DrawRow(item); };
     }
 }
 
@@ -83,34 +73,6 @@ const ControlWindow& Form1Window::control(Control id) const {
 void Form1Window::Fire(Control id) {
     const auto it = handlers_.click.find(id);
     if (it != handlers_.click.end() && it->second) it->second();
-}
-
-void Form1Window::OnCommand(const ControlWindow& c, int notification) {
-    const Control id = Form1ControlOf(*c.layout);
-    switch (c.layout->kind) {
-        case ControlKind::Button:
-        case ControlKind::GraphicButton:
-        case ControlKind::Check:
-            if (notification == BN_CLICKED) Fire(id);
-            break;
-        case ControlKind::Combo:
-            // What the user changes (typing, pasting, a choice from the list), not the program.
-            if ((notification == CBN_EDITCHANGE || notification == CBN_SELCHANGE) && handlers_.combo1Change)
-                handlers_.combo1Change();
-            break;
-        case ControlKind::Option: {
-            if (notification != BN_CLICKED) break;
-            // Fires once when the button becomes the selected one of its group.
-            const bool on = SendMessageW(c.hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-            if (!on) break;
-            const bool was = optionState_[id];
-            for (auto& [option, state] : optionState_) state = option == id;
-            if (!was) Fire(id);
-            break;
-        }
-        default:
-            break;
-    }
 }
 
 LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -135,94 +97,48 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return TopWindow::OnMessage(message, wParam, lParam);
 }
 
-LRESULT Form1Window::ComboEditMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_GETDLGCODE) return WantsEnter(edit, message, wParam, lParam);
-    if (IsEnterKey(message, wParam)) {
-        // Enter with any modifiers: nothing is inserted into the list.
-        SendMessageW(combo1_.hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-        if (handlers_.combo1KeyDown) handlers_.combo1KeyDown(kEnterKeyCode);
-        return 0;
-    }
-    if ((message == WM_CHAR || message == WM_SYSCHAR) && (wParam == L'\r' || wParam == L'\n')) return 0;
-    return DefSubclassProc(edit, message, wParam, lParam);
-}
-
-void Form1Window::List1Act() {
+void Form1Window::List1Act(int index) {
     AddPendingHits();
-    const int index = list1_.Current();
-    if (index < 0 || !handlers_.list1Click) return;
-    handlers_.list1Click(list1_.Item(index));
+    if (index < 0 || index >= hits_.Shown() || !handlers_.list1Click) return;
+    handlers_.list1Click(hits_.RowText(index));
 }
 
-LRESULT Form1Window::ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_GETDLGCODE:
-            return WantsEnter(list, message, wParam, lParam);
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-            if (wParam == VK_RETURN) {
-                List1Act();
-                return 0;
-            }
-            break;
-        case WM_CHAR:
-            if (wParam == L'\r') return 0;
-            break;
-        case WM_LBUTTONDOWN:
-            pressedInList_ = true;
-            break;
-        case WM_CONTEXTMENU:
-            List1Menu(lParam);
-            return 0;
-        case WM_LBUTTONUP: {
-            const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
-            if (!std::exchange(pressedInList_, false)) return result;
-            // A click on an item (not on the empty area below the last one).
-            const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
-            if (HIWORD(hit) == 0 && static_cast<int>(LOWORD(hit)) == list1_.Current()) List1Act();
-            return result;
-        }
-        default:
-            break;
-    }
-    return DefSubclassProc(list, message, wParam, lParam);
-}
-
-void Form1Window::List1Menu(LPARAM screenPoint) {
+void Form1Window::List1Menu(int index, POINT at) {
     AddPendingHits();
-    POINT at{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
-    int index = -1;
-    if (screenPoint == -1) {
-        // The context-menu key: the current item, the menu at its middle.
-        index = list1_.Current();
-        RECT item{};
-        if (index < 0 || SendMessageW(list1_.hwnd, LB_GETITEMRECT, static_cast<WPARAM>(index),
-                                      reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
-            return;
-        }
-        at = POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-        ClientToScreen(list1_.hwnd, &at);
-    } else {
-        POINT client = at;
-        ScreenToClient(list1_.hwnd, &client);
-        const LRESULT hit = SendMessageW(list1_.hwnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
-        if (HIWORD(hit) != 0) return;  // below the last item
-        index = LOWORD(hit);
-        SendMessageW(list1_.hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (index < 0 || index >= hits_.Shown()) return;
+    const std::u16string text = hits_.RowText(index);
+    std::vector<std::u16string> selected;
+    for (int row : list1_->Selected()) {
+        if (row < hits_.Shown()) selected.push_back(hits_.RowText(row));
     }
-    const std::u16string text = list1_.Item(index);
     const HMENU menu = CreatePopupMenu();
-    if (!menu) return;
-    UINT id = 1;
+    const HMENU sort = CreatePopupMenu();
+    if (!menu || !sort) {
+        if (menu) DestroyMenu(menu);
+        if (sort) DestroyMenu(sort);
+        return;
+    }
+    UINT id = kFirstCommandId;
     for (const List1MenuEntry& entry : kList1Menu) {
         AppendMenuW(menu, MF_STRING, id++, reinterpret_cast<const wchar_t*>(entry.caption));
     }
+    id = kFirstSortId;
+    for (const List1SortEntry& entry : kList1SortMenu) {
+        const UINT checked = entry.order == hits_.Order() ? MF_CHECKED : MF_UNCHECKED;
+        AppendMenuW(sort, MF_STRING | checked, id++, reinterpret_cast<const wchar_t*>(entry.caption));
+    }
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sort), reinterpret_cast<const wchar_t*>(kList1SortCaption));
     const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
                                                        at.y, 0, hwnd(), nullptr));
-    DestroyMenu(menu);
+    DestroyMenu(menu);  // and the submenu with it
     // The command runs once the menu is closed.
-    if (chosen >= 1 && chosen <= static_cast<int>(std::size(kList1Menu)) && handlers_.list1Command) {
-        handlers_.list1Command(text, kList1Menu[chosen - 1].command);
+    const int command = chosen - static_cast<int>(kFirstCommandId);
+    const int order = chosen - static_cast<int>(kFirstSortId);
+    if (command >= 0 && command < static_cast<int>(std::size(kList1Menu)) && handlers_.list1Command) {
+        handlers_.list1Command(text, selected, kList1Menu[command].command);
+    } else if (order >= 0 && order < static_cast<int>(std::size(kList1SortMenu)) && handlers_.list1Sort) {
+        handlers_.list1Sort(kList1SortMenu[order].order);
     }
 }
 
@@ -241,75 +157,152 @@ bool Form1Window::IsChecked(Control id) const {
 }
 
 void Form1Window::SetChecked(Control id, bool checked) {
+    if (auto* option = GetById<OptionButton>(static_cast<int>(id))) {
+        // Selecting runs the option's entry through its group, as a click does.
+        if (checked) {
+            option->group->Select(*option);
+        } else {
+            option->group->Clear(*option);
+        }
+        return;
+    }
     const ControlWindow& c = control(id);
     if (IsChecked(id) == checked) return;
     SendMessageW(c.hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    if (c.layout->kind == ControlKind::Option) {
-        if (!checked) {
-            optionState_[id] = false;
-            return;
-        }
-        for (auto& [option, state] : optionState_) {
-            if (option != id && state) SendMessageW(control(option).hwnd, BM_SETCHECK, BST_UNCHECKED, 0);
-            state = option == id;
-        }
-    }
     // A state set in code runs the click handler, as a user's click would.
     Fire(id);
 }
 
-void Form1Window::ClearHistoryEntries() { combo1_.Clear(); }
-void Form1Window::AddHistoryEntry(const std::u16string& text) { combo1_.Add(text); }
-// Hits are added in batches, with the list's drawing off: one list box
-// insertion at a time redraws its scroll bars, which makes thousands of them
-// slow. A batch goes in when the list is next read or the window's events run.
+void Form1Window::ClearHistoryEntries() { combo1_->Clear(); }
+void Form1Window::AddHistoryEntry(const std::u16string& text) { combo1_->Add(text); }
+// List1 holds no rows of its own, only their number: a batch of hits is one
+// message to the list box, the rows are drawn from the window's hit list.
+// A batch goes in when the list is next read or the window's events run.
 void Form1Window::AddPendingHits() const {
     addPosted_ = false;
-    if (pendingHits_.empty()) return;
-    const std::vector<std::u16string> hits = std::move(pendingHits_);
-    pendingHits_.clear();
-    SendMessageW(list1_.hwnd, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list1_.hwnd, LB_INITSTORAGE, hits.size(), 0);
-    for (const std::u16string& hit : hits) list1_.Add(hit);
-    SendMessageW(list1_.hwnd, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(list1_.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+    if (hits_.Flush()) list1_->SetCount(hits_.Shown());
+    if (hits_.TakeExtentChange()) list1_->SetExtent(hits_.Extent());
+}
+
+void Form1Window::DrawRow(const DRAWITEMSTRUCT& item) const {
+    const HDC dc = item.hDC;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const int row = static_cast<int>(item.itemID);
+    if (row >= 0 && row < hits_.Shown()) {
+        RECT rect = item.rcItem;
+        FillRect(dc, &rect, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        const std::u16string& text = hits_.RowText(row);
+        const HGDIOBJ oldFont = SelectObject(dc, LayoutFont(list1_->layout->font, dpi()));
+        SetBkMode(dc, TRANSPARENT);
+        const bool missing = hits_.Presence(hits_.HitAt(row)) == HitPresence::Missing;
+        const COLORREF colour = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : missing ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+        // A row longer than any path Windows accepts is drawn only that far.
+        const std::u16string_view drawn = std::u16string_view(text).substr(0, kMaxDrawnLength);
+        // Piece by piece: the matched parts on the match colour.
+        int x = rect.left + kRowIndent;
+        for (const RowPiece& piece : RowPieces(drawn, hits_.Highlights(row))) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, W(piece.text), static_cast<int>(piece.text.size()), &size);
+            if (piece.matched) {
+                RECT match{x, rect.top, x + size.cx, rect.bottom};
+                const HBRUSH brush = CreateSolidBrush(kMatchColour);
+                FillRect(dc, &match, brush);
+                DeleteObject(brush);
+            }
+            SetTextColor(dc, piece.matched ? kMatchText : colour);
+            ExtTextOutW(dc, x, rect.top, ETO_CLIPPED, &rect, W(piece.text), static_cast<UINT>(piece.text.size()),
+                        nullptr);
+            x += size.cx;
+        }
+        SelectObject(dc, oldFont);
+    }
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = item.rcItem;
+        DrawFocusRect(dc, &focus);
+    }
 }
 
 void Form1Window::ClearHits() {
-    pendingHits_.clear();
-    list1_.Clear();
+    hits_.Clear();
+    list1_->Clear();
 }
 
 // One hit, one row: control characters are shown, never acted on.
 void Form1Window::AddHit(const std::u16string& text) {
-    pendingHits_.push_back(VisibleHitText(text));
-    if (!addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
+    if (hits_.Add(VisibleHitText(text)) && !addPosted_) addPosted_ = PostMessageW(hwnd(), kAddPendingHits, 0, 0) != 0;
 }
 
-int Form1Window::HitCount() const { return list1_.Count() + static_cast<int>(pendingHits_.size()); }
+int Form1Window::HitCount() const { return hits_.Count(); }
 
+// In index order, whatever order the list shows.
 std::u16string Form1Window::HitText(int index) const {
+    return index >= 0 && index < hits_.Count() ? hits_.Text(index) : std::u16string();
+}
+
+void Form1Window::SetHitHighlighter(HitHighlighter highlighter) {
+    hits_.SetHighlighter(std::move(highlighter));
+    InvalidateRect(list1_->hwnd, nullptr, TRUE);
+}
+
+void Form1Window::SetHitOrder(HitOrder order) {
     AddPendingHits();
-    return list1_.Item(index);
+    if (order == hits_.Order()) return;
+    hits_.SetOrder(order);
+    SendMessageW(list1_->hwnd, LB_SETSEL, FALSE, -1);  // the selection was of other rows
+    InvalidateRect(list1_->hwnd, nullptr, TRUE);
 }
-// The extent is read once per hit: the window keeps the value it set (a
-// message to the list costs a round trip to the system under Wine).
-int Form1Window::HitListExtent() const { return extent_; }
+
+// The window keeps the extent it set (a message to the list costs a round
+// trip to the system under Wine); the list box takes it with the next batch.
+int Form1Window::HitListExtent() const { return hits_.Extent(); }
 void Form1Window::SetHitListExtent(int pixels) {
-    extent_ = pixels;
-    list1_.SetExtent(pixels);
+    hits_.SetExtent(pixels);
+    if (!hits_.HasPending()) AddPendingHits();
 }
 
+// The sum of the characters' advances in the window's font (text extents
+// apply no kerning); each character is measured once, at the window's dpi.
 int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
-    auto* self = const_cast<Form1Window*>(this);
-    if (!self->measureDc_) self->measureDc_ = CreateCompatibleDC(nullptr);
-    SelectObject(measureDc_, LayoutFont(FontSpec{}, dpi()));
-    SIZE size{};
-    GetTextExtentPoint32W(measureDc_, W(text), static_cast<int>(text.size()), &size);
-    return size.cx;
+    if (!measureDc_) measureDc_ = CreateCompatibleDC(nullptr);
+    if (advancesDpi_ != dpi()) {
+        advances_.clear();
+        advancesDpi_ = dpi();
+        SelectObject(measureDc_, LayoutFont(FontSpec{}, dpi()));
+    }
+    int width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = NextCodePoint(text, i);
+        auto it = advances_.find(c);
+        if (it == advances_.end()) {
+            SIZE size{};
+            GetTextExtentPoint32W(measureDc_, W(text) + start, static_cast<int>(i - start), &size);
+            it = advances_.emplace(c, size.cx).first;
+        }
+        width += it->second;
+    }
+    return width;
 }
 
-void Form1Window::FocusSearchText() { SetFocus(combo1_.edit ? combo1_.edit : combo1_.hwnd); }
+// Explorer with "/select," and the path, quoted, as its one argument.
+bool Form1Window::ShowInFileManager(const std::u16string& path) {
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const std::wstring program = std::wstring(windows, length) + L"\\explorer.exe";
+    std::wstring line = L"\"" + program + L"\" /select,\"" + std::wstring(W(path)) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+void Form1Window::FocusSearchText() { SetFocus(combo1_->edit ? combo1_->edit : combo1_->hwnd); }
 
 void Form1Window::RepaintNow() {
     AddPendingHits();

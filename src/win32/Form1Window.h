@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MainView.h"
+#include "windows/HitList.h"
 #include "windows/WindowHandlers.h"
 #include "windows/WindowHostCore.h"
 #include "win32/Win32Ui.h"
@@ -22,10 +24,15 @@ public:
     void SetHandlers(Form1Handlers handlers) { handlers_ = std::move(handlers); }
 
     const ControlWindow& control(Control id) const;
-    const ComboBox& combo1() const { return combo1_; }
+    const ComboBox& combo1() const { return *combo1_; }
     const ListBox& list1() const {
         AddPendingHits();
-        return list1_;
+        return *list1_;
+    }
+    // The text a row of List1 draws (rows in the list's order).
+    std::u16string RowText(int row) const {
+        AddPendingHits();
+        return row >= 0 && row < hits_.Shown() ? hits_.RowText(row) : std::u16string();
     }
 
     // MainView
@@ -42,8 +49,11 @@ public:
     int HitCount() const override;
     std::u16string HitText(int index) const override;
     int HitListExtent() const override;
+    void SetHitHighlighter(HitHighlighter highlighter) override;
+    void SetHitOrder(HitOrder order) override;
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
+    bool ShowInFileManager(const std::u16string& path) override;
     void FocusSearchText() override;
     void RepaintNow() override;
     void SetWindowTop() override;
@@ -52,33 +62,28 @@ public:
     bool TopMostTimerEnabled() const override { return timer1_; }
     void SetInputEnabled(bool enabled) override;
 
-    // The events of the edit field of Combo1 and of List1 (subclass procedures).
-    LRESULT ComboEditMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT ListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
-
 protected:
     void ControlCreated(ControlWindow& control) override;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnCommand(const ControlWindow& control, int notification) override;
 
 private:
     void AsProgram(const std::function<void()>& change);
     void Fire(Control control);
-    void List1Act();
+    void List1Act(int index);
     void AddPendingHits() const;
-    void List1Menu(LPARAM screenPoint);  // -1: from the keyboard
+    void List1Menu(int index, POINT at);
+    void DrawRow(const DRAWITEMSTRUCT& item) const;
 
     Form1Handlers handlers_;
     WindowHostCore* core_ = nullptr;
-    ComboBox combo1_;
-    ListBox list1_;
-    std::map<Control, bool> optionState_;
+    ComboBox* combo1_ = nullptr;
+    ListBox* list1_ = nullptr;
     bool timer1_ = false;
-    bool pressedInList_ = false;
-    HDC measureDc_ = nullptr;
-    mutable std::vector<std::u16string> pendingHits_;  // added, not yet in the list box
+    mutable HDC measureDc_ = nullptr;
+    mutable std::unordered_map<char32_t, int> advances_;  // pixels of a character in the window's font
+    mutable int advancesDpi_ = 0;
+    mutable HitList hits_;  // List1's rows; pending ones go in at the next event turn
     mutable bool addPosted_ = false;
-    int extent_ = 0;  // List1's horizontal extent as last set
 };
 
 }  // namespace k738::win32

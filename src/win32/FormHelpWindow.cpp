@@ -11,12 +11,9 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
     if (hwnd()) DisableSystemMenuClose(hwnd());
 }
 
-void FormHelpWindow::OnCommand(const ControlWindow& control, int notification) {
-    if (control.layout->kind == ControlKind::Button && notification == BN_CLICKED) {
-        if (close_) close_();
-    } else if (control.layout->kind == ControlKind::LinkLabel && notification == STN_CLICKED) {
-        if (link_) link_();
-    }
+void FormHelpWindow::ControlCreated(ControlWindow& control) {
+    if (auto* button = dynamic_cast<Button*>(&control)) button->onClick = [this] { Raise(close_); };
+    if (auto* link = dynamic_cast<LinkLabel*>(&control)) link->onClick = [this] { Raise(link_); };
 }
 
 LRESULT FormHelpWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

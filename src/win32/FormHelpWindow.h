@@ -14,7 +14,7 @@ public:
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnCommand(const ControlWindow& control, int notification) override;
+    void ControlCreated(ControlWindow& control) override;
 
 private:
     std::function<void()> close_;

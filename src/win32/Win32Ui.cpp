@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "win32/WindowTop.h"
@@ -95,7 +96,9 @@ ControlClass ClassOf(const ControlLayout& entry) {
         case ControlKind::Combo:
             return {L"COMBOBOX", CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
         case ControlKind::List:
-            return {L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+            return {L"LISTBOX",
+                    LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_EXTENDEDSEL | WS_VSCROLL |
+                        WS_HSCROLL | WS_TABSTOP,
                     WS_EX_CLIENTEDGE};
         case ControlKind::Frame: return {L"BUTTON", BS_GROUPBOX, 0};
     }
@@ -103,6 +106,21 @@ ControlClass ClassOf(const ControlLayout& entry) {
 }
 
 constexpr int kComboVisibleItems = 16;
+
+std::unique_ptr<ControlWindow> MakeControl(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Button:
+        case ControlKind::GraphicButton: return std::make_unique<Button>();
+        case ControlKind::Label: return std::make_unique<Label>();
+        case ControlKind::LinkLabel: return std::make_unique<LinkLabel>();
+        case ControlKind::Check: return std::make_unique<CheckBox>();
+        case ControlKind::Option: return std::make_unique<OptionButton>();
+        case ControlKind::Combo: return std::make_unique<ComboBox>();
+        case ControlKind::List: return std::make_unique<ListBox>();
+        case ControlKind::Frame: return std::make_unique<Frame>();
+    }
+    return std::make_unique<Label>();
+}
 
 }  // namespace
 
@@ -159,6 +177,52 @@ std::u16string TextOf(HWND window) {
 
 void SetText(HWND window, const std::u16string& text) { SetWindowTextW(window, W(text)); }
 
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+
+bool IsEnterKey(UINT message, WPARAM wParam) {
+    return (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam == VK_RETURN;
+}
+
+// Asked by the dialog navigation: the control takes Enter itself.
+LRESULT WantsEnter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT code = DefSubclassProc(hwnd, message, wParam, lParam);
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (msg && IsEnterKey(msg->message, msg->wParam)) code |= DLGC_WANTALLKEYS;
+    return code;
+}
+
+LRESULT CALLBACK ComboEditProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    return reinterpret_cast<ComboBox*>(data)->EditMessage(message, wParam, lParam);
+}
+
+LRESULT CALLBACK ListProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    return reinterpret_cast<ListBox*>(data)->Message(message, wParam, lParam);
+}
+
+}  // namespace
+
+void OptionButton::Notified(int code) {
+    // Fires once when the button becomes the selected one of its group.
+    if (code == BN_CLICKED && Checked() && group) group->Select(*this);
+}
+
+void OptionGroup::Select(OptionButton& option) {
+    for (OptionButton* other : options) {
+        if (other != &option && other->Checked()) other->SetChecked(false);
+    }
+    if (!option.Checked()) option.SetChecked(true);
+    if (selected == &option) return;
+    selected = &option;
+    Raise(onSelect, option);
+}
+
+void OptionGroup::Clear(OptionButton& option) {
+    option.SetChecked(false);
+    if (selected == &option) selected = nullptr;
+}
+
 void ComboBox::Clear() const {
     SendMessageW(hwnd, CB_RESETCONTENT, 0, 0);
     SetText(u"");
@@ -176,16 +240,113 @@ std::u16string ComboBox::Item(int index) const {
     return U(text.data(), static_cast<std::size_t>(length));
 }
 
-void ListBox::Add(const std::u16string& item) const {
-    SendMessageW(hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(item)));
+void ComboBox::Attached() {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(hwnd, &info)) edit = info.hwndItem;
+    if (edit) SetWindowSubclass(edit, ComboEditProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
-std::u16string ListBox::Item(int index) const {
-    const LRESULT length = SendMessageW(hwnd, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == LB_ERR) return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(hwnd, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    return U(text.data(), static_cast<std::size_t>(length));
+LRESULT ComboBox::EditMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) return WantsEnter(edit, message, wParam, lParam);
+    if (IsEnterKey(message, wParam)) {
+        // Enter with any modifiers: nothing is inserted into the list.
+        SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+        Raise(onEnter);
+        return 0;
+    }
+    if ((message == WM_CHAR || message == WM_SYSCHAR) && (wParam == L'\r' || wParam == L'\n')) return 0;
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+int ListBox::Current() const {
+    if (Count() <= 0) return -1;
+    return static_cast<int>(SendMessageW(hwnd, LB_GETCARETINDEX, 0, 0));
+}
+
+std::vector<int> ListBox::Selected() const {
+    const LRESULT count = SendMessageW(hwnd, LB_GETSELCOUNT, 0, 0);
+    if (count <= 0) return {};
+    std::vector<int> rows(static_cast<std::size_t>(count));
+    const LRESULT got = SendMessageW(hwnd, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows.data()));
+    rows.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return rows;
+}
+
+void ListBox::SelectOnly(int row) const {
+    SendMessageW(hwnd, LB_SETSEL, FALSE, -1);
+    SendMessageW(hwnd, LB_SETSEL, TRUE, row);
+    SendMessageW(hwnd, LB_SETCARETINDEX, static_cast<WPARAM>(row), FALSE);
+}
+
+void ListBox::Attached() { SetWindowSubclass(hwnd, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)); }
+
+bool ListBox::Draw(const DRAWITEMSTRUCT& item) {
+    if (!onDraw) return false;
+    onDraw(item);
+    return true;
+}
+
+LRESULT ListBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_GETDLGCODE:
+            return WantsEnter(hwnd, message, wParam, lParam);
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // Enter, or Space without Ctrl (which marks rows), acts as a click.
+            if (wParam == VK_RETURN || (wParam == VK_SPACE && GetKeyState(VK_CONTROL) >= 0)) {
+                const int index = Current();
+                if (index >= 0) Raise(onActivate, index);
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (wParam == L'\r' || wParam == L' ') return 0;
+            break;
+        case WM_LBUTTONDOWN:
+            pressed_ = true;
+            break;
+        case WM_CONTEXTMENU: {
+            POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            int index = -1;
+            if (lParam == -1) {
+                // The context-menu key: the current item, the menu at its middle.
+                index = Current();
+                RECT item{};
+                if (index < 0 ||
+                    SendMessageW(hwnd, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) ==
+                        LB_ERR) {
+                    return 0;
+                }
+                at = POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+                ClientToScreen(hwnd, &at);
+            } else {
+                POINT client = at;
+                ScreenToClient(hwnd, &client);
+                const LRESULT hit = SendMessageW(hwnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
+                if (HIWORD(hit) != 0) return 0;  // below the last item
+                index = LOWORD(hit);
+                const std::vector<int> selected = Selected();
+                if (std::find(selected.begin(), selected.end(), index) == selected.end()) SelectOnly(index);
+            }
+            Raise(onMenu, index, at);
+            return 0;
+        }
+        case WM_LBUTTONUP: {
+            const HWND self = hwnd;
+            const LRESULT result = DefSubclassProc(self, message, wParam, lParam);
+            if (!std::exchange(pressed_, false)) return result;
+            // Ctrl or Shift only changes the selection.
+            if (wParam & (MK_CONTROL | MK_SHIFT)) return result;
+            // A click on an item (not on the empty area below the last one).
+            const LRESULT hit = SendMessageW(self, LB_ITEMFROMPOINT, 0, lParam);
+            if (HIWORD(hit) == 0 && static_cast<int>(LOWORD(hit)) == Current()) Raise(onActivate, Current());
+            return result;
+        }
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 // ------------------------------------------------------------------ TopWindow
@@ -239,6 +400,7 @@ void TopWindow::Create() {
 
     controls_.reserve(layout_.controls.size());
     bool previousWasOption = false;
+    OptionGroup* group = nullptr;
     int id = kFirstControlId;
     for (const ControlLayout& entry : layout_.controls) {
         const ControlClass cls = ClassOf(entry);
@@ -248,30 +410,37 @@ void TopWindow::Create() {
         if (!option || !previousWasOption) controlStyle |= WS_GROUP;
         if (option && !previousWasOption) controlStyle |= WS_TABSTOP;
         previousWasOption = option;
-        ControlWindow control;
-        control.layout = &entry;
-        control.commandId = id;
-        control.hwnd = CreateWindowExW(cls.exStyle, cls.className, W(entry.caption), controlStyle, 0, 0, 0, 0, hwnd_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+        std::unique_ptr<ControlWindow> control = MakeControl(entry.kind);
+        control->layout = &entry;
+        control->commandId = id;
+        control->hwnd = CreateWindowExW(cls.exStyle, cls.className, W(entry.caption), controlStyle, 0, 0, 0, 0, hwnd_,
+                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
         ++id;
-        if (!control.hwnd) continue;
+        if (!control->hwnd) continue;
         if (entry.kind == ControlKind::Check || entry.kind == ControlKind::Option) {
-            SendMessageW(control.hwnd, BM_SETCHECK, entry.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageW(control->hwnd, BM_SETCHECK, entry.checked ? BST_CHECKED : BST_UNCHECKED, 0);
         }
-        controls_.push_back(control);
+        if (auto* option = dynamic_cast<OptionButton*>(control.get())) {
+            if (!group || controlStyle & WS_GROUP) group = groups_.emplace_back(std::make_unique<OptionGroup>()).get();
+            option->group = group;
+            group->options.push_back(option);
+            if (entry.checked) group->selected = option;
+        }
+        controls_.push_back(std::move(control));
     }
     Layout();
     // Labels lie behind the other controls, and frames behind everything, so
     // that a label's or frame's place never hides a control over it.
     for (const ControlKind lower : {ControlKind::Label, ControlKind::LinkLabel, ControlKind::Frame}) {
-        for (const ControlWindow& control : controls_) {
-            if (control.layout->kind != lower) continue;
-            SetWindowPos(control.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        for (const auto& control : controls_) {
+            if (control->layout->kind != lower) continue;
+            SetWindowPos(control->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
     }
-    for (ControlWindow& control : controls_) {
-        AddTooltip(control);
-        ControlCreated(control);
+    for (const auto& control : controls_) {
+        AddTooltip(*control);
+        control->Attached();
+        ControlCreated(*control);
     }
     if (layout_.topMost) SetWindowTop();
 }
@@ -290,7 +459,8 @@ void TopWindow::FitClientArea() {
 }
 
 void TopWindow::Layout() {
-    for (const ControlWindow& control : controls_) {
+    for (const auto& owned : controls_) {
+        const ControlWindow& control = *owned;
         const ControlLayout& entry = *control.layout;
         const HFONT font = LayoutFont(entry.font, dpi_);
         SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -312,11 +482,21 @@ void TopWindow::Layout() {
             }
             height += kComboVisibleItems * static_cast<int>(itemHeight > 0 ? itemHeight : 16) + 2;
         }
+        if (entry.kind == ControlKind::List) {
+            // An owner-drawn row is as high as a list box's row of its font.
+            const HDC dc = GetDC(control.hwnd);
+            const HGDIOBJ old = SelectObject(dc, font);
+            TEXTMETRICW metrics{};
+            if (GetTextMetricsW(dc, &metrics)) SendMessageW(control.hwnd, LB_SETITEMHEIGHT, 0, metrics.tmHeight);
+            SelectObject(dc, old);
+            ReleaseDC(control.hwnd, dc);
+        }
         SetWindowPos(control.hwnd, nullptr, Px(entry.place.left), Px(entry.place.top), Px(entry.place.width), height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (tooltip_) {
-        for (const ControlWindow& control : controls_) {
+        for (const auto& owned : controls_) {
+            const ControlWindow& control = *owned;
             if (control.layout->kind != ControlKind::Frame) continue;
             TTTOOLINFOW tool{};
             tool.cbSize = TTTOOLINFOW_V2_SIZE;
@@ -361,15 +541,22 @@ void TopWindow::AddTooltip(const ControlWindow& control) {
 }
 
 const ControlWindow* TopWindow::Find(const char* name) const {
-    for (const ControlWindow& control : controls_) {
-        if (lstrcmpA(control.layout->name, name) == 0) return &control;
+    for (const auto& control : controls_) {
+        if (lstrcmpA(control->layout->name, name) == 0) return control.get();
     }
     return nullptr;
 }
 
 const ControlWindow* TopWindow::FindById(int id) const {
-    for (const ControlWindow& control : controls_) {
-        if (control.layout->id == id) return &control;
+    for (const auto& control : controls_) {
+        if (control->layout->id == id) return control.get();
+    }
+    return nullptr;
+}
+
+ControlWindow* TopWindow::OfCommand(int id, HWND control) const {
+    for (const auto& c : controls_) {
+        if (c->commandId == id && c->hwnd == control) return c.get();
     }
     return nullptr;
 }
@@ -407,8 +594,8 @@ LRESULT CALLBACK TopWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 LRESULT TopWindow::ColourStatic(HDC dc, HWND control) {
     const ControlWindow* entry = nullptr;
-    for (const ControlWindow& c : controls_) {
-        if (c.hwnd == control) entry = &c;
+    for (const auto& c : controls_) {
+        if (c->hwnd == control) entry = c.get();
     }
     if (!entry) return Default(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
     if (const auto it = foreColours_.find(control); it != foreColours_.end()) {
@@ -454,7 +641,11 @@ LRESULT TopWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (item && item->CtlType == ODT_BUTTON) {
+            if (!item) break;
+            if (ControlWindow* control = OfCommand(static_cast<int>(item->CtlID), item->hwndItem)) {
+                if (control->Draw(*item)) return TRUE;
+            }
+            if (item->CtlType == ODT_BUTTON) {
                 DrawGraphicButton(*item);
                 return TRUE;
             }
@@ -462,13 +653,11 @@ LRESULT TopWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
-            for (const ControlWindow& control : controls_) {
-                if (control.commandId == id && reinterpret_cast<HWND>(lParam) == control.hwnd) {
-                    const ControlWindow copy = control;  // the handler may rebuild the window
-                    OnCommand(copy, HIWORD(wParam));
-                    return 0;
-                }
+            if (lParam == 0 && id == IDCANCEL) {
+                OnCancel();  // Esc
+                return 0;
             }
+            if (ControlWindow* control = OfCommand(id, reinterpret_cast<HWND>(lParam))) control->Notified(HIWORD(wParam));
             return 0;
         }
         case WM_ACTIVATE:

@@ -29,7 +29,9 @@ std::span<const ControlLayout> Controls() {
     static const ControlLayout kControls[] = {
         Entry(C::Command4, "Command4", K::Button, u"Help", {9240, 0, 855, 375}, u"ヘルプを表示します。"),
         Entry(C::Command3, "Command3", K::Button, u"閉じる", {10200, 0, 975, 375}, u"プログラムを終了します。"),
-        Entry(C::Label1_0, "Label1(0)", K::Label, u"ファイル名、フォルダ名(名称の一部可)", {120, 120, 3375, 255}),
+        // Label1(0) and Label1(1) are wider than the Part's places: Wine's
+        // stand-in for the bold font draws their texts a few pixels wider.
+        Entry(C::Label1_0, "Label1(0)", K::Label, u"ファイル名、フォルダ名(名称の一部可)", {120, 120, 3570, 255}),
         Entry(C::Label8, "Label8", K::Label, u"And検索は文字をスペースで区切る", {240, 480, 3255, 255}, {}, kBold9,
               kHighlight),
         Entry(C::Command20, "Command20", K::Button, u"Help", {3240, 480, 615, 255}),
@@ -69,8 +71,9 @@ std::span<const ControlLayout> Controls() {
               u"入力した文字を全角小文字に変換して検索を実行します。"),
         Entry(C::Frame1, "Frame1", K::Frame, u"検索データ", {7080, 2040, 2895, 615}, u"検索データフォルダを開く",
               kWindowDefault),
-        Entry(C::Label1_1, "Label1(1)", K::Label, u"検索結果リスト", {120, 2280, 1335, 255}),
-        Entry(C::Label_HIT, "Label_HIT", K::Label, u"", {1680, 2280, 4455, 255}, {}, kHitFont, kHighlight),
+        Entry(C::Label1_1, "Label1(1)", K::Label, u"検索結果リスト", {120, 2280, 1455, 255}),
+        // A line of its 12-point font is a pixel higher than the Part's 255 twips.
+        Entry(C::Label_HIT, "Label_HIT", K::Label, u"", {1680, 2280, 4455, 270}, {}, kHitFont, kHighlight),
         Entry(C::Command16, "Command16", K::GraphicButton, u"開", {7200, 2280, 855, 255},
               u"ローカルのデータベースフォルダを開く"),
         Entry(C::Command17, "Command17", K::GraphicButton, u"CH", {8040, 2280, 855, 255},

@@ -20,6 +20,7 @@ void Form1_Activate(Context& ctx) {
         }
     });
     IgnoreErrors([&] { ctx.MainWindow().SetSearchText(s.LastSearchText); });
+    IgnoreErrors([&] { ctx.MainWindow().SetHitOrder(s.ListOrder); });  // kept for the run
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L1, u"Server : " + s.ServerDate); });
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L2, u"Local  : " + s.LocalDate); });
     IgnoreErrors([&] { DB_NEWO(ctx); });

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "actions/OpenResult.h"
 #include "core/MainView.h"
@@ -22,8 +23,11 @@ struct Form1Handlers {
     std::function<void(int keyCode)> combo1KeyDown;
     std::function<void()> combo1Change;  // the edit text changed (typed, pasted, chosen from the list)
     std::function<void(const std::u16string& item)> list1Click;
-    // An entry of List1's context menu chosen for the item under it.
-    std::function<void(const std::u16string& item, List1Command command)> list1Command;
+    // An entry of List1's context menu chosen for the item under it, with
+    // the rows selected then (in the list's order).
+    std::function<void(const std::u16string& item, const std::vector<std::u16string>& selected, List1Command command)>
+        list1Command;
+    std::function<void(HitOrder order)> list1Sort;  // an order of the submenu 「並べ替え」
     std::function<void()> timer1;
     // The system asks the window to close (it has no close button, but a
     // keyboard shortcut of the window manager can still ask).

@@ -356,7 +356,8 @@ TEST_F(OpenResultTest, ListMenuCommandsActInTheirOwnModeOnly) {
     // The menu's entries and their order.
     std::vector<std::u16string> captions;
     for (const auto& entry : kList1Menu) captions.emplace_back(entry.caption);
-    EXPECT_EQ(captions, (std::vector<std::u16string>{u"ファイルを開く", u"フォルダを開く", u"一時フォルダにコピー", u"パスをコピー"}));
+    EXPECT_EQ(captions, (std::vector<std::u16string>{u"ファイルを開く", u"フォルダを開く", u"フォルダを開いて選択",
+                                                     u"一時フォルダにコピー", u"パスをコピー"}));
 }
 
 TEST_F(OpenResultTest, OptionsAndListClick) {
@@ -454,3 +455,72 @@ TEST_F(OpenResultTest, CopyAllCountsLinesThatAreNoFullPathAsNotCopied) {
 
 }  // namespace
 }  // namespace k738
+
+namespace k738::test {
+namespace {
+
+// The menu over a row among selected ones: the copies take every selected
+// row, the opening commands the row under the menu alone; over a row outside
+// the selection, that row alone.
+TEST_F(OpenResultTest, ListMenuCommandsOverSelectedRows) {
+    const std::u16string other = app.Path("srv/doc/memo.txt");
+    app.dir.Write("srv/doc/memo.txt", "m");
+    const std::u16string outside = app.Path("srv/doc/none.txt");
+    struct Case {
+        const char* name;
+        std::u16string item;
+        List1Command command;
+        std::vector<std::u16string> clipboard;
+        std::vector<const char*> copied;
+    };
+    const Case cases[] = {
+        {"paths of the selection, one a line", file, List1Command::CopyPath, {file + u"\r\n" + other}, {}},
+        {"the row alone when it is not selected", outside, List1Command::CopyPath, {outside}, {}},
+        {"each selected row copied", other, List1Command::CopyToTemp, {}, {"plan.doc", "memo.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.platform.clipboard.clear();
+        std::filesystem::remove_all(app.dir.path() / "K738file/file");
+        std::filesystem::create_directories(app.dir.path() / "K738file/file");
+        List1_Command(app.ctx, c.item, {file, other}, c.command);
+        EXPECT_EQ(app.platform.clipboard, c.clipboard);
+        for (const char* name : c.copied) EXPECT_TRUE(std::filesystem::exists(app.dir.path() / "K738file/file" / name));
+        EXPECT_TRUE(app.dialogs.shown.empty());
+    }
+    // Opening acts on the row under the menu only.
+    List1_Command(app.ctx, file, {file, other}, List1Command::OpenFile);
+    ASSERT_EQ(app.platform.shellOpens.size(), 1u);
+    EXPECT_EQ(app.platform.shellOpens[0].file, file);
+}
+
+TEST_F(OpenResultTest, FolderWithTheHitSelectedFallsBackToTheFolderWindow) {
+    auto& view = app.windows.view;
+    // A file manager that takes it: nothing else starts.
+    view.fileManager = true;
+    List1_Command(app.ctx, file, {}, List1Command::OpenFolderSelected);
+    EXPECT_EQ(view.shownInFileManager, std::vector<std::u16string>{app.platform.LocalPath(file)});
+    EXPECT_TRUE(app.platform.commands.empty());
+    // None: the folder of the hit, as "Folder Open" opens it.
+    view.fileManager = false;
+    List1_Command(app.ctx, file, {}, List1Command::OpenFolderSelected);
+    ASSERT_EQ(app.platform.commands.size(), 1u);
+    EXPECT_EQ(app.platform.commands[0].argument, FolderOf(file));
+    EXPECT_TRUE(app.dialogs.shown.empty());
+    // A line that is no full path reaches neither.
+    view.shownInFileManager.clear();
+    view.fileManager = true;
+    List1_Command(app.ctx, u"-x/relative.txt", {}, List1Command::OpenFolderSelected);
+    EXPECT_TRUE(view.shownInFileManager.empty());
+    EXPECT_EQ(app.platform.commands.size(), 1u);
+    EXPECT_EQ(app.dialogs.Texts(), std::vector<std::u16string>{u"このファイルまたは、フォルダが開けません。"});
+}
+
+TEST_F(OpenResultTest, AnOrderFromTheMenuIsKeptForTheRun) {
+    List1_Sort(app.ctx, HitOrder::Extension);
+    EXPECT_EQ(app.state.ListOrder, HitOrder::Extension);
+    EXPECT_EQ(app.windows.view.hitOrder, HitOrder::Extension);
+}
+
+}  // namespace
+}  // namespace k738::test

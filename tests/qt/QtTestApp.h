@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "search/FormEmLogic.h"
@@ -42,6 +43,17 @@ inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers =
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(target, &release);
+}
+
+// A click of the left button on a row of the hit list, with modifiers held.
+inline void ClickRow(qt::HitListView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    list->scrollTo(list->model()->index(row, 0));
+    const QPointF at = list->rowRect(row).center();
+    const QPointF global = list->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, modifiers);
+    QApplication::sendEvent(list->viewport(), &release);
 }
 
 // State, platform and scripted dialogs of TestApp, with the real Qt windows.

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
 
 #include "core/Folders.h"
@@ -40,7 +43,7 @@ struct SearchWindow : QtApp {
     QString Label() { return static_cast<QLabel*>(form1().control(Control::Label_HIT))->text(); }
     QStringList ListTexts() {
         QStringList out;
-        for (int i = 0; i < form1().list1()->count(); ++i) out << form1().list1()->item(i)->text();
+        for (int i = 0; i < form1().list1()->count(); ++i) out << form1().list1()->rowText(i);
         return out;
     }
 };
@@ -79,6 +82,47 @@ TEST(WindowSearch, ListScrollRangeFollowsTheWidestHit) {
     ProcessEvents();
     EXPECT_EQ(form.list1()->horizontalScrollBar()->maximum(),
               form.HitListExtent() - form.list1()->viewport()->width());
+}
+
+// The amber pixels of a row of the list as painted, by column.
+std::vector<int> MatchColumns(qt::HitListView* list, int row) {
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect rect = list->rowRect(row);
+    std::vector<int> columns;
+    for (int x = rect.left(); x <= rect.right() && x < image.width(); ++x) {
+        // Any line of the row: the glyphs on the amber never cover a whole column.
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            if (image.pixelColor(x, y) == qt::HitListView::kMatchColour) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+TEST(WindowSearch, TheMatchedPartsOfEachRowAreDrawnInTheMatchColour) {
+    SearchWindow w;
+    w.WriteIndex({u"\\\\FS01\\営業部\\見積書.xls", u"\\\\FS01\\見積\\営業.doc", u"\\\\FS01\\other.txt"});
+    w.Type(QStringLiteral("見積 営業"));
+    w.Enter();
+    auto* list = w.form1().list1();
+    ASSERT_EQ(list->count(), 2);
+    list->resize(list->width(), list->height());
+    ProcessEvents();
+    const QFontMetricsF metrics(list->font());
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const std::vector<int> columns = MatchColumns(list, row);
+        ASSERT_FALSE(columns.empty());
+        // Nothing before the first matched part, after the server's name (less a pixel of rounding).
+        const qreal before = metrics.horizontalAdvance(QStringLiteral("\\\\FS01\\"));
+        EXPECT_GE(columns.front() - list->rowRect(row).left(), static_cast<int>(before) - 1);
+        // Both keywords: two runs of amber with plain text between them.
+        int runs = 1;
+        for (std::size_t i = 1; i < columns.size(); ++i) runs += columns[i] != columns[i - 1] + 1;
+        EXPECT_EQ(runs, 2);
+    }
 }
 
 TEST(WindowSearch, NoHitShowsFormEmAndThePointerOverOkRestoresTheMainWindow) {

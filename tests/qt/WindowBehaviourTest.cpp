@@ -94,7 +94,7 @@ TEST(MainWindowControls, List1DrawsAPathologicalLineOnlyInPartAndKeepsItWhole) {
     EXPECT_EQ(form.HitText(1), huge);
 
     EXPECT_EQ(form.list1()->drawnText(0), QString("short"));
-    EXPECT_EQ(form.list1()->drawnText(1).size(), qt::ExtentListWidget::kMaxDrawnLength);
+    EXPECT_EQ(form.list1()->drawnText(1).size(), qt::HitListView::kMaxDrawnLength);
 }
 
 // An index line with a line end or another control character is one row
@@ -110,9 +110,9 @@ TEST(MainWindowControls, List1ShowsEachHitAsOneRow) {
     EXPECT_EQ(form.HitText(1), u"\\\\srv\\a.txt\uFFFD\\\\srv\\looks-real.txt");
     EXPECT_EQ(form.HitText(2), u"\\\\srv\\x\uFFFD[2J\uFFFDy\uFFFDz.txt");
     auto* list = form.list1();
-    const int rowHeight = list->visualItemRect(list->item(0)).height();
+    const int rowHeight = list->rowRect(0).height();
     for (int row = 1; row < 3; ++row)
-        EXPECT_EQ(list->visualItemRect(list->item(row)).height(), rowHeight) << row;
+        EXPECT_EQ(list->rowRect(row).height(), rowHeight) << row;
 }
 
 TEST(MainWindowControls, List1ActsOnClickAndEnterNotOnArrows) {
@@ -130,7 +130,7 @@ TEST(MainWindowControls, List1ActsOnClickAndEnterNotOnArrows) {
     EXPECT_TRUE(acted.empty());
     PressKey(form.list1(), Qt::Key_Return);
     EXPECT_EQ(acted, std::vector<std::u16string>{u"two"});
-    emit form.list1()->itemClicked(form.list1()->item(0));
+    ClickRow(form.list1(), 0);
     EXPECT_EQ(acted, (std::vector<std::u16string>{u"two", u"one"}));
 }
 

@@ -208,7 +208,7 @@ QStringList PickFromList1Menu(qt::Form1Window& form, int row, QContextMenuEvent:
         }
         PressKey(menu, caption.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
     });
-    const QPoint at = reason == QContextMenuEvent::Mouse ? list->visualItemRect(list->item(row)).center() : QPoint(1, 1);
+    const QPoint at = reason == QContextMenuEvent::Mouse ? list->rowRect(row).center() : QPoint(1, 1);
     if (reason == QContextMenuEvent::Keyboard) list->setCurrentRow(row);
     QContextMenuEvent event(reason, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &event);
@@ -225,7 +225,8 @@ TEST(List1Menu, RunsTheChosenCommandOnTheItemWithoutChangingTheOptions) {
 
     // The right button on the second item: its folder, "File Open" stays.
     const QStringList captions = PickFromList1Menu(form, 1, QContextMenuEvent::Mouse, "フォルダを開く");
-    EXPECT_EQ(captions, (QStringList{"ファイルを開く", "フォルダを開く", "一時フォルダにコピー", "パスをコピー"}));
+    EXPECT_EQ(captions, (QStringList{"ファイルを開く", "フォルダを開く", "フォルダを開いて選択", "一時フォルダにコピー",
+                                     "パスをコピー", "", "並べ替え"}));
     EXPECT_EQ(form.list1()->currentRow(), 1);
     ASSERT_EQ(p.base.platform.commands.size(), 1u);
     EXPECT_EQ(p.base.platform.commands[0].Text(), FolderWindowCommand(p.base.Path("srv/doc/")).Text());
@@ -252,6 +253,39 @@ TEST(List1Menu, RunsTheChosenCommandOnTheItemWithoutChangingTheOptions) {
     EXPECT_EQ(p.base.platform.commands.size(), commands);
     EXPECT_EQ(p.base.platform.shellOpens.size(), 1u);
     EXPECT_TRUE(p.base.dialogs.shown.empty());
+}
+
+}  // namespace
+}  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+// Ctrl and Shift with a click select rows and run nothing; a plain click acts
+// on one row; the menu's copy of paths takes the selection, and an order of
+// its submenu sorts the rows for the rest of the run.
+TEST(List1Menu, ClicksWithCtrlOrShiftSelectAndTheMenuCopiesTheSelection) {
+    Program p(false);
+    qt::Form1Window& form = p.form1();
+    const std::u16string a = p.base.Path("srv/b/zeta.doc"), b = p.base.Path("srv/a/beta.doc"),
+                         c = p.base.Path("srv/c/alpha.doc");
+    for (const auto& hit : {a, b, c}) form.AddHit(hit);
+    auto* list = form.list1();
+    ClickRow(list, 0);
+    ASSERT_EQ(p.base.dialogs.shown.size(), 1u);  // acted: the file is missing
+    ClickRow(list, 2, Qt::ControlModifier);
+    ClickRow(list, 1, Qt::ControlModifier);
+    EXPECT_EQ(p.base.dialogs.shown.size(), 1u);
+    EXPECT_EQ(list->selectedTexts(), (std::vector<std::u16string>{a, b, c}));
+    ClickRow(list, 1, Qt::ControlModifier);  // off again
+    PickFromList1Menu(form, 2, QContextMenuEvent::Mouse, "パスをコピー");
+    EXPECT_EQ(p.base.platform.clipboard.back(), a + u"\r\n" + c);
+
+    MakeWindowHandlers(p.ctx).form1.list1Sort(HitOrder::Name);
+    EXPECT_EQ(p.base.state.ListOrder, HitOrder::Name);
+    EXPECT_EQ(qt::U(list->rowText(0)), c);
+    EXPECT_EQ(form.HitText(0), a);  // the hits keep the index order
+    EXPECT_TRUE(list->selectedTexts().empty());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -13,6 +13,7 @@
 #include "qt/QtCommon.h"
 #include "qt/FormEmWindow.h"
 #include "qt/QtTestApp.h"
+#include "support/LabelCases.h"
 #include "qt/TitleBar.h"
 #include "index/Form3Layout.h"
 #include "search/FormEmLayout.h"
@@ -34,7 +35,7 @@ struct Row {
 const Row kTable[] = {
     {Control::Command4, "QPushButton", "Help", 9240, 0, 855, 375, "ヘルプを表示します。"},
     {Control::Command3, "QPushButton", "閉じる", 10200, 0, 975, 375, "プログラムを終了します。"},
-    {Control::Label1_0, "QLabel", "ファイル名、フォルダ名(名称の一部可)", 120, 120, 3375, 255, ""},
+    {Control::Label1_0, "QLabel", "ファイル名、フォルダ名(名称の一部可)", 120, 120, 3570, 255, ""},
     {Control::Label8, "QLabel", "And検索は文字をスペースで区切る", 240, 480, 3255, 255, ""},
     {Control::Command20, "QPushButton", "Help", 3240, 480, 615, 255, ""},
     {Control::Command13, "QPushButton", "Edit", 3960, 480, 735, 255, "入力履歴ファイルを編集します。"},
@@ -54,12 +55,12 @@ const Row kTable[] = {
     {Control::Command9, "QPushButton", "全大", 2760, 1800, 615, 340, "入力した文字を全角大文字に変換して検索を実行します。"},
     {Control::Command12, "QPushButton", "全小", 3360, 1800, 615, 340, "入力した文字を全角小文字に変換して検索を実行します。"},
     {Control::Frame1, "QGroupBox", "検索データ", 7080, 2040, 2895, 615, "検索データフォルダを開く"},
-    {Control::Label1_1, "QLabel", "検索結果リスト", 120, 2280, 1335, 255, ""},
-    {Control::Label_HIT, "QLabel", "", 1680, 2280, 4455, 255, ""},
+    {Control::Label1_1, "QLabel", "検索結果リスト", 120, 2280, 1455, 255, ""},
+    {Control::Label_HIT, "QLabel", "", 1680, 2280, 4455, 270, ""},
     {Control::Command16, "QPushButton", "開", 7200, 2280, 855, 255, "ローカルのデータベースフォルダを開く"},
     {Control::Command17, "QPushButton", "CH", 8040, 2280, 855, 255, "ローカルのデータベースを一つ前の物と入れ替えます"},
     {Control::Command15, "QPushButton", "更新", 8880, 2280, 855, 255, "検索データベースを更新します"},
-    {Control::List1, "QListWidget", "", 240, 2760, 11055, 2040, ""},
+    {Control::List1, "QListView", "", 240, 2760, 11055, 2040, ""},
     {Control::Option1, "QRadioButton", "File Open", 480, 5160, 1335, 180,
      "このモードを選択して、検索結果リストの項目をクリックすると、ファイルを開きます。"},
     {Control::Option2, "QRadioButton", "Folder Open", 2040, 5160, 1575, 180,
@@ -206,15 +207,36 @@ TEST(WindowLayout, NotFoundWindow) {
     auto* em = qobject_cast<qt::FormEmWindow*>(app.windows.formEm());
     ASSERT_NE(em, nullptr);
     EXPECT_EQ(em->windowTitle(), QStringLiteral("検索終了"));
-    EXPECT_EQ(em->size(), QSize(Px(5025, em), Px(3450, em)));
-    EXPECT_EQ(em->label1()->geometry(), QRect(Px(120, em), Px(120, em), Px(4815, em), Px(2535, em)));
+    EXPECT_EQ(em->size(), QSize(Px(5025, em), Px(4050, em)));
+    EXPECT_EQ(em->label1()->geometry(), QRect(Px(120, em), Px(120, em), Px(4815, em), Px(3135, em)));
     EXPECT_EQ(em->label1()->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_TRUE(em->label1()->font().bold());
     EXPECT_EQ(em->command1()->text(), QStringLiteral("OK"));
-    EXPECT_EQ(em->command1()->geometry(), QRect(Px(3720, em), Px(2760, em), Px(1095, em), Px(495, em)));
+    EXPECT_EQ(em->command1()->geometry(), QRect(Px(3720, em), Px(3360, em), Px(1095, em), Px(495, em)));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(std::abs(em->geometry().center().x() - screen.center().x()), 2);
     EXPECT_LE(std::abs(em->geometry().center().y() - screen.center().y()), 2);
+}
+
+// Each label's text in its font, at the size it has at the dpi, inside the
+// label's place (and its window's client area): wrapped where the label is
+// higher than a line, on one line where it is not.
+TEST(WindowLayout, EveryLabelShowsAllItsTextAt96And144Dpi) {
+    QtApp app;
+    for (const int dpi : {96, 144}) {
+        for (const LabelCase& c : AllLabels()) {
+            SCOPED_TRACE(std::string(c.window) + "/" + c.label->name + " at " + std::to_string(dpi) + " dpi");
+            QFont font = qt::LayoutFont(c.label->font);
+            const double points = c.label->font.face == FontFace::System ? font.pointSizeF() : c.label->font.points;
+            font.setPixelSize(static_cast<int>(std::lround(points * dpi / 72.0)));
+            const QFontMetrics metrics(font);
+            const int width = TwipsToPixels(c.VisibleWidth(), dpi), height = TwipsToPixels(c.VisibleHeight(), dpi);
+            const int flags = Qt::AlignLeft | Qt::AlignTop | (c.Wraps() ? Qt::TextWordWrap : 0);
+            const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1 << 20), flags, qt::DisplayText(c.text));
+            EXPECT_LE(needed.width(), width);
+            EXPECT_LE(needed.height(), height);
+        }
+    }
 }
 
 }  // namespace

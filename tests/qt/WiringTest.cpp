@@ -28,7 +28,7 @@ struct WiredWindow : QtApp {
     void ClickListItem(const std::u16string& text) {
         form1().AddHit(text);
         auto* list = form1().list1();
-        emit list->itemClicked(list->item(list->count() - 1));
+        ClickRow(list, list->count() - 1);
     }
     std::u16string Hit(const std::string& relative) {
         base.dir.Write(relative, "x");

@@ -150,6 +150,10 @@ public:
     std::vector<std::u16string> comboItems;
     std::vector<std::u16string> listItems;
     int horizontalExtent = 0;
+    HitHighlighter highlighter;
+    HitOrder hitOrder = HitOrder::Index;
+    bool fileManager = false;  // whether a file manager takes ShowInFileManager
+    std::vector<std::u16string> shownInFileManager;
     bool timer1 = false;
     bool inputEnabled = true;
     int topCalls = 0, cancelTopCalls = 0, repaints = 0, focusCombo = 0;
@@ -171,9 +175,15 @@ public:
     int HitCount() const override { return static_cast<int>(listItems.size()); }
     std::u16string HitText(int index) const override { return listItems.at(static_cast<std::size_t>(index)); }
     int HitListExtent() const override { return horizontalExtent; }
+    void SetHitHighlighter(HitHighlighter h) override { highlighter = std::move(h); }
+    void SetHitOrder(HitOrder order) override { hitOrder = order; }
     void SetHitListExtent(int pixels) override { horizontalExtent = pixels; }
     int TextWidthInWindowFont(const std::u16string& text) const override;
     void FocusSearchText() override { ++focusCombo; }
+    bool ShowInFileManager(const std::u16string& path) override {
+        shownInFileManager.push_back(path);
+        return fileManager;
+    }
     void RepaintNow() override { ++repaints; }
     void SetWindowTop() override { ++topCalls; }
     void CancelWindowTop() override { ++cancelTopCalls; }

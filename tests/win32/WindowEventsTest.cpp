@@ -150,10 +150,21 @@ TEST(Win32Form1Events, TheHitListActsOnAClickOnAnItemAndOnEnter) {
     ClickAt(list, 5, client.bottom - 2);
     EXPECT_EQ(w.listClicks.size(), 1u);
 
-    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    SendMessageW(list, LB_SETCARETINDEX, 2, 0);
     SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(w.listClicks.back(), u"C:\\a\\3.txt");
     EXPECT_EQ(w.listClicks.size(), 2u);
+    SendMessageW(list, WM_KEYDOWN, VK_SPACE, 0);  // Space acts as Enter does
+    EXPECT_EQ(w.listClicks.size(), 3u);
+
+    // A click with Ctrl adds a row to the selection and runs nothing.
+    RECT first{};
+    SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    const LPARAM at = MAKELPARAM(first.left + 5, (first.top + first.bottom) / 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
+    SendMessageW(list, WM_LBUTTONUP, MK_CONTROL, at);
+    EXPECT_EQ(w.listClicks.size(), 3u);
+    EXPECT_EQ(w.form->list1().Selected(), (std::vector<int>{0, 1}));
 }
 
 TEST(Win32Form1Events, TheHitListsExtentOnlyGrows) {
@@ -165,6 +176,7 @@ TEST(Win32Form1Events, TheHitListsExtentOnlyGrows) {
     EXPECT_GT(w.form->TextWidthInWindowFont(wide), w.form->TextWidthInWindowFont(u"C:\\a.txt"));
     AddListItemWithScroll(*w.form, u"C:\\a.txt");
     EXPECT_EQ(w.form->HitListExtent(), extent);
+    Pump();  // the list box takes the extent with the rows
     EXPECT_EQ(SendMessageW(w.Hwnd(Control::List1), LB_GETHORIZONTALEXTENT, 0, 0), extent);
     EXPECT_EQ(w.form->HitCount(), 2);
     EXPECT_EQ(w.form->HitText(0), wide);
@@ -186,10 +198,69 @@ TEST(Win32Form1Events, TheHitListShowsEachHitAsOneItem) {
     const std::u16string expected[] = {u"C:\\a.txt\uFFFD\uFFFDC:\\looks-real.txt", u"C:\\x\uFFFD[2J\uFFFDy.txt"};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(w.form->HitText(i), expected[i]);
-        wchar_t text[128] = {};
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)), expected[i]);
+        EXPECT_EQ(w.form->RowText(i), expected[i]);  // what the row draws
     }
+}
+
+// Row of List1 drawn by the window into a bitmap: the columns of it that
+// hold the colour somewhere.
+std::vector<int> ColumnsOfColour(win32::Form1Window& form, int row, COLORREF colour) {
+    const HWND list = form.control(Control::List1).hwnd;
+    RECT rect{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+    OffsetRect(&rect, -rect.left, -rect.top);
+    const HDC screen = GetDC(list);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, rect.right, rect.bottom);
+    ReleaseDC(list, screen);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(list));
+    item.itemID = static_cast<UINT>(row);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = list;
+    item.hDC = dc;
+    item.rcItem = rect;
+    SendMessageW(form.hwnd(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    std::vector<int> columns;
+    for (int x = 0; x < rect.right; ++x) {
+        for (int y = 0; y < rect.bottom; ++y) {
+            if (GetPixel(dc, x, y) == colour) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return columns;
+}
+
+int Runs(const std::vector<int>& columns) {
+    int runs = columns.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < columns.size(); ++i) runs += columns[i] != columns[i - 1] + 1;
+    return runs;
+}
+
+TEST(Win32Form1Events, TheMatchedPartsOfARowAreDrawnInTheMatchColour) {
+    RecordedForm1 w;
+    w.form->AddHit(u"\\\\FS01\\営業部\\見積書.xls");
+    w.form->AddHit(u"\\\\FS01\\other.txt");
+    w.form->SetHitHighlighter([](std::u16string_view row) {
+        return row.find(u"営業") == std::u16string_view::npos ? std::vector<TextRange>{}
+                                                               : std::vector<TextRange>{{7, 2}, {11, 2}};
+    });
+    Pump();
+    const COLORREF amber = RGB(255, 200, 0);
+    const std::vector<int> matched = ColumnsOfColour(*w.form, 0, amber);
+    EXPECT_EQ(Runs(matched), 2);
+    // The first part begins after the server's name.
+    const int before = w.form->TextWidthInWindowFont(u"\\\\FS01\\");
+    ASSERT_FALSE(matched.empty());
+    EXPECT_GE(matched.front(), before);
+    EXPECT_TRUE(ColumnsOfColour(*w.form, 1, amber).empty());
 }
 
 TEST(Win32Form1Events, TimerTicksAndCloseRequestsReachTheirEntries) {

@@ -15,6 +15,7 @@
 #include "win32/Form1Window.h"
 #include "win32/FormHelpWindow.h"
 #include "win32/Win32TestSupport.h"
+#include "support/LabelCases.h"
 
 #include <commctrl.h>
 
@@ -39,7 +40,8 @@ const KindRow kKinds[] = {
     {ControlKind::Label, u"Static", SS_NOPREFIX, SS_NOPREFIX},
     {ControlKind::LinkLabel, u"Static", SS_NOTIFY, SS_NOTIFY},
     {ControlKind::Combo, u"ComboBox", CBS_DROPDOWN | CBS_DROPDOWNLIST | CBS_SORT, CBS_DROPDOWN | CBS_SORT},
-    {ControlKind::List, u"ListBox", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT},
+    {ControlKind::List, u"ListBox", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_NODATA | LBS_OWNERDRAWFIXED},
 };
 
 const KindRow& RowOf(ControlKind kind) {
@@ -242,6 +244,26 @@ TEST(Win32WindowLayout, ColoursSetByTheLogicAreDrawn) {
     EXPECT_EQ(GetPixel(dc, 4, rect.bottom / 2), RGB(255, 128, 64));
     SelectObject(dc, old);
     DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// Each label's text in its font at the dpi, as a static control draws it,
+// inside the label's place (and its window's client area).
+TEST(Win32WindowLayout, EveryLabelShowsAllItsTextAt96And144Dpi) {
+    const HDC dc = CreateCompatibleDC(nullptr);
+    for (const int dpi : {96, 144}) {
+        for (const LabelCase& c : AllLabels()) {
+            SCOPED_TRACE(std::string(c.window) + "/" + c.label->name + " at " + std::to_string(dpi) + " dpi");
+            const HGDIOBJ old = SelectObject(dc, win32::LayoutFont(c.label->font, dpi));
+            const int width = TwipsToPixels(c.VisibleWidth(), dpi), height = TwipsToPixels(c.VisibleHeight(), dpi);
+            RECT needed{0, 0, width, 0};
+            const UINT flags = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (c.Wraps() ? DT_WORDBREAK : DT_SINGLELINE);
+            DrawTextW(dc, win32::W(c.text), static_cast<int>(c.text.size()), &needed, flags);
+            EXPECT_LE(needed.right, width);
+            EXPECT_LE(needed.bottom, height);
+            SelectObject(dc, old);
+        }
+    }
     DeleteDC(dc);
 }
 

@@ -1,0 +1,233 @@
+#include "qt/HitListView.h"
+
+#include <QContextMenuEvent>
+#include <algorithm>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "qt/QtCommon.h"
+
+namespace k738::qt {
+namespace {
+
+// Every row is as wide as the list's extent: the list's own scroll range is
+// then the extent minus the viewport's width. (Rows are never narrower than
+// the viewport.)
+class ExtentDelegate : public QStyledItemDelegate {
+public:
+    explicit ExtentDelegate(HitListView* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
+    }
+
+    QString drawnText(const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        initStyleOption(&option, index);
+        return option.text;
+    }
+
+    // The row's background and focus as the style draws them, then its text
+    // piece by piece: matched parts on the match colour, a hit whose file is
+    // gone in the disabled text colour.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(margin, 0, -margin, 0);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const bool missing = index.data(HitListModel::kPresenceRole).toInt() == static_cast<int>(HitPresence::Missing);
+        const QColor colour = selected  ? opt.palette.color(QPalette::HighlightedText)
+                              : missing ? opt.palette.color(QPalette::Disabled, QPalette::Text)
+                                        : opt.palette.color(QPalette::Text);
+        const QFontMetricsF metrics(opt.font);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setClipRect(option.rect);
+        qreal x = area.left();
+        const qreal baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        const std::u16string drawn = U(text);
+        for (const RowPiece& piece : RowPieces(drawn, list_->hits().Highlights(index.row()))) {
+            const QString part = QString::fromUtf16(piece.text.data(), static_cast<qsizetype>(piece.text.size()));
+            const qreal width = metrics.horizontalAdvance(part);
+            if (piece.matched) {
+                painter->fillRect(QRectF(x, area.top(), width, area.height()), HitListView::kMatchColour);
+                painter->setPen(HitListView::kMatchText);
+            } else {
+                painter->setPen(colour);
+            }
+            painter->drawText(QPointF(x, baseline), part);
+            x += width;
+        }
+        painter->restore();
+    }
+
+protected:
+    // A path is never longer than the longest one Windows accepts; a longer
+    // line of a damaged index is drawn only that far, so painting it stays
+    // quick. The row keeps its whole text.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.size() > HitListView::kMaxDrawnLength) option->text.truncate(HitListView::kMaxDrawnLength);
+    }
+
+private:
+    const HitListView* list_;
+};
+
+}  // namespace
+
+int HitListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list_.Shown(); }
+
+QVariant HitListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= list_.Shown()) return {};
+    if (role == Qt::DisplayRole) return Q(list_.RowText(index.row()));
+    if (role == kPresenceRole) return static_cast<int>(list_.Presence(list_.HitAt(index.row())));
+    return {};
+}
+
+void HitListModel::Reset(const std::function<void()>& change) {
+    beginResetModel();
+    change();
+    endResetModel();
+}
+
+void HitListModel::Insert(int first, int last, const std::function<void()>& change) {
+    beginInsertRows(QModelIndex(), first, last);
+    change();
+    endInsertRows();
+}
+
+void HitListModel::Changed(int row) {
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at);
+}
+
+HitListView::HitListView(QWidget* parent) : QListView(parent), model_(new HitListModel(hits_, this)) {
+    setModel(model_);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTextElideMode(Qt::ElideNone);
+    setUniformItemSizes(true);
+    // Ctrl and Shift with a click add rows to the selection (for dragging
+    // them out and for the menu's copies); a plain click acts on one row.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new ExtentDelegate(this));
+}
+
+void HitListView::appendLater(const std::u16string& text) {
+    if (hits_.Add(text) && !flushPosted_) {
+        flushPosted_ = true;
+        QMetaObject::invokeMethod(this, &HitListView::flushPending, Qt::QueuedConnection);
+    }
+}
+
+void HitListView::flushPending() {
+    flushPosted_ = false;
+    const int before = hits_.Shown();
+    if (hits_.HasPending()) {
+        if (hits_.Order() == HitOrder::Index) {
+            model_->Insert(before, hits_.Count() - 1, [this] { hits_.Flush(); });
+        } else {
+            model_->Reset([this] { hits_.Flush(); });
+        }
+    }
+    ApplyExtent();
+}
+
+void HitListView::clear() {
+    flushPending();
+    model_->Reset([this] { hits_.Clear(); });
+}
+
+QString HitListView::rowText(int row) const { return row >= 0 && row < count() ? Q(hits_.RowText(row)) : QString(); }
+
+QString HitListView::drawnText(int row) const {
+    return static_cast<const ExtentDelegate*>(itemDelegate())->drawnText(model()->index(row, 0));
+}
+
+QRect HitListView::rowRect(int row) const { return visualRect(model()->index(row, 0)); }
+
+std::vector<std::u16string> HitListView::selectedTexts() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::u16string> texts;
+    for (int row : rows) texts.push_back(hits_.RowText(row));
+    return texts;
+}
+
+int HitListView::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+
+void HitListView::setCurrentRow(int row) { setCurrentIndex(model()->index(row, 0)); }
+
+void HitListView::setOrder(HitOrder order) {
+    flushPending();
+    if (order == hits_.Order()) return;
+    clearSelection();
+    model_->Reset([&] { hits_.SetOrder(order); });
+}
+
+void HitListView::setHighlighter(HitHighlighter highlighter) {
+    hits_.SetHighlighter(std::move(highlighter));
+    viewport()->update();
+}
+
+void HitListView::setExtent(int pixels) {
+    hits_.SetExtent(pixels);
+    if (!hits_.HasPending()) ApplyExtent();
+}
+
+void HitListView::ApplyExtent() {
+    if (!hits_.TakeExtentChange()) return;
+    // Drops the cached row size and lays the rows out again.
+    setUniformItemSizes(false);
+    setUniformItemSizes(true);
+    scheduleDelayedItemsLayout();
+}
+
+void HitListView::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool space = event->key() == Qt::Key_Space && !(event->modifiers() & Qt::ControlModifier);
+    if ((enter || space) && currentRow() >= 0) {
+        emit rowActivated(currentRow());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void HitListView::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
+    QListView::mouseReleaseEvent(event);
+    // A click on a row (not on the empty area below the last one).
+    if (event->button() == Qt::LeftButton && plain && pressed.isValid() && pressed == currentIndex()) {
+        emit rowActivated(pressed.row());
+    }
+}
+
+void HitListView::contextMenuEvent(QContextMenuEvent* event) {
+    flushPending();
+    int row = -1;
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        row = currentRow();
+        if (row >= 0) at = rowRect(row).center();
+    } else {
+        const QModelIndex index = indexAt(event->pos());
+        row = index.isValid() ? index.row() : -1;
+        if (row >= 0 && !selectionModel()->isSelected(index)) setCurrentRow(row);
+    }
+    if (row < 0) return;
+    event->accept();
+    emit rowMenuRequested(row, viewport()->mapToGlobal(at));
+}
+
+}  // namespace k738::qt

@@ -1,0 +1,85 @@
+// List1 in Qt: a list view over the hit list's rows (windows/HitList), whose
+// horizontal scroll range is its extent in pixels minus the width of its
+// viewport, as a Windows list box carries it.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QListView>
+#include <functional>
+
+#include "windows/HitList.h"
+
+namespace k738::qt {
+
+class HitListView;
+
+// The rows of a HitList as Qt's model of one column.
+class HitListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int kPresenceRole = Qt::UserRole + 1;  // HitPresence of the row's hit
+    HitListModel(HitList& list, QObject* parent) : QAbstractListModel(parent), list_(list) {}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void Reset(const std::function<void()>& change);
+    void Insert(int first, int last, const std::function<void()>& change);
+    void Changed(int row);
+
+private:
+    HitList& list_;
+};
+
+class HitListView : public QListView {
+    Q_OBJECT
+public:
+    explicit HitListView(QWidget* parent);
+    static constexpr int kMaxDrawnLength = 32767;  // characters of a row that are drawn
+    // The matched parts of a row: dark text on amber.
+    static inline const QColor kMatchColour{255, 200, 0};
+    static inline const QColor kMatchText{0, 0, 0};
+
+    HitList& hits() { return hits_; }
+    const HitList& hits() const { return hits_; }
+
+    // Rows are added in batches: one model insertion for all the rows added
+    // until the list is next read or the window's events run.
+    void appendLater(const std::u16string& text);
+    void flushPending();
+    void clear();
+
+    int count() const { return hits_.Shown(); }
+    QString rowText(int row) const;
+    QString drawnText(int row) const;  // the text that painting the row draws
+    QRect rowRect(int row) const;
+    std::vector<std::u16string> selectedTexts() const;  // in the list's order
+    int currentRow() const;
+    void setCurrentRow(int row);
+
+    int extent() const { return hits_.Extent(); }
+    void setOrder(HitOrder order);
+    void setHighlighter(HitHighlighter highlighter);
+    void setExtent(int pixels);
+
+signals:
+    // A plain click on a row, or Enter or Space on the current one.
+    void rowActivated(int row);
+    // The context menu (right button or the menu key) asked for row; pos is
+    // where it opens, in global coordinates.
+    void rowMenuRequested(int row, const QPoint& pos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ApplyExtent();
+
+    HitList hits_;
+    HitListModel* model_;
+    bool flushPosted_ = false;
+};
+
+}  // namespace k738::qt
