@@ -7,6 +7,12 @@
 
 namespace k738 {
 
+std::u16string AndSearchHint() {
+    return u"文字をスペースで区切る事でAnd検索出来ます。" + kCrLf + kCrLf +
+           u"ext:xlsx（ext:xlsx;docx）と書くと名前がその拡張子で終わる物に、" + kCrLf +
+           u"!旧 のように ! で始まる語を書くとその語を含まない物に絞り込めます。";
+}
+
 void Form1_Activate(Context& ctx) {
     AppState& s = ctx.state;
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L_server_path, s.ServerIndexPath); });
@@ -65,7 +71,7 @@ void Form1_Timer1(Context& ctx) {
 }
 
 void Command20_Click(Context& ctx) {
-    IgnoreErrors([&] { ctx.dialogs.Inform(u"文字をスペースで区切る事でAnd検索出来ます。"); });
+    IgnoreErrors([&] { ctx.dialogs.Inform(AndSearchHint()); });
 }
 
 void Command3_Click(Context& ctx) {

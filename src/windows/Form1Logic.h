@@ -1,9 +1,14 @@
 // The main window's own handlers.
 #pragma once
 
+#include <string>
+
 #include "core/Context.h"
 
 namespace k738 {
+
+// The text of the "Help" beside the search box: the And search and the narrowing words.
+std::u16string AndSearchHint();
 
 void Form1_Activate(Context& ctx);  // main window shown or activated: rebuild its controls
 void Check_frsh_Click(Context& ctx);  // "最前面表示" check box: keep the window on top

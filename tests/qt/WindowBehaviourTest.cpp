@@ -155,7 +155,7 @@ TEST(MainWindowControls, HintAndClose) {
     MainWindow w;
     w.windows.Show(WindowId::Form1);
     w.Button(Control::Command20)->click();
-    ASSERT_EQ(w.base.dialogs.Texts(), std::vector<std::u16string>{u"文字をスペースで区切る事でAnd検索出来ます。"});
+    ASSERT_EQ(w.base.dialogs.Texts(), std::vector<std::u16string>{AndSearchHint()});
     w.Button(Control::Command3)->click();
     EXPECT_FALSE(w.windows.IsLoaded(WindowId::Form1));
     EXPECT_FALSE(w.windows.AnyLoaded());

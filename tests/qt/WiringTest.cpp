@@ -46,7 +46,7 @@ TEST(ProgramWiring, ControlsReachTheirHandlers) {
         {"Command20 hint", [](WiredWindow& w) { w.Click(Control::Command20); },
          [](WiredWindow& w) {
              EXPECT_EQ(w.base.dialogs.Texts(),
-                       std::vector<std::u16string>{u"文字をスペースで区切る事でAnd検索出来ます。"});
+                       std::vector<std::u16string>{AndSearchHint()});
          }},
         {"Option2 then List1 opens the folder",
          [](WiredWindow& w) {

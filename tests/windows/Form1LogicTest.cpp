@@ -166,7 +166,8 @@ TEST(Form1Commands, HintCloseAndHelp) {
     Form1App app;
     Command20_Click(app.ctx);
     ASSERT_EQ(app.dialogs.shown.size(), 1u);
-    EXPECT_EQ(app.dialogs.shown[0].text, u"文字をスペースで区切る事でAnd検索出来ます。");
+    EXPECT_EQ(app.dialogs.shown[0].text.rfind(u"文字をスペースで区切る事でAnd検索出来ます。\r\n\r\n", 0), 0u);
+    EXPECT_NE(app.dialogs.shown[0].text.find(u"ext:xlsx"), std::u16string::npos);
     EXPECT_EQ(app.dialogs.shown[0].buttons, Buttons::OK);
     EXPECT_EQ(app.dialogs.shown[0].icon, Icon::None);
     EXPECT_EQ(app.dialogs.shown[0].title, u"K738");
