@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/Cp932.h"
 #include "engine/FoldData.h"
@@ -233,9 +234,83 @@ std::size_t FoldImpl(const Tables& t, const unsigned char* p, std::size_t n, boo
     return o;
 }
 
+// The code points of a fold's UTF-8 bytes.
+template <typename Take>
+void ForEachCodePoint(const unsigned char* s, std::size_t n, Take take) {
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        for (std::size_t k = 1; k < len && i + k < n; ++k) c = c << 6 | (s[i + k] & 0x3F);
+        take(c);
+        i += len;
+    }
+}
+
+// Which raw characters can give each code point of a fold.
+struct SourceIndex {
+    std::unordered_map<char32_t, std::vector<std::string>> sources;
+    std::vector<std::string> removed;
+
+    explicit SourceIndex(bool foldCase) {
+        const Tables& t = TheTables();
+        const std::size_t mode = foldCase ? 1 : 0;
+        const std::vector<Entry>& table = t.entries[mode];
+        auto add = [&](char32_t c, const std::string& raw) {
+            std::vector<std::string>& list = sources[c];
+            if (std::find(list.begin(), list.end(), raw) == list.end()) list.push_back(raw);
+        };
+        auto record = [&](const Entry& e, const std::string& raw) {
+            const auto* bytes = e.length <= 4 ? reinterpret_cast<const unsigned char*>(&e.data)
+                                              : reinterpret_cast<const unsigned char*>(t.pool[mode].data() + e.data);
+            ForEachCodePoint(bytes, e.length, [&](char32_t c) { add(c, raw); });
+            bool empty = e.length == 0;
+            if (e.compose) {
+                const FoldComposition& k = kFoldCompositions[e.compose - 1u];
+                for (const char* composed : {k.voiced, k.semiVoiced}) {
+                    if (!composed) continue;
+                    const std::size_t n = std::strlen(composed);
+                    if (n == 0) empty = true;
+                    ForEachCodePoint(reinterpret_cast<const unsigned char*>(composed), n,
+                                     [&](char32_t c) { add(c, raw); });
+                }
+            }
+            if (empty) removed.push_back(raw);
+        };
+        for (int b = 0; b < 256; ++b) record(table[static_cast<std::size_t>(b)], std::string(1, static_cast<char>(b)));
+        for (int b = 0x80; b < 256; ++b) {
+            if (!IsCp932LeadByte(static_cast<unsigned char>(b))) continue;
+            for (int n = 0; n < 256; ++n) {
+                const Entry& e = table[static_cast<std::size_t>(b << 8 | n)];
+                if (e.raw == 2) record(e, {static_cast<char>(b), static_cast<char>(n)});
+            }
+        }
+    }
+};
+
+const SourceIndex& TheSources(bool foldCase) {
+    if (foldCase) {
+        static const SourceIndex folded(true);
+        return folded;
+    }
+    static const SourceIndex plain(false);
+    return plain;
+}
+
 }  // namespace
 
 std::size_t FoldMaxExpansion() { return TheTables().maxExpansion; }
+
+const std::vector<std::string>& FoldSources(char32_t c, bool foldCase) {
+    static const std::vector<std::string> none;
+    const SourceIndex& index = TheSources(foldCase);
+    const auto it = index.sources.find(c);
+    return it == index.sources.end() ? none : it->second;
+}
+
+const std::vector<std::string>& FoldRemoved(bool foldCase) { return TheSources(foldCase).removed; }
+
+int FoldAscii(unsigned char b, bool foldCase) { return TheTables().ascii[foldCase ? 1 : 0][b & 0x7F]; }
 
 std::size_t FoldLine(const unsigned char* line, std::size_t n, bool foldCase, char* out) {
     return FoldImpl<false>(TheTables(), line, n, foldCase, out, nullptr);
