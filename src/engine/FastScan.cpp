@@ -380,7 +380,12 @@ std::optional<std::vector<ScanPlan>> RawNeedles(const std::vector<Alternative>& 
         if (impossible) continue;
         const bool ascii = std::all_of(a.folded.begin(), a.folded.end(),
                                        [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-        if (ascii && a.folded.size() > 1) consider(AsciiNeedles(a.folded, foldCase));
+        // A line that holds the fold holds each piece of it: the rarest piece
+        // of two letters or more may flag fewer lines than the whole.
+        if (ascii)
+            for (std::size_t from = 0; from + 1 < a.folded.size(); ++from)
+                for (std::size_t length = 2; from + length <= a.folded.size(); ++length)
+                    consider(AsciiNeedles(std::string_view(a.folded).substr(from, length), foldCase));
         all.insert(all.end(), best.begin(), best.end());
     }
     MergeNeedles(all);
@@ -597,26 +602,44 @@ void ScanRegionRaw(const ScanContext& ctx, const unsigned char* d, std::size_t b
     auto& ends = scratch.rawEnds;
     starts.clear();
     ends.clear();
+    // A needle counts only where a character starts (as the fold reads the
+    // line); elsewhere the search goes on in the same line.
     for (const ScanPlan& needle : ctx.forgiving->raw) {
-        for (std::size_t p = begin; p < end;) {
+        std::size_t p = begin, floor = begin, ls = npos, le = 0, walked = 0;
+        while (p < end) {
             const std::size_t s = FindCandidate(d, p, end, needle);
             if (s == npos) break;
-            std::size_t ls = s;
-            while (ls > p && d[ls - 1] != '\r') --ls;
-            if (ls > p && d[ls] == '\n') {
-                // The candidate starts at the LF of a CR LF pair.
-                ++ls;
-                if (s < ls) {
-                    p = ls;
-                    continue;
-                }
+            if (d[s] == '\r') {
+                p = s + 1;
+                continue;
             }
-            const void* cr = std::memchr(d + s, '\r', end - s);
-            const std::size_t le = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d) : end;
+            if (ls == npos || s >= le) {
+                ls = s;
+                while (ls > floor && d[ls - 1] != '\r') --ls;
+                if (ls > floor && d[ls] == '\n') {
+                    // The candidate starts at the LF of a CR LF pair.
+                    ++ls;
+                    if (s < ls) {
+                        p = floor = ls;
+                        ls = npos;
+                        continue;
+                    }
+                }
+                const void* cr = std::memchr(d + s, '\r', end - s);
+                le = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d) : end;
+                walked = ls;
+            }
+            if (walked <= s) walked = ls + FoldNextCharacter(d + ls, le - ls, walked - ls, s - ls);
+            if (walked != s) {
+                p = s + 1;
+                continue;
+            }
             starts.push_back(static_cast<std::uint32_t>(ls));
             ends.push_back(static_cast<std::uint32_t>(le));
             p = le + 1;
             if (p < end && d[p] == '\n') ++p;
+            floor = p;
+            ls = npos;
         }
     }
     if (ctx.forgiving->raw.size() > 1) {

@@ -96,6 +96,7 @@ struct Tables {
     bool plainAscii = true;
     std::size_t maxExpansion = 1;
     std::vector<std::uint8_t> baseLength;  // by composition: bytes its composition replaces
+    std::array<std::uint64_t, 1024> pairs{};  // bit lead << 8 | next: the two bytes are one character
 
     Tables() {
         for (int mode = 0; mode < 2; ++mode) {
@@ -128,6 +129,7 @@ struct Tables {
                     const char16_t unit = k >= 0 && k < kCp932Trails ? kCp932Pairs[lead][k] : 0;
                     table[static_cast<std::size_t>(b << 8 | t)] =
                         unit ? make(unit, 2) : table[static_cast<std::size_t>(b)];
+                    if (unit && mode == 0) pairs[static_cast<std::size_t>(b << 2 | t >> 6)] |= std::uint64_t{1} << (t & 63);
                 }
                 ++lead;
             }
@@ -309,6 +311,23 @@ const std::vector<std::string>& FoldSources(char32_t c, bool foldCase) {
 }
 
 const std::vector<std::string>& FoldRemoved(bool foldCase) { return TheSources(foldCase).removed; }
+
+std::size_t FoldNextCharacter(const unsigned char* line, std::size_t n, std::size_t from, std::size_t at) {
+    const std::array<std::uint64_t, 1024>& pairs = TheTables().pairs;
+    std::size_t i = from;
+    while (i < at) {
+        const unsigned char b = line[i];
+        if (b >= 0x80 && i + 1 < n) {
+            const unsigned char t = line[i + 1];
+            if (pairs[static_cast<std::size_t>(b << 2 | t >> 6)] >> (t & 63) & 1) {
+                i += 2;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return i;
+}
 
 int FoldAscii(unsigned char b, bool foldCase) { return TheTables().ascii[foldCase ? 1 : 0][b & 0x7F]; }
 

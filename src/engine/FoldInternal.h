@@ -25,6 +25,10 @@ const std::vector<std::string>& FoldSources(char32_t c, bool foldCase);
 // and those a sound mark composes with into nothing.
 const std::vector<std::string>& FoldRemoved(bool foldCase);
 
+// The first character start at or after byte at of a line (n bytes), as
+// the fold reads its characters, walking from from (a character start).
+std::size_t FoldNextCharacter(const unsigned char* line, std::size_t n, std::size_t from, std::size_t at);
+
 // The fold of an ASCII byte: one ASCII byte, or -1 when it folds to nothing.
 int FoldAscii(unsigned char b, bool foldCase);
 
