@@ -371,7 +371,7 @@ std::optional<std::vector<ScanPlan>> RawNeedles(const std::vector<Alternative>& 
             }
         };
         for (const char32_t c : CodePoints(a.folded)) {
-            const std::vector<std::string>& sources = FoldSources(c, foldCase);
+            const std::vector<std::string> sources = FoldSources(c, foldCase);
             if (sources.empty()) impossible = true;  // no character folds to it
             std::vector<Needle> needles;
             for (const std::string& s : sources) needles.push_back(NeedleOf(s));

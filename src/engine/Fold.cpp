@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "platform/Cp932.h"
 #include "engine/FoldData.h"
@@ -249,23 +248,26 @@ void ForEachCodePoint(const unsigned char* s, std::size_t n, Take take) {
     }
 }
 
-// Which raw characters can give each code point of a fold.
+// Which raw characters can give each code point of a fold: pairs of a code
+// point and a character (a byte b as 1 << 16 | b, two as lead << 8 | next),
+// sorted.
 struct SourceIndex {
-    std::unordered_map<char32_t, std::vector<std::string>> sources;
+    std::vector<std::pair<char32_t, std::uint32_t>> sources;
     std::vector<std::string> removed;
+
+    static std::string Raw(std::uint32_t code) {
+        if (code >> 16) return std::string(1, static_cast<char>(code & 0xFF));
+        return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    }
 
     explicit SourceIndex(bool foldCase) {
         const Tables& t = TheTables();
         const std::size_t mode = foldCase ? 1 : 0;
         const std::vector<Entry>& table = t.entries[mode];
-        auto add = [&](char32_t c, const std::string& raw) {
-            std::vector<std::string>& list = sources[c];
-            if (std::find(list.begin(), list.end(), raw) == list.end()) list.push_back(raw);
-        };
-        auto record = [&](const Entry& e, const std::string& raw) {
+        auto record = [&](const Entry& e, std::uint32_t code) {
             const auto* bytes = e.length <= 4 ? reinterpret_cast<const unsigned char*>(&e.data)
                                               : reinterpret_cast<const unsigned char*>(t.pool[mode].data() + e.data);
-            ForEachCodePoint(bytes, e.length, [&](char32_t c) { add(c, raw); });
+            ForEachCodePoint(bytes, e.length, [&](char32_t c) { sources.emplace_back(c, code); });
             bool empty = e.length == 0;
             if (e.compose) {
                 const FoldComposition& k = kFoldCompositions[e.compose - 1u];
@@ -274,19 +276,21 @@ struct SourceIndex {
                     const std::size_t n = std::strlen(composed);
                     if (n == 0) empty = true;
                     ForEachCodePoint(reinterpret_cast<const unsigned char*>(composed), n,
-                                     [&](char32_t c) { add(c, raw); });
+                                     [&](char32_t c) { sources.emplace_back(c, code); });
                 }
             }
-            if (empty) removed.push_back(raw);
+            if (empty) removed.push_back(Raw(code));
         };
-        for (int b = 0; b < 256; ++b) record(table[static_cast<std::size_t>(b)], std::string(1, static_cast<char>(b)));
-        for (int b = 0x80; b < 256; ++b) {
+        for (std::uint32_t b = 0; b < 256; ++b) record(table[b], 1u << 16 | b);
+        for (std::uint32_t b = 0x80; b < 256; ++b) {
             if (!IsCp932LeadByte(static_cast<unsigned char>(b))) continue;
-            for (int n = 0; n < 256; ++n) {
-                const Entry& e = table[static_cast<std::size_t>(b << 8 | n)];
-                if (e.raw == 2) record(e, {static_cast<char>(b), static_cast<char>(n)});
+            for (std::uint32_t n = 0; n < 256; ++n) {
+                const Entry& e = table[b << 8 | n];
+                if (e.raw == 2) record(e, b << 8 | n);
             }
         }
+        std::sort(sources.begin(), sources.end());
+        sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
     }
 };
 
@@ -303,11 +307,12 @@ const SourceIndex& TheSources(bool foldCase) {
 
 std::size_t FoldMaxExpansion() { return TheTables().maxExpansion; }
 
-const std::vector<std::string>& FoldSources(char32_t c, bool foldCase) {
-    static const std::vector<std::string> none;
-    const SourceIndex& index = TheSources(foldCase);
-    const auto it = index.sources.find(c);
-    return it == index.sources.end() ? none : it->second;
+std::vector<std::string> FoldSources(char32_t c, bool foldCase) {
+    const auto& sources = TheSources(foldCase).sources;
+    std::vector<std::string> out;
+    auto it = std::lower_bound(sources.begin(), sources.end(), std::make_pair(c, std::uint32_t{0}));
+    for (; it != sources.end() && it->first == c; ++it) out.push_back(SourceIndex::Raw(it->second));
+    return out;
 }
 
 const std::vector<std::string>& FoldRemoved(bool foldCase) { return TheSources(foldCase).removed; }

@@ -19,7 +19,7 @@ std::size_t FoldLine(const unsigned char* line, std::size_t n, bool foldCase, ch
 // alone too) that can put the code point c into a line's fold: those whose
 // own fold holds it, and those a sound mark after them composes with into a
 // fold that holds it. A line whose fold holds c holds one of them.
-const std::vector<std::string>& FoldSources(char32_t c, bool foldCase);
+std::vector<std::string> FoldSources(char32_t c, bool foldCase);
 
 // The characters whose fold is nothing (dashes, the prolonged sound mark),
 // and those a sound mark composes with into nothing.
