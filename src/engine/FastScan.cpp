@@ -128,19 +128,26 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
     return plan;
 }
 
-ForgivingPlan PlanForgiving(const ForgivingKeywords& keywords, const std::array<std::uint64_t, 256>& histogram) {
-    ForgivingPlan plan;
-    plan.keywords = &keywords;
+SampleCounts::SampleCounts(std::string_view sample) : size(sample.size()), lines(1) {
+    const auto* d = reinterpret_cast<const unsigned char*>(sample.data());
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        ++bytes[d[i]];
+        if (i + 1 < sample.size()) ++pairs[static_cast<std::size_t>(d[i]) << 8 | d[i + 1]];
+        if (d[i] == '\r') ++lines;
+    }
+}
+
+namespace {
+
+// The plan over the fold: the rarest keyword by the folded sample.
+void PlanOverFold(const ForgivingKeywords& keywords, const std::array<std::uint64_t, 256>& histogram,
+                  ForgivingPlan& plan) {
     std::uint64_t total = 1;
     for (std::uint64_t h : histogram) total += h;
     auto frequency = [&](unsigned char b) { return static_cast<double>(histogram[b] + 1) / static_cast<double>(total); };
     double bestScore = 2.0;
     for (std::size_t g = 0; g < keywords.groups.size(); ++g) {
         const std::vector<Alternative>& group = keywords.groups[g];
-        if (group.empty()) {
-            plan.never = true;
-            return plan;
-        }
         // A keyword is as rare as its commonest alternative; one matched
         // exactly is not looked for in the fold.
         double score = 0;
@@ -181,7 +188,247 @@ ForgivingPlan PlanForgiving(const ForgivingKeywords& keywords, const std::array<
             plan.needles = std::move(needles);
         }
     }
+}
+
+using Needle = std::vector<ByteClass>;
+
+ByteClass ClassOf(const std::array<bool, 256>& members) {
+    ByteClass c;
+    c.members = members;
+    int first = -1;
+    for (int b = 0; b < 256; ++b) {
+        if (!members[static_cast<std::size_t>(b)]) continue;
+        if (first < 0) first = b;
+        c.mask |= static_cast<unsigned char>(b ^ first);
+    }
+    c.value = static_cast<unsigned char>(std::max(first, 0) | c.mask);
+    return c;
+}
+
+Needle NeedleOf(std::string_view raw) {
+    Needle n;
+    for (const char ch : raw) {
+        std::array<bool, 256> members{};
+        members[static_cast<unsigned char>(ch)] = true;
+        n.push_back(ClassOf(members));
+    }
+    return n;
+}
+
+std::vector<unsigned char> Members(const ByteClass& c) {
+    std::vector<unsigned char> out;
+    for (int b = 0; b < 256; ++b)
+        if (c.members[static_cast<std::size_t>(b)]) out.push_back(static_cast<unsigned char>(b));
+    return out;
+}
+
+// Occurrences of the needle in the sample at most: those of its rarest pair
+// of neighbouring bytes.
+double Occurrences(const Needle& n, const SampleCounts& sample) {
+    if (n.size() == 1) {
+        double f = 0;
+        for (unsigned char b : Members(n[0])) f += static_cast<double>(sample.bytes[b]);
+        return f;
+    }
+    double least = -1;
+    for (std::size_t j = 0; j + 1 < n.size(); ++j) {
+        double f = 0;
+        const std::vector<unsigned char> second = Members(n[j + 1]);
+        for (unsigned char a : Members(n[j]))
+            for (unsigned char b : second) f += sample.pairs[static_cast<std::size_t>(a) << 8 | b];
+        if (least < 0 || f < least) least = f;
+    }
+    return least;
+}
+
+// Needles of one length that differ in one position become one.
+void MergeNeedles(std::vector<Needle>& needles) {
+    auto same = [](const ByteClass& a, const ByteClass& b) { return a.members == b.members; };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < needles.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < needles.size() && !merged; ++j) {
+                if (needles[i].size() != needles[j].size()) continue;
+                std::size_t differ = 0, at = 0;
+                for (std::size_t p = 0; p < needles[i].size(); ++p)
+                    if (!same(needles[i][p], needles[j][p])) {
+                        ++differ;
+                        at = p;
+                    }
+                if (differ > 1) continue;
+                std::array<bool, 256> members = needles[i][at].members;
+                for (int b = 0; b < 256; ++b) members[static_cast<std::size_t>(b)] |= needles[j][at].members[static_cast<std::size_t>(b)];
+                needles[i][at] = ClassOf(members);
+                needles.erase(needles.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+            }
+        }
+    }
+}
+
+// A pass over the bytes costs about as much as folding and testing one line
+// of every this many bytes.
+constexpr double kPassBytes = 5000;
+
+double Cost(const std::vector<Needle>& needles, const SampleCounts& sample) {
+    double cost = static_cast<double>(needles.size()) * (static_cast<double>(sample.size) / kPassBytes + 1);
+    for (const Needle& n : needles) cost += Occurrences(n, sample);
+    return cost;
+}
+
+// The code points of a fold.
+std::vector<char32_t> CodePoints(std::string_view utf8) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+        out.push_back(c);
+        i += len;
+    }
+    return out;
+}
+
+// The needles of a fold made of ASCII only. Where every character of its
+// occurrence comes from an ASCII byte, the line holds those bytes, one after
+// the other or with characters that fold to nothing between them; else a
+// character of the line that is no ASCII byte gives one of its letters.
+std::vector<Needle> AsciiNeedles(std::string_view folded, bool foldCase) {
+    std::vector<Needle> needles;
+    Needle run;
+    std::array<bool, 256> before{};  // bytes that give a letter that is not the last
+    bool whole = true;
+    for (std::size_t j = 0; j < folded.size(); ++j) {
+        std::array<bool, 256> members{};
+        bool any = false;
+        for (int b = 0; b < 0x80; ++b)
+            if (FoldAscii(static_cast<unsigned char>(b), foldCase) == static_cast<unsigned char>(folded[j])) {
+                members[static_cast<std::size_t>(b)] = true;
+                if (j + 1 < folded.size()) before[static_cast<std::size_t>(b)] = true;
+                any = true;
+            }
+        whole = whole && any;
+        if (any) run.push_back(ClassOf(members));
+    }
+    if (whole) needles.push_back(run);
+    if (std::find(before.begin(), before.end(), true) != before.end()) {
+        for (const std::string& removed : FoldRemoved(foldCase)) {
+            Needle n{ClassOf(before)};
+            for (const ByteClass& c : NeedleOf(removed)) n.push_back(c);
+            needles.push_back(n);
+        }
+    }
+    for (const char32_t c : CodePoints(folded))
+        for (const std::string& source : FoldSources(c, foldCase))
+            if (source.size() > 1 || static_cast<unsigned char>(source[0]) >= 0x80) needles.push_back(NeedleOf(source));
+    return needles;
+}
+
+ScanPlan ToPlan(const Needle& n, const SampleCounts& sample) {
+    ScanPlan plan;
+    plan.kind = ScanPlan::Literal;
+    plan.needle = n;
+    auto frequency = [&](const ByteClass& c) {
+        double f = 0;
+        for (unsigned char b : Members(c)) f += static_cast<double>(sample.bytes[b]);
+        return f;
+    };
+    double f1 = -1, f2 = -1;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        const double f = frequency(n[i]);
+        if (f1 < 0 || f < f1) {
+            f2 = f1;
+            plan.p2 = plan.p1;
+            f1 = f;
+            plan.p1 = i;
+        } else if (f2 < 0 || f < f2) {
+            f2 = f;
+            plan.p2 = i;
+        }
+    }
+    if (n.size() == 1) plan.p2 = plan.p1;
+    UseNibbleTables(plan);
     return plan;
+}
+
+}  // namespace
+
+std::optional<std::vector<ScanPlan>> RawNeedles(const std::vector<Alternative>& group, bool foldCase,
+                                                const SampleCounts& sample, double& cost) {
+    std::vector<Needle> all;
+    for (const Alternative& a : group) {
+        if (a.folded.empty()) return std::nullopt;
+        // The cheapest choice: one character's sources, or for ASCII the
+        // bytes as they are and what else gives them.
+        std::vector<Needle> best;
+        double bestCost = -1;
+        bool impossible = false;
+        auto consider = [&](std::vector<Needle> needles) {
+            MergeNeedles(needles);
+            const double c = Cost(needles, sample);
+            if (bestCost < 0 || c < bestCost) {
+                bestCost = c;
+                best = std::move(needles);
+            }
+        };
+        for (const char32_t c : CodePoints(a.folded)) {
+            const std::vector<std::string> sources = FoldSources(c, foldCase);
+            if (sources.empty()) impossible = true;  // no character folds to it
+            std::vector<Needle> needles;
+            for (const std::string& s : sources) needles.push_back(NeedleOf(s));
+            consider(std::move(needles));
+        }
+        if (impossible) continue;
+        const bool ascii = std::all_of(a.folded.begin(), a.folded.end(),
+                                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        // A line that holds the fold holds each piece of it: the rarest piece
+        // of two letters or more may flag fewer lines than the whole.
+        if (ascii)
+            for (std::size_t from = 0; from + 1 < a.folded.size(); ++from)
+                for (std::size_t length = 2; from + length <= a.folded.size(); ++length)
+                    consider(AsciiNeedles(std::string_view(a.folded).substr(from, length), foldCase));
+        all.insert(all.end(), best.begin(), best.end());
+    }
+    MergeNeedles(all);
+    cost = Cost(all, sample);
+    std::vector<ScanPlan> plans;
+    for (const Needle& n : all) plans.push_back(ToPlan(n, sample));
+    return plans;
+}
+
+ForgivingPlan PlanForgiving(const ForgivingKeywords& keywords, const SampleCounts& sample,
+                            const std::function<std::array<std::uint64_t, 256>()>& foldedHistogram) {
+    ForgivingPlan plan;
+    plan.keywords = &keywords;
+    double best = -1;
+    for (std::size_t g = 0; g < keywords.groups.size(); ++g) {
+        double cost = 0;
+        const std::optional<std::vector<ScanPlan>> raw = RawNeedles(keywords.groups[g], keywords.foldCase, sample, cost);
+        if (!raw) continue;
+        if (raw->empty()) {
+            plan.never = true;
+            return plan;
+        }
+        if (best < 0 || cost < best) {
+            best = cost;
+            plan.group = static_cast<int>(g);
+            plan.raw = *raw;
+        }
+    }
+    // Folding every line costs about one flagged line each.
+    if (!plan.raw.empty() && best < static_cast<double>(sample.lines)) return plan;
+    plan.group = -1;
+    plan.raw.clear();
+    PlanOverFold(keywords, foldedHistogram(), plan);
+    return plan;
+}
+
+bool AnyNeedleIn(const std::vector<ScanPlan>& needles, std::string_view bytes) {
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (const ScanPlan& n : needles)
+        if (FindCandidate(d, 0, bytes.size(), n) != static_cast<std::size_t>(-1)) return true;
+    return false;
 }
 
 namespace {
@@ -228,9 +475,63 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(const unsigned char* d, std
     }
     return kGoOn;
 }
+
+// The bytes of 32 that are in the class of the nibble tables lo, hi.
+__attribute__((target("avx2"))) inline std::uint32_t InClass(__m256i x, __m256i lo, __m256i hi) {
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    const __m256i r = _mm256_and_si256(_mm256_shuffle_epi8(lo, _mm256_and_si256(x, low)),
+                                       _mm256_shuffle_epi8(hi, _mm256_and_si256(_mm256_srli_epi16(x, 4), low)));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(r, _mm256_setzero_si256())));
+}
+
+__attribute__((target("avx2"))) inline __m256i NibbleTable(const std::array<unsigned char, 16>& t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
+}
+
+__attribute__((target("avx2"))) std::size_t FindNibblesAvx2(const unsigned char* d, std::size_t& i, std::size_t n,
+                                                            std::size_t lastStart, const ScanPlan& plan) {
+    const std::size_t p1 = plan.p1, p2 = plan.p2, pmax = std::max(p1, p2);
+    const __m256i lo1 = NibbleTable(plan.lo1), hi1 = NibbleTable(plan.hi1);
+    const __m256i lo2 = NibbleTable(plan.lo2), hi2 = NibbleTable(plan.hi2);
+    for (; i + pmax + 64 <= n; i += 64) {
+        const auto* a = reinterpret_cast<const __m256i*>(d + i + p1);
+        const auto* b = reinterpret_cast<const __m256i*>(d + i + p2);
+        const std::uint32_t m0 = InClass(_mm256_loadu_si256(a), lo1, hi1) & InClass(_mm256_loadu_si256(b), lo2, hi2);
+        const std::uint32_t m1 =
+            InClass(_mm256_loadu_si256(a + 1), lo1, hi1) & InClass(_mm256_loadu_si256(b + 1), lo2, hi2);
+        std::uint64_t mask = m0 | static_cast<std::uint64_t>(m1) << 32;
+        while (mask) {
+            const std::size_t s = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (s > lastStart) return npos;
+            if (NeedleAt(d, s, plan)) return s;
+            mask &= mask - 1;
+        }
+    }
+    return kGoOn;
+}
 #endif
 
 }  // namespace
+
+void UseNibbleTables(ScanPlan& plan) {
+    auto fill = [](const ByteClass& c, std::array<unsigned char, 16>& lo, std::array<unsigned char, 16>& hi) {
+        lo.fill(0);
+        hi.fill(0);
+        int buckets = 0;
+        std::array<int, 16> bucket;
+        bucket.fill(-1);
+        for (int b = 0; b < 256; ++b) {
+            if (!c.members[static_cast<std::size_t>(b)]) continue;
+            int& k = bucket[static_cast<std::size_t>(b >> 4)];
+            if (k < 0) k = buckets++ % 8;
+            hi[static_cast<std::size_t>(b >> 4)] |= static_cast<unsigned char>(1u << k);
+            lo[static_cast<std::size_t>(b & 15)] |= static_cast<unsigned char>(1u << k);
+        }
+    };
+    fill(plan.needle[plan.p1], plan.lo1, plan.hi1);
+    fill(plan.needle[plan.p2], plan.lo2, plan.hi2);
+    plan.nibbleTables = true;
+}
 
 std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t n, const ScanPlan& plan) {
     const std::size_t len = plan.needle.size();
@@ -242,7 +543,8 @@ std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t 
     std::size_t i = from;
 #ifdef K738_AVX2
     if (HasAvx2()) {
-        const std::size_t found = FindAvx2(d, i, n, lastStart, plan);
+        const std::size_t found =
+            plan.nibbleTables ? FindNibblesAvx2(d, i, n, lastStart, plan) : FindAvx2(d, i, n, lastStart, plan);
         if (found != kGoOn) return found;
     }
 #endif
@@ -279,10 +581,96 @@ namespace {
 // cache while it is searched.
 constexpr std::size_t kFoldBatch = 1 << 14;
 
+// Tests one line by its fold.
+bool ForgivingLineMatches(const ScanContext& ctx, const unsigned char* line, std::size_t n, ScanScratch& scratch) {
+    const ForgivingKeywords& k = *ctx.forgiving->keywords;
+    const std::size_t need = n * FoldMaxExpansion() + 16;
+    if (scratch.folded.size() < need) scratch.folded.resize(std::max(need, 2 * scratch.folded.size()));
+    const std::size_t length = FoldLine(line, n, k.foldCase, scratch.folded.data());
+    std::u16string_view exact;
+    if (k.needsExact) {
+        const std::string_view raw(reinterpret_cast<const char*>(line), n);
+        if (ctx.ignoreCase) ctx.model->DecodeLower(raw, scratch.compared);
+        else ctx.model->Decode(raw, scratch.compared);
+        exact = scratch.compared;
+    }
+    return ForgivingMatch(k, std::string_view(scratch.folded.data(), length), exact);
+}
+
+// The lines holding one of the raw needles, in order, each folded and tested.
+void ScanRegionRaw(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
+                   ChunkResult& out, ScanScratch& scratch) {
+    auto& starts = scratch.rawStarts;
+    auto& ends = scratch.rawEnds;
+    starts.clear();
+    ends.clear();
+    // A needle counts only where a character starts (as the fold reads the
+    // line); elsewhere the search goes on in the same line.
+    for (const ScanPlan& needle : ctx.forgiving->raw) {
+        std::size_t p = begin, floor = begin, ls = npos, le = 0, walked = 0;
+        while (p < end) {
+            const std::size_t s = FindCandidate(d, p, end, needle);
+            if (s == npos) break;
+            if (d[s] == '\r') {
+                p = s + 1;
+                continue;
+            }
+            if (ls == npos || s >= le) {
+                ls = s;
+                while (ls > floor && d[ls - 1] != '\r') --ls;
+                if (ls > floor && d[ls] == '\n') {
+                    // The candidate starts at the LF of a CR LF pair.
+                    ++ls;
+                    if (s < ls) {
+                        p = floor = ls;
+                        ls = npos;
+                        continue;
+                    }
+                }
+                const void* cr = std::memchr(d + s, '\r', end - s);
+                le = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d) : end;
+                walked = ls;
+            }
+            if (walked <= s) walked = ls + FoldNextCharacter(d + ls, le - ls, walked - ls, s - ls);
+            if (walked != s) {
+                p = s + 1;
+                continue;
+            }
+            starts.push_back(static_cast<std::uint32_t>(ls));
+            ends.push_back(static_cast<std::uint32_t>(le));
+            p = le + 1;
+            if (p < end && d[p] == '\n') ++p;
+            floor = p;
+            ls = npos;
+        }
+    }
+    if (ctx.forgiving->raw.size() > 1) {
+        // Lines flagged by several needles are tested once, in order.
+        auto& order = scratch.candidates;
+        order.resize(starts.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return starts[a] < starts[b]; });
+        std::uint32_t last = 0;
+        bool any = false;
+        for (const std::uint32_t i : order) {
+            if (any && starts[i] == last) continue;
+            any = true;
+            last = starts[i];
+            if (ForgivingLineMatches(ctx, d + starts[i], ends[i] - starts[i], scratch))
+                out.hits.push_back(LineHit{starts[i], ends[i] - starts[i]});
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        if (ForgivingLineMatches(ctx, d + starts[i], ends[i] - starts[i], scratch))
+            out.hits.push_back(LineHit{starts[i], ends[i] - starts[i]});
+}
+
 void ScanRegionForgiving(const ScanContext& ctx, const unsigned char* d, std::size_t begin, std::size_t end,
                          ChunkResult& out, ScanScratch& scratch) {
     const ForgivingPlan& plan = *ctx.forgiving;
     if (plan.never) return;
+    if (!plan.raw.empty()) return ScanRegionRaw(ctx, d, begin, end, out, scratch);
     const ForgivingKeywords& k = *plan.keywords;
     const std::size_t expansion = FoldMaxExpansion();
     std::string& folded = scratch.folded;
@@ -823,19 +1211,24 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        if (request.Forgiving()) {
                            const ForgivingKeywords k =
                                PrepareForgiving(text, request, ParseKeywords(request.searchText), keywords);
+                           const std::string_view taken(sample.data(), got);
+                           const SampleCounts counts(taken);
                            // Rare bytes of the fold: the sample's lines folded.
-                           std::array<std::uint64_t, 256> foldedHistogram{};
-                           std::string folded;
-                           for (std::size_t p = 0; p < got;) {
-                               std::size_t e = sample.find('\r', p);
-                               if (e == std::string::npos || e > got) e = got;
-                               folded.clear();
-                               FoldCp932(std::string_view(sample).substr(p, e - p), k.foldCase, folded);
-                               for (unsigned char b : folded) ++foldedHistogram[b];
-                               p = e + 1;
-                           }
-                           const ForgivingPlan forgiving = PlanForgiving(k, foldedHistogram);
-                           ScanPlan plan;  // lines are found through the fold, not the raw bytes
+                           auto foldedHistogram = [&] {
+                               std::array<std::uint64_t, 256> foldedCounts{};
+                               std::string folded;
+                               for (std::size_t p = 0; p < got;) {
+                                   std::size_t e = taken.find('\r', p);
+                                   if (e == std::string::npos) e = got;
+                                   folded.clear();
+                                   FoldCp932(taken.substr(p, e - p), k.foldCase, folded);
+                                   for (unsigned char b : folded) ++foldedCounts[b];
+                                   p = e + 1;
+                               }
+                               return foldedCounts;
+                           };
+                           const ForgivingPlan forgiving = PlanForgiving(k, counts, foldedHistogram);
+                           ScanPlan plan;  // lines are found through the fold or the plan's raw needles
                            plan.kind = ScanPlan::TestEveryLine;
                            ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
                            ctx.forgiving = &forgiving;

@@ -95,6 +95,7 @@ struct Tables {
     bool plainAscii = true;
     std::size_t maxExpansion = 1;
     std::vector<std::uint8_t> baseLength;  // by composition: bytes its composition replaces
+    std::array<std::uint64_t, 1024> pairs{};  // bit lead << 8 | next: the two bytes are one character
 
     Tables() {
         for (int mode = 0; mode < 2; ++mode) {
@@ -127,6 +128,7 @@ struct Tables {
                     const char16_t unit = k >= 0 && k < kCp932Trails ? kCp932Pairs[lead][k] : 0;
                     table[static_cast<std::size_t>(b << 8 | t)] =
                         unit ? make(unit, 2) : table[static_cast<std::size_t>(b)];
+                    if (unit && mode == 0) pairs[static_cast<std::size_t>(b << 2 | t >> 6)] |= std::uint64_t{1} << (t & 63);
                 }
                 ++lead;
             }
@@ -233,9 +235,106 @@ std::size_t FoldImpl(const Tables& t, const unsigned char* p, std::size_t n, boo
     return o;
 }
 
+// The code points of a fold's UTF-8 bytes.
+template <typename Take>
+void ForEachCodePoint(const unsigned char* s, std::size_t n, Take take) {
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        for (std::size_t k = 1; k < len && i + k < n; ++k) c = c << 6 | (s[i + k] & 0x3F);
+        take(c);
+        i += len;
+    }
+}
+
+// Which raw characters can give each code point of a fold: pairs of a code
+// point and a character (a byte b as 1 << 16 | b, two as lead << 8 | next),
+// sorted.
+struct SourceIndex {
+    std::vector<std::pair<char32_t, std::uint32_t>> sources;
+    std::vector<std::string> removed;
+
+    static std::string Raw(std::uint32_t code) {
+        if (code >> 16) return std::string(1, static_cast<char>(code & 0xFF));
+        return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    }
+
+    explicit SourceIndex(bool foldCase) {
+        const Tables& t = TheTables();
+        const std::size_t mode = foldCase ? 1 : 0;
+        const std::vector<Entry>& table = t.entries[mode];
+        auto record = [&](const Entry& e, std::uint32_t code) {
+            const auto* bytes = e.length <= 4 ? reinterpret_cast<const unsigned char*>(&e.data)
+                                              : reinterpret_cast<const unsigned char*>(t.pool[mode].data() + e.data);
+            ForEachCodePoint(bytes, e.length, [&](char32_t c) { sources.emplace_back(c, code); });
+            bool empty = e.length == 0;
+            if (e.compose) {
+                const FoldComposition& k = kFoldCompositions[e.compose - 1u];
+                for (const char* composed : {k.voiced, k.semiVoiced}) {
+                    if (!composed) continue;
+                    const std::size_t n = std::strlen(composed);
+                    if (n == 0) empty = true;
+                    ForEachCodePoint(reinterpret_cast<const unsigned char*>(composed), n,
+                                     [&](char32_t c) { sources.emplace_back(c, code); });
+                }
+            }
+            if (empty) removed.push_back(Raw(code));
+        };
+        for (std::uint32_t b = 0; b < 256; ++b) record(table[b], 1u << 16 | b);
+        for (std::uint32_t b = 0x80; b < 256; ++b) {
+            if (!IsCp932LeadByte(static_cast<unsigned char>(b))) continue;
+            for (std::uint32_t n = 0; n < 256; ++n) {
+                const Entry& e = table[b << 8 | n];
+                if (e.raw == 2) record(e, b << 8 | n);
+            }
+        }
+        std::sort(sources.begin(), sources.end());
+        sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    }
+};
+
+const SourceIndex& TheSources(bool foldCase) {
+    if (foldCase) {
+        static const SourceIndex folded(true);
+        return folded;
+    }
+    static const SourceIndex plain(false);
+    return plain;
+}
+
 }  // namespace
 
 std::size_t FoldMaxExpansion() { return TheTables().maxExpansion; }
+
+std::vector<std::string> FoldSources(char32_t c, bool foldCase) {
+    const auto& sources = TheSources(foldCase).sources;
+    std::vector<std::string> out;
+    auto it = std::lower_bound(sources.begin(), sources.end(), std::make_pair(c, std::uint32_t{0}));
+    for (; it != sources.end() && it->first == c; ++it) out.push_back(SourceIndex::Raw(it->second));
+    return out;
+}
+
+const std::vector<std::string>& FoldRemoved(bool foldCase) { return TheSources(foldCase).removed; }
+
+std::size_t FoldNextCharacter(const unsigned char* line, std::size_t n, std::size_t from, std::size_t at) {
+    const std::array<std::uint64_t, 1024>& pairs = TheTables().pairs;
+    std::size_t i = from;
+    while (i < at) {
+        const unsigned char b = line[i];
+        if (b >= 0x80 && i + 1 < n) {
+            const unsigned char t = line[i + 1];
+            if (pairs[static_cast<std::size_t>(b << 2 | t >> 6)] >> (t & 63) & 1) {
+                i += 2;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return i;
+}
+
+int FoldAscii(unsigned char b, bool foldCase) { return TheTables().ascii[foldCase ? 1 : 0][b & 0x7F]; }
 
 std::size_t FoldLine(const unsigned char* line, std::size_t n, bool foldCase, char* out) {
     return FoldImpl<false>(TheTables(), line, n, foldCase, out, nullptr);

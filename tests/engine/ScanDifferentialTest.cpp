@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <future>
+#include <map>
 #include <thread>
 #include <memory>
 #include <random>
@@ -18,6 +19,9 @@
 #include "platform/SystemPlatform.h"
 #include "engine/CodePageModel.h"
 #include "engine/FastScanInternal.h"
+#include "engine/Fold.h"
+#include "engine/FoldInternal.h"
+#include "engine/Forgiving.h"
 #include "engine/Romaji.h"
 #include "search/SearchSinks.h"
 #include "engine/Scan.h"
@@ -308,7 +312,8 @@ std::vector<std::string> ForgivingByteFragments() {
     std::vector<std::string> f = ByteFragments();
     for (const char* s : {"ｶ", "ﾞ", "ﾟ", "ﾊ", "ｳ", "ｰ", "･", "か", "は", "ゝ", "ヵ", "ッ", "ゃ", "ー", "－", "‐", "―",
                           "〜", "～", "・", "゛", "¨", "㌢", "㈱", "①", "Ⅲ", "國", "国", "德", "カタログ", "ｶﾀﾛｸﾞ",
-                          "サーバ", "見積書", "議事録", "Ｒｅｐｏｒｔ", "report", "-", "~"})
+                          "サーバ", "見積書", "議事録", "Ｒｅｐｏｒｔ", "report", "-", "~", "℡", "№", "ⅲ", "ｒｔ",
+                          "Ｒ", "r-t", "rｰt", "rーt", "ｾﾞ", "ﾒﾓ", "打合せ", "ケー", "モ打"})
         f.push_back(Text().ToAnsi(U16(s)));
     return f;
 }
@@ -318,7 +323,7 @@ const std::vector<std::string>& ForgivingKeywordFragments() {
         std::vector<std::string> out = KeywordFragments();
         for (const char* s : {"ガ", "か", "ｶﾞ", "ﾞ", "ハ", "パ", "ー", "-", "--", "ーー", "~", "・", "ツ", "カタログ",
                               "さーばー", "国", "徳", "1", "(株)", "iii", "REPORT", "ｒｅｐ", "mitsumori", "gijiroku",
-                              "katarogu", "mitsumor", "ã", "¨"})
+                              "katarogu", "mitsumor", "ã", "¨", "rt", "report", "打合せメモ", "ゼ", "tel", "no", "ケ", "p"})
             out.emplace_back(s);
         return out;
     }();
@@ -376,6 +381,102 @@ TEST(ScanDifferential, ForgivingRandomIndexes) {
         });
         ExpectSame(ref, longRef);
         if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The raw needles of a forgiving search flag every line whose fold holds the
+// keyword: each character of code page 932 (a byte alone, each pair) alone,
+// with a sound mark after it and between two ASCII letters, searched for
+// each character of its fold, and for the whole fold where it is ASCII or
+// composed. Two samples of an index (none and a Japanese one) lead to
+// different choices of needles.
+TEST(ScanDifferential, ForgivingRawNeedlesMissNoLine) {
+    auto model = detail::CodePageModel::Build(Text());
+    ASSERT_TRUE(model);
+    std::string japanese;
+    for (const std::string& f : ForgivingByteFragments()) japanese += f;
+    const detail::SampleCounts samples[] = {detail::SampleCounts(""), detail::SampleCounts(japanese)};
+    std::vector<std::string> characters;
+    for (int b = 0; b < 256; ++b) characters.emplace_back(1, static_cast<char>(b));
+    for (int lead = 0x81; lead < 0x100; ++lead)
+        for (int next = 0; next < 256; ++next) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(next)};
+            if (detail::FoldNextCharacter(reinterpret_cast<const unsigned char*>(pair.data()), 2, 0, 1) == 2)
+                characters.push_back(pair);
+        }
+    const std::string voiced = Text().ToAnsi(u"ﾞ"), semiVoiced = Text().ToAnsi(u"ﾟ");
+    for (const bool foldCase : {true, false}) {
+        for (const detail::SampleCounts& sample : samples) {
+            std::map<std::string, std::vector<detail::ScanPlan>> plans;
+            detail::ForgivingKeywords k;
+            k.foldCase = foldCase;
+            k.groups.resize(1);
+            detail::ForgivingPlan plan;
+            plan.keywords = &k;
+            plan.group = 0;
+            detail::ScanPlan every;
+            const std::vector<std::u16string> none;
+            detail::ScanContext ctx{nullptr, model.get(), &none, &every, foldCase};
+            ctx.forgiving = &plan;
+            detail::ScanScratch scratch;
+            // True when the line, after a line that ends in a lead byte, is a hit of a search for folded.
+            auto found = [&](const std::string& line, const std::string& folded) {
+                auto known = plans.find(folded);
+                if (known == plans.end()) {
+                    double cost = 0;
+                    const auto needles = detail::RawNeedles({detail::Alternative{folded, u""}}, foldCase, sample, cost);
+                    known = plans.emplace(folded, needles ? *needles : std::vector<detail::ScanPlan>{}).first;
+                }
+                if (known->second.empty()) return false;
+                plan.raw = known->second;
+                k.groups[0] = {detail::Alternative{folded, u""}};
+                const std::string region = "\x82\r\n" + line + "\r\n";
+                detail::ChunkResult out;
+                detail::ScanRegion(ctx, reinterpret_cast<const unsigned char*>(region.data()), 0, region.size(), out,
+                                   scratch);
+                return std::any_of(out.hits.begin(), out.hits.end(),
+                                   [](const detail::LineHit& h) { return h.start == 3; });
+            };
+            for (const std::string& x : characters) {
+                if (x.find('\r') != std::string::npos) continue;
+                std::string alone;
+                FoldCp932(x, foldCase, alone);
+                for (const std::string& line : {x, x + voiced, x + semiVoiced, "r" + x + "t", "R" + x + voiced + "T"}) {
+                    std::string folded;
+                    FoldCp932(line, foldCase, folded);
+                    if (folded.empty()) continue;
+                    const bool ascii = std::all_of(folded.begin(), folded.end(),
+                                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                    const bool composed = line.size() == x.size() + 1 && folded.find(alone) != 0;
+                    if (ascii || composed) ASSERT_TRUE(found(line, folded)) << test::Utf8(Text().FromAnsi(line));
+                    for (std::size_t i = 0; i < folded.size();) {
+                        std::size_t n = 1;
+                        while (i + n < folded.size() && (static_cast<unsigned char>(folded[i + n]) & 0xC0) == 0x80) ++n;
+                        ASSERT_TRUE(found(line, folded.substr(i, n)))
+                            << test::Utf8(Text().FromAnsi(line)) << " / " << folded.substr(i, n);
+                        i += n;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Keywords of the usual kinds are looked for in the raw bytes, not by
+// folding every line: kanji, kana and ASCII words over Japanese paths.
+TEST(ScanDifferential, ForgivingPlanSearchesTheRawBytes) {
+    std::string index;
+    for (int i = 0; i < 400; ++i)
+        index += Text().ToAnsi(u"\\\\FS01\\共有\\営業部\\Ｗｅｂ更新\\ｱﾝｹｰﾄ結果_" + U16(std::to_string(i)) +
+                               (i % 3 ? u"\\データ一覧.xlsx" : u"\\週報(2).pdf")) + "\r\n";
+    const detail::SampleCounts sample(index);
+    for (const char16_t* text : {u"打合せメモ", u"report", u"データ", u"2025 議事録", u"ﾒﾓ"}) {
+        ScanRequest request{u"", text, CaseMode::IgnoreCase, 0, MatchMode::Forgiving};
+        const std::vector<std::u16string> typed = ParseKeywords(text);
+        const detail::ForgivingKeywords k = detail::PrepareForgiving(Text(), request, typed, typed);
+        const detail::ForgivingPlan plan =
+            detail::PlanForgiving(k, sample, [] { return std::array<std::uint64_t, 256>{}; });
+        EXPECT_FALSE(plan.raw.empty()) << test::Utf8(text);
     }
 }
 
