@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 struct NullUpdateView : UpdateView {
     void SetWindowTop() override {}
     void StopFetchTimer() override {}
-    void SetProgress(std::uint64_t, std::uint64_t) override {}
+    void SetProgressText(const std::u16string&) override {}
 };
 
 void PutOrRemove(const fs::path& file, bool present, std::string_view bytes, fs::file_time_type time) {

@@ -84,7 +84,12 @@ bool IsFullPath(std::u16string_view path, PathRules rules) {
 }
 
 std::u16string ResolvedAgainst(std::u16string_view folder, std::u16string_view path, PathRules rules) {
-    if (path.empty() || IsFullPath(path, rules)) return std::u16string(path);
+    // Full or not by its form alone: a control character in a full path
+    // makes it no less full (it is refused later, where it would be used).
+    std::u16string form(path);
+    for (char16_t& c : form)
+        if (IsControlCharacter(c)) c = u'_';
+    if (path.empty() || IsFullPath(form, rules)) return std::u16string(path);
     // A UNC path is full on POSIX too: it is mapped to its mount.
     if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') return std::u16string(path);
     const char16_t sep = rules == PathRules::Windows ? u'\\' : u'/';

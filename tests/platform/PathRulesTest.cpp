@@ -63,6 +63,9 @@ TEST(PathRules, RelativePathsAreTakenFromTheFolder) {
         {PathRules::Posix, u"/opt/k738", u"/srv/K738DIR.txt", u"/srv/K738DIR.txt"},
         {PathRules::Posix, u"/opt/k738", u"\\\\srv\\share\\K738DIR.txt", u"\\\\srv\\share\\K738DIR.txt"},
         {PathRules::Posix, u"/opt/k738", u"", u""},
+        // A full path stays full with a control character in it: resolving again changes nothing.
+        {PathRules::Posix, u"/opt/k738", u"/opt/k738/+\aa", u"/opt/k738/+\aa"},
+        {PathRules::Windows, u"C:\\K738", u"C:\\K738\\\ta", u"C:\\K738\\\ta"},
         {PathRules::Windows, u"C:\\K738", u"srv\\K738DIR.txt", u"C:\\K738\\srv\\K738DIR.txt"},
         {PathRules::Windows, u"C:\\K738", u"\\srv\\K738DIR.txt", u"C:\\srv\\K738DIR.txt"},
         {PathRules::Windows, u"\\\\fs\\share\\K738", u"\\srv\\K738DIR.txt", u"\\\\fs\\share\\srv\\K738DIR.txt"},
