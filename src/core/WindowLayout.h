@@ -81,6 +81,9 @@ struct WindowLayout {
     Placement placement = Placement::SystemDefault;
     bool topMost = false;  // top-most from the moment it is shown
     std::span<const ControlLayout> controls;  // in creation order (back to front)
+    // Controls (their ids) that the Tab key visits first, in this order; the
+    // others follow in creation order.
+    std::span<const int> tabOrder = {};
 
     const ControlLayout* Find(std::string_view name) const;
     const ControlLayout* Find(int id) const;

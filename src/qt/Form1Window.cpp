@@ -120,6 +120,12 @@ void Form1Window::Build() {
     }
     auto* group = new QButtonGroup(this);
     for (QRadioButton* option : options) group->addButton(option);
+    QWidget* previous = nullptr;
+    for (const int id : Form1Layout().tabOrder) {
+        QWidget* next = controls_[static_cast<Control>(id)];
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 void Form1Window::Fire(Control control) {

@@ -1,6 +1,7 @@
 #include "qt/FormEmWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -63,6 +64,15 @@ void FormEmWindow::CloseByHost() {
     closing_ = true;
     hide();
     deleteLater();
+}
+
+void FormEmWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        Closed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormEmWindow::closeEvent(QCloseEvent* event) {

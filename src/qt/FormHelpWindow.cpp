@@ -1,5 +1,7 @@
 #include "qt/FormHelpWindow.h"
 
+#include <QKeyEvent>
+
 #include <QCloseEvent>
 #include <QMouseEvent>
 
@@ -64,6 +66,15 @@ FormHelpWindow::FormHelpWindow(std::function<void()> close, std::function<void()
     // The button lies above every label, so that a click anywhere on it
     // reaches it whatever the labels' places.
     command1_->raise();
+}
+
+void FormHelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (close_) close_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QLabel* FormHelpWindow::label(const QString& name) const { return findChild<QLabel*>(name); }

@@ -19,6 +19,7 @@ public:
 protected:
     void ControlCreated(ControlWindow& control) override;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnCancel() override { Closed(); }  // Esc: as the pointer over OK
 
 private:
     void Closed();

@@ -15,6 +15,7 @@ public:
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ControlCreated(ControlWindow& control) override;
+    void OnCancel() override { Raise(close_); }  // Esc: as "とじる"
 
 private:
     std::function<void()> close_;

@@ -437,6 +437,14 @@ void TopWindow::Create() {
             SetWindowPos(control->hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
     }
+    // The dialog navigation follows the z-order: the tab order's controls first.
+    HWND after = HWND_TOP;
+    for (const int id : layout_.tabOrder) {
+        const ControlWindow* control = FindById(id);
+        if (!control) continue;
+        SetWindowPos(control->hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = control->hwnd;
+    }
     for (const auto& control : controls_) {
         AddTooltip(*control);
         control->Attached();

@@ -100,8 +100,16 @@ std::span<const ControlLayout> Controls() {
 }  // namespace
 
 const WindowLayout& Form1Layout() {
-    static const WindowLayout layout{u"KibrelRuduza(K738.EXE Ver. " + std::u16string(kProgramVersionText), 11430, 5970, TitleBar::CaptionOnly,
-                                     Placement::SystemDefault, false, Controls()};
+    // From the search box to the search button and the list, then the list's
+    // options and buttons: never first to "Clear".
+    static const int kTabOrder[] = {
+        static_cast<int>(Control::Combo1),   static_cast<int>(Control::Command1), static_cast<int>(Control::List1),
+        static_cast<int>(Control::Option1),  static_cast<int>(Control::Command8), static_cast<int>(Control::Command5),
+        static_cast<int>(Control::Command6), static_cast<int>(Control::Command2),
+    };
+    static const WindowLayout layout{u"KibrelRuduza(K738.EXE Ver. " + std::u16string(kProgramVersionText),
+                                     11430, 5970, TitleBar::CaptionOnly, Placement::SystemDefault, false, Controls(),
+                                     kTabOrder};
     return layout;
 }
 

@@ -306,3 +306,48 @@ TEST(MainWindowControls, TextWidthIsMeasuredInTheWindowsFont) {
 
 }  // namespace
 }  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+// The keys of the windows: Esc closes the not-found and help windows by
+// their own closing path; Tab goes from the search box to the search button,
+// then the list.
+TEST(KeyboardRules, EscClosesTheSmallWindowsAndTabLeavesTheSearchBoxForTheButton) {
+    struct Case {
+        WindowId window;
+        std::function<QWidget*(qt::QtWindowHost&)> widget;
+    };
+    const Case cases[] = {
+        {WindowId::Form_em, [](qt::QtWindowHost& h) { return static_cast<QWidget*>(h.formEm()); }},
+        {WindowId::Form_help, [](qt::QtWindowHost& h) { return static_cast<QWidget*>(h.formHelp()); }},
+    };
+    for (const Case& c : cases) {
+        MainWindow w;
+        w.windows.Show(WindowId::Form1);
+        w.windows.Show(c.window);
+        ProcessEvents();
+        QWidget* small = c.widget(w.windows);
+        ASSERT_NE(small, nullptr);
+        EXPECT_FALSE(w.form1().isVisible());
+        PressKey(small, Qt::Key_Escape);
+        ProcessEvents();
+        EXPECT_EQ(c.widget(w.windows), nullptr);
+        EXPECT_TRUE(w.form1().isVisible());
+    }
+
+    MainWindow w;
+    auto& form = w.form1();
+    // The next widgets that take Tab after the search box.
+    std::vector<QWidget*> visited;
+    QWidget* at = form.combo1();
+    while (visited.size() < 2) {
+        at = at->nextInFocusChain();
+        if (at == form.combo1() || at->parentWidget() == form.combo1()) continue;
+        if (at->focusPolicy() & Qt::TabFocus) visited.push_back(at);
+    }
+    EXPECT_EQ(visited, (std::vector<QWidget*>{form.control(Control::Command1), form.control(Control::List1)}));
+}
+
+}  // namespace
+}  // namespace k738::test

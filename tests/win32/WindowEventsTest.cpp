@@ -350,3 +350,29 @@ TEST(Win32OtherWindowsEvents, UpdateWindowPaintsTopMostTicksOnceItsTimerRunsAndS
 
 }  // namespace
 }  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+// Esc (the dialog navigation's cancel) closes the not-found and help windows
+// by their own path and leaves the main window alone; Tab leaves the search
+// box for the search button, then the list.
+TEST(Win32KeyboardRules, EscClosesTheSmallWindowsAndTabLeavesTheSearchBoxForTheButton) {
+    int emClosed = 0, helpClosed = 0;
+    win32::FormEmWindow em([&] { ++emClosed; });
+    win32::FormHelpWindow help([&] { ++helpClosed; }, {});
+    for (HWND window : {em.hwnd(), help.hwnd()}) SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(emClosed, 1);
+    EXPECT_EQ(helpClosed, 1);
+
+    RecordedForm1 w;
+    SendMessageW(w.form->hwnd(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(w.clicks.empty());
+    const HWND combo = w.Hwnd(Control::Combo1);
+    const HWND next = GetNextDlgTabItem(w.form->hwnd(), combo, FALSE);
+    EXPECT_EQ(next, w.Hwnd(Control::Command1));
+    EXPECT_EQ(GetNextDlgTabItem(w.form->hwnd(), next, FALSE), w.Hwnd(Control::List1));
+}
+
+}  // namespace
+}  // namespace k738::test
