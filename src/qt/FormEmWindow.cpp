@@ -46,10 +46,7 @@ FormEmWindow::FormEmWindow(std::function<void()> closed, QWidget* parent)
     // No click handler: Enter, Space and clicks do nothing.
     connect(command1_, &PointerButton::pointerMoved, this, &FormEmWindow::Closed);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    ApplyPlacement(this, layout);
 }
 
 void FormEmWindow::SetMessage(const std::u16string& text) { label1_->setText(DisplayText(text)); }

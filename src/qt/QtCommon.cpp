@@ -1,5 +1,9 @@
 #include "qt/QtCommon.h"
 
+#include <QScreen>
+
+#include <QGuiApplication>
+
 #include <QPainter>
 #include <QPixmap>
 #include <QStringList>
@@ -74,6 +78,14 @@ void ApplyTopMost(QWidget* window, bool topMost, bool show) {
         ReapplyTitleBar(window);  // Qt has just rewritten the title-bar hints
     }
     if (show && !window->isVisible()) window->show();
+}
+
+void ApplyPlacement(QWidget* window, const WindowLayout& layout) {
+    if (layout.placement != Placement::ScreenCentre) return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
 }
 
 bool IsTopMost(const QWidget* window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }

@@ -40,6 +40,9 @@ QIcon ProgramIcon();
 
 // Top-most state of a top-level window; show also shows a hidden window.
 void ApplyTopMost(QWidget* window, bool topMost, bool show);
+// Places a window as its layout says (the system's default place, or the
+// middle of the screen), once it has its size.
+void ApplyPlacement(QWidget* window, const WindowLayout& layout);
 // The flag of a window that is top-most from the moment it is shown.
 inline Qt::WindowFlags TopMostFlag(const WindowLayout& layout) {
     return layout.topMost ? Qt::WindowStaysOnTopHint : Qt::WindowFlags{};
