@@ -17,6 +17,7 @@
 #include "FuzzSupport.h"
 #include "search/SearchSinks.h"
 #include "engine/FastScanInternal.h"
+#include "engine/Narrowing.h"
 #include "engine/Scan.h"
 #include "engine/ScanInternal.h"
 
@@ -72,9 +73,19 @@ engine::ScanResult Run(Scanner scanner, const engine::ScanRequest& request, engi
     switch (scanner) {
         case Scanner::Reference: return engine::SearchIndexReference(world.platform, request, sink);
         case Scanner::Fast: return engine::SearchIndex(world.platform, request, sink);
-        case Scanner::SmallChunks: return engine::detail::SearchIndexFast(world.platform, request, sink, chunk);
-        case Scanner::LongLines: return engine::detail::SearchIndexFast(world.platform, request, sink, chunk, 1);
-        case Scanner::ReferenceLongLines: return engine::detail::SearchIndexReference(world.platform, request, sink, 0);
+        // The inner scanners with the narrowing words applied, as the public entries do.
+        case Scanner::SmallChunks:
+            return engine::SearchNarrowed(world.platform, request, sink, [&](const engine::ScanRequest& r, engine::ScanSink& s) {
+                return engine::detail::SearchIndexFast(world.platform, r, s, chunk);
+            });
+        case Scanner::LongLines:
+            return engine::SearchNarrowed(world.platform, request, sink, [&](const engine::ScanRequest& r, engine::ScanSink& s) {
+                return engine::detail::SearchIndexFast(world.platform, r, s, chunk, 1);
+            });
+        case Scanner::ReferenceLongLines:
+            return engine::SearchNarrowed(world.platform, request, sink, [&](const engine::ScanRequest& r, engine::ScanSink& s) {
+                return engine::detail::SearchIndexReference(world.platform, r, s, 0);
+            });
     }
     return {};
 }
