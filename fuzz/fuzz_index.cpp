@@ -182,14 +182,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The hits are the model's matching lines in index order (all of them at
     // a normal end, the first ones after a stop).
     const bool ignoreCase = request.caseMode == engine::CaseMode::IgnoreCase;
-    const auto keywords =
-        engine::ParseKeywords(ignoreCase ? world.platform.ToLower(request.searchText) : request.searchText);
+    engine::Narrowing narrowing;
+    const std::u16string keywordsText = engine::SplitNarrowing(request.searchText, narrowing);
+    const auto keywords = engine::ParseKeywords(ignoreCase ? world.platform.ToLower(keywordsText) : keywordsText);
+    const auto asciiLower = [](std::u16string t) {
+        for (char16_t& c : t)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        return t;
+    };
     std::vector<std::string_view> expected;
     for (const auto line : Lines(index)) {
-        std::u16string text = world.platform.FromAnsi(line);
-        if (ignoreCase) text = world.platform.ToLower(text);
+        const std::u16string decoded = world.platform.FromAnsi(line);
+        const std::u16string text = ignoreCase ? world.platform.ToLower(decoded) : decoded;
         bool all = true;
         for (const auto& k : keywords) all = all && text.find(k) != std::u16string::npos;
+        for (const auto& word : narrowing.excluded)
+            all = all && text.find(ignoreCase ? world.platform.ToLower(word) : word) == std::u16string::npos;
+        if (!narrowing.extensions.empty()) {
+            const std::size_t cut = decoded.find_last_of(u"\\/");
+            const std::u16string name = asciiLower(cut == std::u16string::npos ? decoded : decoded.substr(cut + 1));
+            bool any = false;
+            for (const auto& extension : narrowing.extensions) {
+                const std::u16string tail = u"." + asciiLower(extension);
+                any = any || (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0);
+            }
+            all = all && any;
+        }
         if (all) expected.push_back(line);
     }
     // The window lists each hit as its row; the command line gets it whole.
