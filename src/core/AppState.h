@@ -38,6 +38,9 @@ struct AppState {
     bool SingleHitOpen = false;
     bool ForgivingSearch = true;  // あいまい検索: a new user's searches are forgiving
     bool RomajiInput = false;     // ローマ字: keywords of Latin letters read as kana and words too
+    // The main window's client area as the user last sized it, in twips
+    // (line 7 of the settings); 0: as laid out.
+    int MainWindowWidth = 0, MainWindowHeight = 0;
 
     std::vector<std::u16string> Keywords;
 
