@@ -24,6 +24,7 @@ WindowHandlers MakeWindowHandlers(Context& ctx) {
     auto& click = h.form1.click;
     h.form1.activate = [c] { Form1_Activate(*c); };
     h.form1.timer1 = [c] { Form1_Timer1(*c); };
+    h.form1.resized = [c](int width, int height) { Form1_Resized(*c, width, height); };
     h.form1.combo1KeyDown = [c](int key) { Combo1_KeyDown(*c, key); };
     h.form1.combo1Change = [c] { Combo1_Change(*c); };
     h.form1.list1Click = [c](const std::u16string& item) { List1_Click(*c, item); };

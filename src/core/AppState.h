@@ -42,6 +42,9 @@ struct AppState {
     bool ForgivingSearch = true;  // あいまい検索: a new user's searches are forgiving
     bool RomajiInput = false;     // ローマ字: keywords of Latin letters read as kana and words too
     bool SearchAsYouType = false; // 入力中に検索: the list follows the search box
+    // The main window's client area as the user last sized it, in twips
+    // (line 8 of the settings); 0: as laid out.
+    int MainWindowWidth = 0, MainWindowHeight = 0;
 
     std::vector<std::u16string> Keywords;
 

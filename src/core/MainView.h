@@ -84,6 +84,10 @@ public:
     // open) with path selected; false when no file manager takes it.
     virtual bool ShowInFileManager(const std::u16string& path) = 0;
 
+    // The window's client area in twips: at least its layout's size (a
+    // window that cannot be sized keeps that).
+    virtual void SetClientSize(int widthTwips, int heightTwips) = 0;
+
     virtual void FocusSearchText() = 0;
     virtual void RepaintNow() = 0;  // paint at once (the status line during a scan)
 

@@ -1,5 +1,7 @@
 #include "core/Settings.h"
 
+#include "text/Decimal.h"
+
 #include <vector>
 
 #include "core/Folders.h"
@@ -35,6 +37,9 @@ bool SaveSettings(Context& ctx) {
     WriteTextLine(out, s.ForgivingSearch);
     WriteTextLine(out, s.RomajiInput);
     WriteTextLine(out, s.SearchAsYouType);
+    // Only a window the user has sized adds line 8.
+    if (s.MainWindowWidth > 0 && s.MainWindowHeight > 0)
+        WriteTextLine(out, std::u16string_view(WindowSizeText(s.MainWindowWidth, s.MainWindowHeight)));
     try {
         WriteAnsiTextFile(ctx.platform, SettingsFilePath(s), out);
         return true;
@@ -45,8 +50,9 @@ bool SaveSettings(Context& ctx) {
 
 // Line by line: each flag comes from its own line only, and the search text
 // (line 3) is taken whole, so commas, quotes and leading spaces survive.
-// Lines 5 to 7 came later: a shorter file leaves their start values, and a
-// reader of four lines reads a longer file as before.
+// Lines 5 to 8 came later: a shorter file leaves their start values, and a
+// reader of four lines reads a longer file as before. Line 8 is the main
+// window's size, two numbers of twips, once the user has sized it.
 void LoadSettings(Context& ctx) {
     auto& s = ctx.state;
     std::vector<std::u16string> lines;
@@ -67,6 +73,36 @@ void LoadSettings(Context& ctx) {
     StoreFlag(forgiving, s.ForgivingSearch);
     StoreFlag(romaji, s.RomajiInput);
     StoreFlag(live, s.SearchAsYouType);
+    if (lines.size() > 7) {
+        if (const auto size = ParseWindowSize(lines[7])) {
+            s.MainWindowWidth = size->first;
+            s.MainWindowHeight = size->second;
+        }
+    }
+}
+
+std::u16string WindowSizeText(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    return DecimalText(width) + u" " + DecimalText(height);
+}
+
+std::optional<std::pair<int, int>> ParseWindowSize(std::u16string_view text) {
+    int values[2] = {0, 0};
+    std::size_t at = 0;
+    for (int& value : values) {
+        std::size_t digits = 0;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
+            if (++digits > 6) return std::nullopt;
+            value = value * 10 + (text[at++] - u'0');
+        }
+        if (digits == 0) return std::nullopt;
+        if (&value == &values[0]) {
+            if (at >= text.size() || text[at] != u' ') return std::nullopt;
+            ++at;
+        }
+    }
+    if (at != text.size() || values[0] == 0 || values[1] == 0) return std::nullopt;
+    return std::make_pair(values[0], values[1]);
 }
 
 void Check1_Click(Context& ctx) {

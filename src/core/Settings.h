@@ -1,6 +1,11 @@
 // The settings file K738.ini and the setting boxes.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "core/Context.h"
 
 namespace k738 {
@@ -11,5 +16,10 @@ void Check1_Click(Context& ctx);  // index-status check box: the automatic updat
 void Check3_Click(Context& ctx);  // "一件処理有" check box: act on a single hit at once
 void Check_aimai_Click(Context& ctx);   // "あいまい検索" check box: forgiving search
 void Check_romaji_Click(Context& ctx);  // "ローマ字" check box: romaji input
+
+// Line 7: the main window's size in twips as "width height" (empty: as laid
+// out); anything else reads as no size.
+std::u16string WindowSizeText(int width, int height);
+std::optional<std::pair<int, int>> ParseWindowSize(std::u16string_view text);
 
 }  // namespace k738

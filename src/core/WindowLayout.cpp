@@ -5,10 +5,27 @@ namespace k738 {
 TitleBarFunctions FunctionsOf(TitleBar bar) {
     switch (bar) {
         case TitleBar::CaptionOnly: return {};
+        case TitleBar::CaptionOnlySizable: return {.resize = true};
         case TitleBar::SystemMenu: return {.systemMenu = true, .close = true, .minimise = true};
         case TitleBar::SystemMenuNoClose: return {.systemMenu = true};
     }
     return {};
+}
+
+WindowLayout::Pixels WindowLayout::PlaceAt(const ControlLayout& control, int dpi, int extraWidth,
+                                           int extraHeight) const {
+    const TwipsPlace& p = control.place;
+    Pixels px{TwipsToPixels(p.left, dpi), TwipsToPixels(p.top, dpi), TwipsToPixels(p.width, dpi),
+              TwipsToPixels(p.height, dpi)};
+    const ControlLayout* growing = Find(growingControl);
+    if (!growing) return px;
+    if (&control == growing) {
+        px.width += extraWidth;
+        px.height += extraHeight;
+    } else if (p.top >= growing->place.top + growing->place.height) {
+        px.top += extraHeight;
+    }
+    return px;
 }
 
 const ControlLayout* WindowLayout::Find(std::string_view name) const {

@@ -57,6 +57,7 @@ struct ControlLayout {
 
 enum class TitleBar {
     CaptionOnly,         // no system menu, no minimise, maximise or close buttons
+    CaptionOnlySizable,  // the same, and its border makes the window larger
     SystemMenu,          // system menu with its close button
     SystemMenuNoClose,   // system menu whose Close command is disabled
 };
@@ -84,6 +85,18 @@ struct WindowLayout {
     // Controls (their ids) that the Tab key visits first, in this order; the
     // others follow in creation order.
     std::span<const int> tabOrder = {};
+    // A sizable window (its title bar says so) can be made larger than its
+    // client area, never smaller: this control (its id) takes the extra room,
+    // the controls wholly below it keep their distance to the bottom edge,
+    // every other control its place.
+    int growingControl = -1;
+
+    // A control's place in pixels at dpi, in a client area extraWidth and
+    // extraHeight pixels larger than the layout's.
+    struct Pixels {
+        int left = 0, top = 0, width = 0, height = 0;
+    };
+    Pixels PlaceAt(const ControlLayout& control, int dpi, int extraWidth, int extraHeight) const;
 
     const ControlLayout* Find(std::string_view name) const;
     const ControlLayout* Find(int id) const;

@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,7 +57,15 @@ Form1Window::Form1Window(Form1Handlers handlers, WindowHostCore* core, QWidget* 
     setWindowTitle(Q(layout.caption));
     SetTitleBar(this, layout.titleBar);
     setFont(ProportionalGothic(9, true));
-    setFixedSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
+    // Larger than laid out, never smaller: the list takes the extra room.
+    setMinimumSize(Twips(layout.clientWidth, this), Twips(layout.clientHeight, this));
+    resize(minimumSize());
+    sized_.setSingleShot(true);
+    sized_.setInterval(kSizedAfterMs);
+    connect(&sized_, &QTimer::timeout, this, [this] {
+        const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+        if (handlers_.resized) handlers_.resized(width() * 1440 / dpi, height() * 1440 / dpi);
+    });
     Build();
     timer1_.setInterval(kForm1Timer1IntervalMs);
     Connect();
@@ -206,6 +216,23 @@ bool Form1Window::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Form1Window::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const WindowLayout& layout = Form1Layout();
+    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const int dx = std::max(0, width() - minimumWidth()), dy = std::max(0, height() - minimumHeight());
+    for (const ControlLayout& entry : layout.controls) {
+        const WindowLayout::Pixels at = layout.PlaceAt(entry, dpi, dx, dy);
+        if (QWidget* widget = control(Form1ControlOf(entry))) widget->setGeometry(at.left, at.top, at.width, at.height);
+    }
+    // The size is kept once the user stops sizing (not for the first layout).
+    if (event->oldSize().isValid() && isVisible()) sized_.start();
+}
+
+void Form1Window::SetClientSize(int widthTwips, int heightTwips) {
+    resize(std::max(minimumWidth(), Twips(widthTwips, this)), std::max(minimumHeight(), Twips(heightTwips, this)));
 }
 
 void Form1Window::closeEvent(QCloseEvent* event) {

@@ -43,6 +43,8 @@ public:
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     bool ShowInFileManager(const std::u16string& path) override;
+    void SetClientSize(int widthTwips, int heightTwips) override;
+    static constexpr int kSizedAfterMs = 400;  // the size is kept this long after the last change
     void FocusSearchText() override;
     void RepaintNow() override;
     void SetWindowTop() override;
@@ -64,6 +66,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void AsProgram(const std::function<void()>& change);
@@ -78,6 +81,7 @@ private:
     QComboBox* combo1_ = nullptr;
     HitListView* list1_ = nullptr;
     QTimer timer1_;
+    QTimer sized_;
     QCollator collator_;
     QFontMetricsF metrics_;
     mutable std::unordered_map<char32_t, qreal> advances_;

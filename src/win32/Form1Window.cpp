@@ -284,6 +284,16 @@ int Form1Window::TextWidthInWindowFont(const std::u16string& text) const {
     return width;
 }
 
+void Form1Window::SetClientSize(int widthTwips, int heightTwips) {
+    TopWindow::SetClientSize(Px(widthTwips), Px(heightTwips));
+}
+
+void Form1Window::OnSized() {
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    if (handlers_.resized) handlers_.resized(client.right * 1440 / dpi(), client.bottom * 1440 / dpi());
+}
+
 // Explorer with "/select," and the path, quoted, as its one argument.
 bool Form1Window::ShowInFileManager(const std::u16string& path) {
     wchar_t windows[MAX_PATH] = {};

@@ -54,6 +54,7 @@ public:
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     bool ShowInFileManager(const std::u16string& path) override;
+    void SetClientSize(int widthTwips, int heightTwips) override;
     void FocusSearchText() override;
     void RepaintNow() override;
     void SetWindowTop() override;
@@ -65,6 +66,7 @@ public:
 protected:
     void ControlCreated(ControlWindow& control) override;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnSized() override;
 
 private:
     void AsProgram(const std::function<void()>& change);

@@ -499,8 +499,9 @@ void TopWindow::Layout() {
             SelectObject(dc, old);
             ReleaseDC(control.hwnd, dc);
         }
-        SetWindowPos(control.hwnd, nullptr, Px(entry.place.left), Px(entry.place.top), Px(entry.place.width), height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        const WindowLayout::Pixels at = layout_.PlaceAt(entry, dpi_, extraWidth_, extraHeight_);
+        if (entry.kind != ControlKind::Combo) height = at.height;
+        SetWindowPos(control.hwnd, nullptr, at.left, at.top, at.width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (tooltip_) {
         for (const auto& owned : controls_) {
@@ -577,6 +578,15 @@ void TopWindow::SetForeColor(const ControlWindow& control, COLORREF colour) {
 void TopWindow::SetBackColor(const ControlWindow& control, COLORREF colour) {
     backColours_[control.hwnd] = colour;
     InvalidateRect(control.hwnd, nullptr, TRUE);
+}
+
+void TopWindow::SetClientSize(int width, int height) {
+    if (!hwnd_ || !FunctionsOf(layout_.titleBar).resize) return;
+    width = std::max(width, Px(layout_.clientWidth));
+    height = std::max(height, Px(layout_.clientHeight));
+    const SIZE outer = OuterSize(static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                                 static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), width, height, dpi_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
 }
 
 void TopWindow::SetWindowTop() { SetWindowTopMost(hwnd_, true, false); }
@@ -692,8 +702,39 @@ LRESULT TopWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             if (focus_ && IsWindow(focus_) && IsChild(hwnd_, focus_)) SetFocus(focus_);
             return 0;
+        case WM_GETMINMAXINFO: {
+            // A sizable window is never smaller than laid out.
+            if (!FunctionsOf(layout_.titleBar).resize || !hwnd_) break;
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            // The frame as the window has it now (the system's may differ
+            // from the one computed for the dpi).
+            RECT client{}, window{};
+            GetClientRect(hwnd_, &client);
+            GetWindowRect(hwnd_, &window);
+            const SIZE outer{Px(layout_.clientWidth) + (window.right - window.left) - client.right,
+                             Px(layout_.clientHeight) + (window.bottom - window.top) - client.bottom};
+            info->ptMinTrackSize = POINT{outer.cx, outer.cy};
+            // Not capped at the screen: a window of a higher dpi keeps its layout.
+            info->ptMaxTrackSize.x = std::max(info->ptMaxTrackSize.x, outer.cx);
+            info->ptMaxTrackSize.y = std::max(info->ptMaxTrackSize.y, outer.cy);
+            return 0;
+        }
+        case WM_SIZE: {
+            if (!FunctionsOf(layout_.titleBar).resize || wParam == SIZE_MINIMIZED) break;
+            const int dx = std::max(0, static_cast<int>(LOWORD(lParam)) - Px(layout_.clientWidth));
+            const int dy = std::max(0, static_cast<int>(HIWORD(lParam)) - Px(layout_.clientHeight));
+            if (dx == extraWidth_ && dy == extraHeight_) break;
+            extraWidth_ = dx;
+            extraHeight_ = dy;
+            Layout();
+            return 0;
+        }
+        case WM_EXITSIZEMOVE:
+            OnSized();
+            break;
         case kWmDpiChanged: {
             dpi_ = HIWORD(wParam);
+            extraWidth_ = extraHeight_ = 0;
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
             const SIZE outer = OuterSize(static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
                                          static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)),
@@ -701,6 +742,10 @@ LRESULT TopWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, outer.cx, outer.cy,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             FitClientArea();
+            RECT client{};
+            GetClientRect(hwnd_, &client);
+            extraWidth_ = FunctionsOf(layout_.titleBar).resize ? std::max(0, static_cast<int>(client.right) - Px(layout_.clientWidth)) : 0;
+            extraHeight_ = FunctionsOf(layout_.titleBar).resize ? std::max(0, static_cast<int>(client.bottom) - Px(layout_.clientHeight)) : 0;
             Layout();
             return 0;
         }

@@ -193,6 +193,9 @@ public:
     // Back colour of a graphical button.
     void SetBackColor(const ControlWindow& control, COLORREF colour);
 
+    // A sizable window's client area in pixels (at least its layout's).
+    void SetClientSize(int width, int height);
+
     // SetWindowPos with HWND_TOPMOST, or HWND_NOTOPMOST (showing the window).
     void SetWindowTop();
     void CancelWindowTop();
@@ -213,6 +216,8 @@ protected:
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Esc in the window (the dialog navigation's cancel).
     virtual void OnCancel() {}
+    // The user finished moving or sizing the window.
+    virtual void OnSized() {}
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcW(hwnd_, message, wParam, lParam);
     }
@@ -231,6 +236,7 @@ private:
     HWND tooltip_ = nullptr;
     HWND focus_ = nullptr;  // the control with the focus when the window was last active
     int dpi_ = 96;
+    int extraWidth_ = 0, extraHeight_ = 0;  // pixels a sizable window is larger than laid out
     std::vector<std::unique_ptr<ControlWindow>> controls_;
     std::vector<std::unique_ptr<OptionGroup>> groups_;
     std::map<HWND, COLORREF> foreColours_, backColours_;

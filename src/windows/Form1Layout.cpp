@@ -108,8 +108,8 @@ const WindowLayout& Form1Layout() {
         static_cast<int>(Control::Command6), static_cast<int>(Control::Command2),
     };
     static const WindowLayout layout{u"KibrelRuduza(K738.EXE Ver. " + std::u16string(kProgramVersionText),
-                                     11430, 5970, TitleBar::CaptionOnly, Placement::SystemDefault, false, Controls(),
-                                     kTabOrder};
+                                     11430, 5970, TitleBar::CaptionOnlySizable, Placement::SystemDefault, false,
+                                     Controls(), kTabOrder, static_cast<int>(Control::List1)};
     return layout;
 }
 

@@ -27,6 +27,9 @@ void Form1_Activate(Context& ctx) {
     });
     IgnoreErrors([&] { ctx.MainWindow().SetSearchText(s.LastSearchText); });
     IgnoreErrors([&] { ctx.MainWindow().SetHitOrder(s.ListOrder); });  // kept for the run
+    IgnoreErrors([&] {
+        if (s.MainWindowWidth > 0) ctx.MainWindow().SetClientSize(s.MainWindowWidth, s.MainWindowHeight);
+    });
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L1, u"Server : " + s.ServerDate); });
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L2, u"Local  : " + s.LocalDate); });
     IgnoreErrors([&] { DB_NEWO(ctx); });
@@ -68,6 +71,14 @@ void Form1_Timer1(Context& ctx) {
     const bool hiddenByOther = ctx.windows.IsLoaded(WindowId::Form_em) || ctx.windows.IsLoaded(WindowId::Form_help);
     if (!keepTop && !hiddenByOther) IgnoreErrors([&] { ctx.MainWindow().CancelWindowTop(); });
     IgnoreErrors([&] { ctx.MainWindow().SetTopMostTimerEnabled(false); });
+}
+
+void Form1_Resized(Context& ctx, int widthTwips, int heightTwips) {
+    AppState& s = ctx.state;
+    if (s.MainWindowWidth == widthTwips && s.MainWindowHeight == heightTwips) return;
+    s.MainWindowWidth = widthTwips;
+    s.MainWindowHeight = heightTwips;
+    IgnoreErrors([&] { SaveSettings(ctx); });
 }
 
 void Command20_Click(Context& ctx) {

@@ -29,6 +29,8 @@ struct Form1Handlers {
         list1Command;
     std::function<void(HitOrder order)> list1Sort;  // an order of the submenu 「並べ替え」
     std::function<void()> timer1;
+    // The user finished sizing the window: its client area in twips.
+    std::function<void(int widthTwips, int heightTwips)> resized;
     // The system asks the window to close (it has no close button, but a
     // keyboard shortcut of the window manager can still ask).
     std::function<void()> closeRequested;

@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/Settings.h"
+#include "windows/Form1Logic.h"
 #include "support/Fakes.h"
 
 namespace k738 {
@@ -229,3 +230,40 @@ TEST_F(SettingsTest, FirstActivationCreatesTheFile) {
 
 }  // namespace
 }  // namespace k738
+
+namespace k738::test {
+namespace {
+
+// Line 7: the main window's size, written once the user has sized it and
+// read back; any other text leaves the size as laid out.
+TEST(SettingsWindowSize, LineEightHoldsTheSizeTheUserGaveTheMainWindow) {
+    struct Case {
+        std::u16string line8;
+        int width, height;
+    };
+    const Case cases[] = {
+        {u"15000 8000", 15000, 8000}, {u"", 0, 0},         {u"15000", 0, 0},         {u"15000  8000", 0, 0},
+        {u"-1 8000", 0, 0},           {u"0 8000", 0, 0},   {u"1500000000 8000", 0, 0}, {u"15000 8000 1", 0, 0},
+        {u"１５０００ 8000", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.line8));
+        TestApp app;
+        app.dir.Write("K738.ini", app.platform.ToAnsi(u"False\r\nFalse\r\nabc\r\nFalse\r\nTrue\r\nFalse\r\nFalse\r\n" + c.line8 + u"\r\n"));
+        LoadSettings(app.ctx);
+        EXPECT_EQ(app.state.MainWindowWidth, c.width);
+        EXPECT_EQ(app.state.MainWindowHeight, c.height);
+        EXPECT_EQ(app.state.LastSearchText, u"abc");
+    }
+    TestApp app;
+    Form1_Resized(app.ctx, 14000, 7000);
+    EXPECT_EQ(app.dir.Read("K738.ini"), "False\r\nFalse\r\n\r\nFalse\r\nTrue\r\nFalse\r\nFalse\r\n14000 7000\r\n");
+    TestApp again;
+    again.dir.Write("K738.ini", app.dir.Read("K738.ini"));
+    LoadSettings(again.ctx);
+    EXPECT_EQ(again.state.MainWindowWidth, 14000);
+    EXPECT_EQ(again.state.MainWindowHeight, 7000);
+}
+
+}  // namespace
+}  // namespace k738::test

@@ -113,8 +113,8 @@ id1=$(e2e_wait_window "$form1") || e2e_finish
 # A caption only: border and title, no system menu, no buttons (under Wine
 # from the window's styles; Wine itself always offers the close function).
 hints=$(e2e_motif_hints "$id1")
-e2e_check "main window's decorations: border and title" 0xa "$(cut -d, -f3 <<<"$hints" | tr -d ' ')"
-[ "$mode" = wine ] || e2e_check "main window asks to be moved only" 0x4 "$(cut -d, -f2 <<<"$hints" | tr -d ' ')"
+e2e_check "main window's decorations: border, resize handle and title" 0xe "$(cut -d, -f3 <<<"$hints" | tr -d ' ')"
+[ "$mode" = wine ] || e2e_check "main window asks to be moved and sized only" 0x6 "$(cut -d, -f2 <<<"$hints" | tr -d ' ')"
 
 e2e_check "local copy equals the server's" same \
     "$(cmp -s "$work/server/K738DIR.txt" "$db/K738DIR.txt" && echo same || echo different)"

@@ -32,18 +32,25 @@ k738=$!
 E2E_PIDS+=("$k738")
 
 caption_only="0x3, 0x4, 0xa, 0x0, 0x0"    # move; border and title
+caption_sizable="0x3, 0x6, 0xe, 0x0, 0x0"  # move, resize; border, resize handle and title
 menu_no_close="0x3, 0x4, 0x1a, 0x0, 0x0"  # move; border, title and system menu
 menu_minimise_close="0x3, 0x2c, 0x3a, 0x0, 0x0"  # move, minimise, close; and the minimise button
 
-# check_window NAME ID HINTS: the hints as asked, and the manager allows
-# moving but neither resizing nor maximising the fixed-size window.
+# check_window NAME ID HINTS [sizable]: the hints as asked, and the manager
+# allows moving but never maximising, and resizing only a sizable window.
 check_window() {
-    local name=$1 id=$2 hints=$3 actions
+    local name=$1 id=$2 hints=$3 sizable=${4:-no} actions
     e2e_check "$name asks for its title bar" "$hints" "$(e2e_motif_hints "$id")"
     actions=$(e2e_allowed_actions "$id")
     e2e_check "$name can be moved" yes "$(grep -qx _NET_WM_ACTION_MOVE <<<"$actions" && echo yes || echo no)"
+    e2e_check "$name can be resized: $sizable" "$sizable" \
+        "$(grep -qx _NET_WM_ACTION_RESIZE <<<"$actions" && echo yes || echo no)"
     local action
-    for action in _NET_WM_ACTION_RESIZE _NET_WM_ACTION_MAXIMIZE_HORZ _NET_WM_ACTION_MAXIMIZE_VERT; do
+    # openbox offers maximising with resizing, whatever the hints ask: the
+    # sizable window's hints leave it out (checked above), the manager's
+    # offer is only noted.
+    [ "$sizable" = yes ] && { echo "note: $name: the manager allows" $actions; return; }
+    for action in _NET_WM_ACTION_MAXIMIZE_HORZ _NET_WM_ACTION_MAXIMIZE_VERT; do
         e2e_check "$name does not allow ${action#_NET_WM_ACTION_}" no \
             "$(grep -qx "$action" <<<"$actions" && echo yes || echo no)"
     done
@@ -70,13 +77,13 @@ if id1=$(e2e_wait_window "$form1"); then
     sleep 2.5
     e2e_check "main window no longer top-most 2 s after its activation" no \
         "$(e2e_wait_state "$id1" _NET_WM_STATE_ABOVE no)"
-    check_window "main window" "$id1" "$caption_only"
+    check_window "main window" "$id1" "$caption_sizable" yes
     e2e_screenshot "$out/k738-titlebar.png"
 
     # 「最前面表示」 (Check_frsh) switches top-most on; the title bar stays.
     e2e_click_twips "$id1" 9240 480 1455 255
     e2e_check "main window top-most after the switch" yes "$(e2e_wait_state "$id1" _NET_WM_STATE_ABOVE yes)"
-    e2e_check "main window keeps its title bar when top-most" "$caption_only" "$(e2e_motif_hints "$id1")"
+    e2e_check "main window keeps its title bar when top-most" "$caption_sizable" "$(e2e_motif_hints "$id1")"
 
     # "Help" (Command4) opens the help window; "とじる" closes it.
     e2e_click_twips "$id1" 9240 0 855 375

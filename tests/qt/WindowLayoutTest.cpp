@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -144,8 +146,8 @@ TEST(WindowLayout, MotifHintsFollowEachWindowsTitleBar) {
         unsigned functions, decorations;
     };
     const Row rows[] = {
-        {"Form1", Form1Layout(), 0x04, 0x0a},      // move; border, title
-        {"Form3", Form3Layout(), 0x04, 0x0a},
+        {"Form1", Form1Layout(), 0x06, 0x0e},      // move, resize; border, resize handle, title
+        {"Form3", Form3Layout(), 0x04, 0x0a},      // move; border, title
         {"Form_help", FormHelpLayout(), 0x04, 0x1a},  // and the system menu
         {"Form_em", FormEmLayout(), 0x2c, 0x3a},      // move, minimise, close; menu, minimise button
     };
@@ -237,6 +239,60 @@ TEST(WindowLayout, EveryLabelShowsAllItsTextAt96And144Dpi) {
             EXPECT_LE(needed.height(), height);
         }
     }
+}
+
+}  // namespace
+}  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+// Larger than laid out, never smaller: List1 takes the extra room, the
+// controls below it keep their distance to the bottom, the others their
+// places; the size the user leaves is kept for the next run.
+TEST(WindowLayout, TheMainWindowGrowsAroundItsListAndKeepsTheSizeTheUserLeaves) {
+    QtApp app;
+    auto handlers = SearchWiring(app.ctx);
+    handlers.form1.resized = [&app](int w, int h) { Form1_Resized(app.ctx, w, h); };
+    app.windows.SetHandlers(handlers);
+    app.windows.Show(WindowId::Form1);
+    auto& form = app.form1();
+    const QSize designed(Px(11430, &form), Px(5970, &form));
+    struct Row {
+        Control control;
+        int dx, dy, dw, dh;  // moved and grown by parts of the extra room
+    };
+    const Row rows[] = {
+        {Control::List1, 0, 0, 1, 1},     {Control::Option1, 0, 1, 0, 0}, {Control::Command2, 0, 1, 0, 0},
+        {Control::Label1_2, 0, 1, 0, 0},  {Control::Command4, 0, 0, 0, 0}, {Control::Label_HIT, 0, 0, 0, 0},
+        {Control::Command15, 0, 0, 0, 0},
+    };
+    const int extraW = 240, extraH = 120;
+    form.resize(designed + QSize(extraW, extraH));
+    ProcessEvents();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.control));
+        const TwipsPlace& p = Form1ControlLayout(row.control).place;
+        EXPECT_EQ(form.control(row.control)->geometry(),
+                  QRect(Px(p.left, &form) + row.dx * extraW, Px(p.top, &form) + row.dy * extraH,
+                        Px(p.width, &form) + row.dw * extraW, Px(p.height, &form) + row.dh * extraH));
+    }
+    form.resize(designed - QSize(50, 50));
+    EXPECT_EQ(form.size(), designed);
+
+    form.resize(designed + QSize(extraW, extraH));
+    QEventLoop loop;
+    QTimer::singleShot(qt::Form1Window::kSizedAfterMs + 200, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(app.base.state.MainWindowWidth, (designed.width() + extraW) * 1440 / form.logicalDpiX());
+    EXPECT_EQ(app.base.state.MainWindowHeight, (designed.height() + extraH) * 1440 / form.logicalDpiX());
+    EXPECT_NE(app.base.dir.Read("K738.ini").find("\r\n" + std::to_string(app.base.state.MainWindowWidth) + " "),
+              std::string::npos);
+
+    // The next run's window takes that size at its activation.
+    form.resize(designed);
+    Form1_Activate(app.ctx);
+    EXPECT_EQ(form.size(), designed + QSize(extraW, extraH));
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ public:
     int horizontalExtent = 0;
     HitHighlighter highlighter;
     HitOrder hitOrder = HitOrder::Index;
+    std::pair<int, int> clientSize{0, 0};
     bool fileManager = false;  // whether a file manager takes ShowInFileManager
     std::vector<std::u16string> shownInFileManager;
     bool timer1 = false;
@@ -180,6 +181,7 @@ public:
     void SetHitListExtent(int pixels) override { horizontalExtent = pixels; }
     int TextWidthInWindowFont(const std::u16string& text) const override;
     void FocusSearchText() override { ++focusCombo; }
+    void SetClientSize(int width, int height) override { clientSize = {width, height}; }
     bool ShowInFileManager(const std::u16string& path) override {
         shownInFileManager.push_back(path);
         return fileManager;

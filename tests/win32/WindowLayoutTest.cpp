@@ -159,7 +159,8 @@ void ExpectTitleBar(const TopWindow& window, const TitleRow& row) {
     const LONG_PTR style = StyleOf(window.hwnd());
     EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
     EXPECT_EQ((style & WS_SYSMENU) != 0, row.systemMenu);
-    EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_EQ((style & WS_THICKFRAME) != 0, FunctionsOf(window.layout().titleBar).resize);
     if (row.systemMenu) {
         const UINT state = GetMenuState(GetSystemMenu(window.hwnd(), FALSE), SC_CLOSE, MF_BYCOMMAND);
         EXPECT_EQ((state & (MF_DISABLED | MF_GRAYED)) == 0, row.closeEnabled);
@@ -265,6 +266,52 @@ TEST(Win32WindowLayout, EveryLabelShowsAllItsTextAt96And144Dpi) {
         }
     }
     DeleteDC(dc);
+}
+
+// Larger than laid out, never smaller: List1 takes the extra room, the
+// controls below it keep their distance to the bottom, the others their
+// places; the end of a sizing tells the window's entry the size in twips.
+TEST(Win32WindowLayout, TheMainWindowGrowsAroundItsListAndReportsTheSizeTheUserLeaves) {
+    std::vector<std::pair<int, int>> sized;
+    Form1Handlers handlers;
+    handlers.resized = [&](int w, int h) { sized.emplace_back(w, h); };
+    win32::Form1Window form(handlers, nullptr);
+    const int dpi = form.dpi();
+    EXPECT_TRUE(StyleOf(form.hwnd()) & WS_THICKFRAME);
+    const int extraW = 240, extraH = 120;
+    form.SetClientSize(15 * (TwipsToPixels(11430, dpi) + extraW) * 96 / dpi, 15 * (TwipsToPixels(5970, dpi) + extraH) * 96 / dpi);
+    RECT client{};
+    GetClientRect(form.hwnd(), &client);
+    EXPECT_EQ(client.right, TwipsToPixels(11430, dpi) + extraW);
+    EXPECT_EQ(client.bottom, TwipsToPixels(5970, dpi) + extraH);
+    struct Row {
+        Control control;
+        int dy, dw, dh;
+    };
+    const Row rows[] = {
+        {Control::List1, 0, 1, 1}, {Control::Option1, 1, 0, 0}, {Control::Command2, 1, 0, 0},
+        {Control::Command4, 0, 0, 0}, {Control::Label_HIT, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.control));
+        const RECT expected = ExpectedPlace(Form1ControlLayout(row.control).place, dpi);
+        const RECT actual = PlaceInParent(form.control(row.control).hwnd);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top + row.dy * extraH);
+        EXPECT_EQ(actual.right, expected.right + row.dw * extraW);
+        EXPECT_EQ(actual.bottom, expected.bottom + (row.dy + row.dh) * extraH);
+    }
+    // Never smaller than laid out.
+    MINMAXINFO limits{};
+    SendMessageW(form.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT window{};
+    GetWindowRect(form.hwnd(), &window);
+    EXPECT_EQ(limits.ptMinTrackSize.x, window.right - window.left - extraW);
+    EXPECT_EQ(limits.ptMinTrackSize.y, window.bottom - window.top - extraH);
+    SendMessageW(form.hwnd(), WM_EXITSIZEMOVE, 0, 0);
+    ASSERT_EQ(sized.size(), 1u);
+    EXPECT_EQ(sized[0].first, client.right * 1440 / dpi);
+    EXPECT_EQ(sized[0].second, client.bottom * 1440 / dpi);
 }
 
 }  // namespace
