@@ -74,6 +74,10 @@ public:
     virtual void SetHitListExtent(int pixels) = 0;
     // The matched parts drawn in each row (an empty function: none).
     virtual void SetHitHighlighter(HitHighlighter highlighter) = 0;
+    // How the list learns whether a hit's file or folder is still there
+    // (asked off the window's thread, for the rows in view); rows of gone
+    // ones are drawn grey. An empty function: no checks.
+    virtual void SetPresenceCheck(std::function<bool(const std::u16string& path)> exists) = 0;
     // The order the rows are shown in (the hits keep theirs for HitText).
     virtual void SetHitOrder(HitOrder order) = 0;
     // Width of text in the window's own font, in pixels (rounded half to even).

@@ -40,6 +40,9 @@ public:
     int HitListExtent() const override;
     void SetHitHighlighter(HitHighlighter highlighter) override { list1_->setHighlighter(std::move(highlighter)); }
     void SetHitOrder(HitOrder order) override { list1_->setOrder(order); }
+    void SetPresenceCheck(std::function<bool(const std::u16string&)> exists) override {
+        list1_->setPresenceCheck(std::move(exists));
+    }
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     bool ShowInFileManager(const std::u16string& path) override;

@@ -19,6 +19,7 @@ namespace {
 class ExtentDelegate : public QStyledItemDelegate {
 public:
     explicit ExtentDelegate(HitListView* list) : QStyledItemDelegate(list), list_(list) {}
+    HitListView* list() const { return list_; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
     }
@@ -41,6 +42,7 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
         const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(margin, 0, -margin, 0);
+        list_->askPresence(index.row());
         const bool selected = opt.state & QStyle::State_Selected;
         const bool missing = index.data(HitListModel::kPresenceRole).toInt() == static_cast<int>(HitPresence::Missing);
         const QColor colour = selected  ? opt.palette.color(QPalette::HighlightedText)
@@ -78,7 +80,7 @@ protected:
     }
 
 private:
-    const HitListView* list_;
+    HitListView* list_;
 };
 
 }  // namespace
@@ -145,6 +147,7 @@ void HitListView::flushPending() {
 void HitListView::clear() {
     flushPending();
     model_->Reset([this] { hits_.Clear(); });
+    if (checks_) checks_->Forget(hits_.Generation());
 }
 
 QString HitListView::rowText(int row) const { return row >= 0 && row < count() ? Q(hits_.RowText(row)) : QString(); }
@@ -173,6 +176,29 @@ void HitListView::setOrder(HitOrder order) {
     if (order == hits_.Order()) return;
     clearSelection();
     model_->Reset([&] { hits_.SetOrder(order); });
+}
+
+void HitListView::setPresenceCheck(PresenceChecks::Exists exists) {
+    checks_.reset();
+    if (!exists) return;
+    checks_ = std::make_unique<PresenceChecks>(std::move(exists), [this] {
+        QMetaObject::invokeMethod(this, &HitListView::TakePresence, Qt::QueuedConnection);
+    });
+}
+
+void HitListView::askPresence(int row) {
+    const int hit = hits_.HitAt(row);
+    if (!checks_ || hit < 0 || !hits_.StartCheck(hit)) return;
+    checks_->Ask(hits_.Generation(), hit, hits_.Text(hit));
+}
+
+void HitListView::TakePresence() {
+    if (!checks_) return;
+    for (const PresenceChecks::Result& r : checks_->Take()) {
+        if (hits_.SetPresence(r.generation, r.hit, r.present) && hits_.RowOf(r.hit) >= 0) {
+            model_->Changed(hits_.RowOf(r.hit));
+        }
+    }
 }
 
 void HitListView::setHighlighter(HitHighlighter highlighter) {

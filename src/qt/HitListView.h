@@ -8,7 +8,10 @@
 #include <QListView>
 #include <functional>
 
+#include <memory>
+
 #include "windows/HitList.h"
+#include "windows/PresenceChecks.h"
 
 namespace k738::qt {
 
@@ -59,6 +62,9 @@ public:
 
     int extent() const { return hits_.Extent(); }
     void setOrder(HitOrder order);
+    void setPresenceCheck(PresenceChecks::Exists exists);
+    // A row is being drawn: its hit's presence is asked once.
+    void askPresence(int row);
     void setHighlighter(HitHighlighter highlighter);
     void setExtent(int pixels);
 
@@ -76,10 +82,12 @@ protected:
 
 private:
     void ApplyExtent();
+    void TakePresence();
 
     HitList hits_;
     HitListModel* model_;
     bool flushPosted_ = false;
+    std::unique_ptr<PresenceChecks> checks_;
 };
 
 }  // namespace k738::qt

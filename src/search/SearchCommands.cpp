@@ -105,6 +105,13 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
         request.searchText = searchText;
         request.caseMode = ignoreCase ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
         IgnoreErrors([&] {
+            // Lines that are no full path are left as they are drawn.
+            view->SetPresenceCheck([platform = &ctx.platform](const std::u16string& path) {
+                if (!platform->IsFullLocalPath(path)) return true;
+                return platform->LookUpEntry(path) != EntryKind::Missing;
+            });
+        });
+        IgnoreErrors([&] {
             view->SetHitHighlighter([text = &static_cast<const TextServices&>(ctx.platform),
                                      keywords = engine::ParseKeywords(searchText), mode = request.caseMode,
                                      match = request.match](std::u16string_view row) {

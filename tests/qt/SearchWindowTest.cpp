@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QThread>
 
 #include "core/Folders.h"
 #include "search/FormEmLogic.h"
@@ -226,6 +227,36 @@ TEST(WindowSearch, ConversionButtonsRewriteTheBoxAndSearch) {
         EXPECT_EQ(w.form1().combo1()->currentText(), shown);
         EXPECT_EQ(w.ListTexts(), QStringList{QStringLiteral("d\\") + shown});
     }
+}
+
+}  // namespace
+}  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+// Rows in view are checked off the window's thread; a hit whose file is gone
+// is marked so and drawn grey, one that is there stays as it is.
+TEST(WindowSearch, RowsWhoseFilesAreGoneAreMarkedOnceTheyAreDrawn) {
+    SearchWindow w;
+    w.base.dir.Write("srv/here.txt", "x");
+    const std::u16string here = w.base.Path("srv/here.txt"), gone = w.base.Path("srv/gone.txt");
+    w.WriteIndex({here, gone});
+    w.Type(QStringLiteral("srv"));
+    w.Enter();
+    auto* list = w.form1().list1();
+    ASSERT_EQ(list->count(), 2);
+    const HitList& hits = list->hits();
+    ProcessEvents();
+    list->viewport()->grab();
+    for (int i = 0; i < 200 && (hits.Presence(0) == HitPresence::Asked || hits.Presence(1) == HitPresence::Asked); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(hits.Presence(0), HitPresence::Present);
+    EXPECT_EQ(hits.Presence(1), HitPresence::Missing);
+    EXPECT_EQ(list->model()->index(1, 0).data(qt::HitListModel::kPresenceRole).toInt(),
+              static_cast<int>(HitPresence::Missing));
 }
 
 }  // namespace
