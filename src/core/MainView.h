@@ -78,6 +78,9 @@ public:
     // (asked off the window's thread, for the rows in view); rows of gone
     // ones are drawn grey. An empty function: no checks.
     virtual void SetPresenceCheck(std::function<bool(const std::u16string& path)> exists) = 0;
+    // The path the system opens for a hit (the UNC mapping), for dragging
+    // rows out as files; empty for a line that is no full path.
+    virtual void SetDragPath(std::function<std::u16string(const std::u16string& hit)> localPath) = 0;
     // The order the rows are shown in (the hits keep theirs for HitText).
     virtual void SetHitOrder(HitOrder order) = 0;
     // Width of text in the window's own font, in pixels (rounded half to even).

@@ -3,7 +3,9 @@
 #include <QContextMenuEvent>
 #include <algorithm>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QApplication>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -94,6 +96,33 @@ QVariant HitListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+Qt::ItemFlags HitListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractListModel::flags(index);
+    if (index.isValid() && localPath) f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList HitListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+// The file URLs of the rows' mapped paths, in the list's order; rows that
+// are no full path stay behind.
+QMimeData* HitListModel::mimeData(const QModelIndexList& indexes) const {
+    if (!localPath) return nullptr;
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    QList<QUrl> urls;
+    for (int row : rows) {
+        if (row < 0 || row >= list_.Shown()) continue;
+        const std::u16string path = localPath(list_.RowText(row));
+        if (!path.empty()) urls.push_back(QUrl::fromLocalFile(Q(path)));
+    }
+    if (urls.isEmpty()) return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
 void HitListModel::Reset(const std::function<void()>& change) {
     beginResetModel();
     change();
@@ -121,6 +150,9 @@ HitListView::HitListView(QWidget* parent) : QListView(parent), model_(new HitLis
     // them out and for the menu's copies); a plain click acts on one row.
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     setItemDelegate(new ExtentDelegate(this));
 }
 

@@ -112,6 +112,11 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
             });
         });
         IgnoreErrors([&] {
+            view->SetDragPath([platform = &ctx.platform](const std::u16string& hit) {
+                return platform->IsFullLocalPath(hit) ? platform->LocalPath(hit) : std::u16string();
+            });
+        });
+        IgnoreErrors([&] {
             view->SetHitHighlighter([text = &static_cast<const TextServices&>(ctx.platform),
                                      keywords = engine::ParseKeywords(searchText), mode = request.caseMode,
                                      match = request.match](std::u16string_view row) {

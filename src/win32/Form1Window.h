@@ -53,6 +53,8 @@ public:
     void SetHitHighlighter(HitHighlighter highlighter) override;
     void SetHitOrder(HitOrder order) override;
     void SetPresenceCheck(std::function<bool(const std::u16string&)> exists) override;
+    // Rows are not dragged out of this list yet: it needs no paths.
+    void SetDragPath(std::function<std::u16string(const std::u16string&)>) override {}
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     bool ShowInFileManager(const std::u16string& path) override;

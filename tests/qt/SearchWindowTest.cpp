@@ -8,7 +8,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPixmap>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QUrl>
 #include <QThread>
 
 #include "core/Folders.h"
@@ -257,6 +259,34 @@ TEST(WindowSearch, RowsWhoseFilesAreGoneAreMarkedOnceTheyAreDrawn) {
     EXPECT_EQ(hits.Presence(1), HitPresence::Missing);
     EXPECT_EQ(list->model()->index(1, 0).data(qt::HitListModel::kPresenceRole).toInt(),
               static_cast<int>(HitPresence::Missing));
+}
+
+}  // namespace
+}  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+// Dragging selected rows out gives a file manager the files: the file URLs
+// of their paths as the system opens them, in the list's order; a line that
+// is no full path stays behind.
+TEST(WindowSearch, SelectedRowsAreDraggedOutAsTheFilesTheyName) {
+    SearchWindow w;
+    const std::u16string a = w.base.Path("srv/a.txt"), b = w.base.Path("srv/b.txt");
+    w.WriteIndex({a, u"srv\\relative.txt", b});
+    w.Type(QStringLiteral("srv"));
+    w.Enter();
+    auto* list = w.form1().list1();
+    ASSERT_EQ(list->count(), 3);
+    ClickRow(list, 2, Qt::ControlModifier);
+    ClickRow(list, 1, Qt::ControlModifier);
+    ClickRow(list, 0, Qt::ControlModifier);
+    const std::unique_ptr<QMimeData> data(list->hitModel()->mimeData(list->selectionModel()->selectedIndexes()));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(qt::Q(w.base.platform.LocalPath(a))),
+                                         QUrl::fromLocalFile(qt::Q(w.base.platform.LocalPath(b)))}));
+    EXPECT_TRUE(list->hitModel()->flags(list->model()->index(0, 0)) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(list->dragEnabled());
 }
 
 }  // namespace
