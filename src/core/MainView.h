@@ -75,6 +75,13 @@ public:
     virtual void SetHitListExtent(int pixels) = 0;
     // The matched parts drawn in each row (an empty function: none).
     virtual void SetHitHighlighter(HitHighlighter highlighter) = 0;
+    // How the list learns whether a hit's file or folder is still there
+    // (asked off the window's thread, for the rows in view); rows of gone
+    // ones are drawn grey. An empty function: no checks.
+    virtual void SetPresenceCheck(std::function<bool(const std::u16string& path)> exists) = 0;
+    // The path the system opens for a hit (the UNC mapping), for dragging
+    // rows out as files; empty for a line that is no full path.
+    virtual void SetDragPath(std::function<std::u16string(const std::u16string& hit)> localPath) = 0;
     // The order the rows are shown in (the hits keep theirs for HitText).
     virtual void SetHitOrder(HitOrder order) = 0;
     // Width of text in the window's own font, in pixels (rounded half to even).

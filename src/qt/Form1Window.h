@@ -40,6 +40,12 @@ public:
     int HitListExtent() const override;
     void SetHitHighlighter(HitHighlighter highlighter) override { list1_->setHighlighter(std::move(highlighter)); }
     void SetHitOrder(HitOrder order) override { list1_->setOrder(order); }
+    void SetDragPath(std::function<std::u16string(const std::u16string&)> localPath) override {
+        list1_->setDragPath(std::move(localPath));
+    }
+    void SetPresenceCheck(std::function<bool(const std::u16string&)> exists) override {
+        list1_->setPresenceCheck(std::move(exists));
+    }
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     bool ShowInFileManager(const std::u16string& path) override;

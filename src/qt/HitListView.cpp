@@ -3,7 +3,9 @@
 #include <QContextMenuEvent>
 #include <algorithm>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QApplication>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -19,6 +21,7 @@ namespace {
 class ExtentDelegate : public QStyledItemDelegate {
 public:
     explicit ExtentDelegate(HitListView* list) : QStyledItemDelegate(list), list_(list) {}
+    HitListView* list() const { return list_; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return QSize(list_->extent(), QStyledItemDelegate::sizeHint(option, index).height());
     }
@@ -41,6 +44,7 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
         const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(margin, 0, -margin, 0);
+        list_->askPresence(index.row());
         const bool selected = opt.state & QStyle::State_Selected;
         const bool missing = index.data(HitListModel::kPresenceRole).toInt() == static_cast<int>(HitPresence::Missing);
         const QColor colour = selected  ? opt.palette.color(QPalette::HighlightedText)
@@ -78,7 +82,7 @@ protected:
     }
 
 private:
-    const HitListView* list_;
+    HitListView* list_;
 };
 
 }  // namespace
@@ -90,6 +94,33 @@ QVariant HitListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) return Q(list_.RowText(index.row()));
     if (role == kPresenceRole) return static_cast<int>(list_.Presence(list_.HitAt(index.row())));
     return {};
+}
+
+Qt::ItemFlags HitListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractListModel::flags(index);
+    if (index.isValid() && localPath) f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList HitListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+// The file URLs of the rows' mapped paths, in the list's order; rows that
+// are no full path stay behind.
+QMimeData* HitListModel::mimeData(const QModelIndexList& indexes) const {
+    if (!localPath) return nullptr;
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    QList<QUrl> urls;
+    for (int row : rows) {
+        if (row < 0 || row >= list_.Shown()) continue;
+        const std::u16string path = localPath(list_.RowText(row));
+        if (!path.empty()) urls.push_back(QUrl::fromLocalFile(Q(path)));
+    }
+    if (urls.isEmpty()) return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
 }
 
 void HitListModel::Reset(const std::function<void()>& change) {
@@ -119,6 +150,9 @@ HitListView::HitListView(QWidget* parent) : QListView(parent), model_(new HitLis
     // them out and for the menu's copies); a plain click acts on one row.
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     setItemDelegate(new ExtentDelegate(this));
 }
 
@@ -145,6 +179,7 @@ void HitListView::flushPending() {
 void HitListView::clear() {
     flushPending();
     model_->Reset([this] { hits_.Clear(); });
+    if (checks_) checks_->Forget(hits_.Generation());
 }
 
 QString HitListView::rowText(int row) const { return row >= 0 && row < count() ? Q(hits_.RowText(row)) : QString(); }
@@ -173,6 +208,29 @@ void HitListView::setOrder(HitOrder order) {
     if (order == hits_.Order()) return;
     clearSelection();
     model_->Reset([&] { hits_.SetOrder(order); });
+}
+
+void HitListView::setPresenceCheck(PresenceChecks::Exists exists) {
+    checks_.reset();
+    if (!exists) return;
+    checks_ = std::make_unique<PresenceChecks>(std::move(exists), [this] {
+        QMetaObject::invokeMethod(this, &HitListView::TakePresence, Qt::QueuedConnection);
+    });
+}
+
+void HitListView::askPresence(int row) {
+    const int hit = hits_.HitAt(row);
+    if (!checks_ || hit < 0 || !hits_.StartCheck(hit)) return;
+    checks_->Ask(hits_.Generation(), hit, hits_.Text(hit));
+}
+
+void HitListView::TakePresence() {
+    if (!checks_) return;
+    for (const PresenceChecks::Result& r : checks_->Take()) {
+        if (hits_.SetPresence(r.generation, r.hit, r.present) && hits_.RowOf(r.hit) >= 0) {
+            model_->Changed(hits_.RowOf(r.hit));
+        }
+    }
 }
 
 void HitListView::setHighlighter(HitHighlighter highlighter) {

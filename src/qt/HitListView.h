@@ -8,7 +8,10 @@
 #include <QListView>
 #include <functional>
 
+#include <memory>
+
 #include "windows/HitList.h"
+#include "windows/PresenceChecks.h"
 
 namespace k738::qt {
 
@@ -22,6 +25,12 @@ public:
     HitListModel(HitList& list, QObject* parent) : QAbstractListModel(parent), list_(list) {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Rows are dragged out as the files they name.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    std::function<std::u16string(const std::u16string&)> localPath;
 
     void Reset(const std::function<void()>& change);
     void Insert(int first, int last, const std::function<void()>& change);
@@ -59,6 +68,13 @@ public:
 
     int extent() const { return hits_.Extent(); }
     void setOrder(HitOrder order);
+    void setPresenceCheck(PresenceChecks::Exists exists);
+    void setDragPath(std::function<std::u16string(const std::u16string&)> localPath) {
+        model_->localPath = std::move(localPath);
+    }
+    HitListModel* hitModel() const { return model_; }
+    // A row is being drawn: its hit's presence is asked once.
+    void askPresence(int row);
     void setHighlighter(HitHighlighter highlighter);
     void setExtent(int pixels);
 
@@ -76,10 +92,12 @@ protected:
 
 private:
     void ApplyExtent();
+    void TakePresence();
 
     HitList hits_;
     HitListModel* model_;
     bool flushPosted_ = false;
+    std::unique_ptr<PresenceChecks> checks_;
 };
 
 }  // namespace k738::qt

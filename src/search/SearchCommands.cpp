@@ -132,6 +132,18 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
         request.match = state.ForgivingSearch ? engine::MatchMode::Forgiving : engine::MatchMode::Exact;
         if (state.RomajiInput) request.romaji = RomajiDictionaryFor(ctx);
         IgnoreErrors([&] {
+            // Lines that are no full path are left as they are drawn.
+            view->SetPresenceCheck([platform = &ctx.platform](const std::u16string& path) {
+                if (!platform->IsFullLocalPath(path)) return true;
+                return platform->LookUpEntry(path) != EntryKind::Missing;
+            });
+        });
+        IgnoreErrors([&] {
+            view->SetDragPath([platform = &ctx.platform](const std::u16string& hit) {
+                return platform->IsFullLocalPath(hit) ? platform->LocalPath(hit) : std::u16string();
+            });
+        });
+        IgnoreErrors([&] {
             engine::Narrowing narrowing;
             view->SetHitHighlighter([text = &static_cast<const TextServices&>(ctx.platform),
                                      keywords = engine::ParseKeywords(engine::SplitNarrowing(searchText, narrowing)),

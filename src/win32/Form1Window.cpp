@@ -18,6 +18,7 @@ namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kAddPendingHits = WM_APP + 2;
+constexpr UINT kPresenceResults = WM_APP + 3;  // the checks of the hits' files have results
 constexpr UINT kFirstCommandId = 1;  // the menu's commands
 constexpr UINT kFirstSortId = 100;   // the orders of its submenu
 constexpr int kRowIndent = 2;  // pixels before a row's text, as a list box draws it
@@ -79,6 +80,9 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kAddPendingHits:
             AddPendingHits();
+            return 0;
+        case kPresenceResults:
+            TakePresence();
             return 0;
         case WM_TIMER:
             if (wParam == kTimer1) {
@@ -189,6 +193,8 @@ void Form1Window::DrawRow(const DRAWITEMSTRUCT& item) const {
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     const int row = static_cast<int>(item.itemID);
     if (row >= 0 && row < hits_.Shown()) {
+        const int hit = hits_.HitAt(row);
+        if (checks_ && hits_.StartCheck(hit)) checks_->Ask(hits_.Generation(), hit, hits_.Text(hit));
         RECT rect = item.rcItem;
         FillRect(dc, &rect, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
         const std::u16string& text = hits_.RowText(row);
@@ -224,6 +230,7 @@ void Form1Window::DrawRow(const DRAWITEMSTRUCT& item) const {
 
 void Form1Window::ClearHits() {
     hits_.Clear();
+    if (checks_) checks_->Forget(hits_.Generation());
     list1_->Clear();
 }
 
@@ -242,6 +249,26 @@ std::u16string Form1Window::HitText(int index) const {
 void Form1Window::SetHitHighlighter(HitHighlighter highlighter) {
     hits_.SetHighlighter(std::move(highlighter));
     InvalidateRect(list1_->hwnd, nullptr, TRUE);
+}
+
+void Form1Window::SetPresenceCheck(std::function<bool(const std::u16string&)> exists) {
+    checks_.reset();
+    if (!exists) return;
+    const HWND window = hwnd();
+    checks_ = std::make_unique<PresenceChecks>(std::move(exists),
+                                               [window] { PostMessageW(window, kPresenceResults, 0, 0); });
+}
+
+void Form1Window::TakePresence() {
+    if (!checks_) return;
+    for (const PresenceChecks::Result& r : checks_->Take()) {
+        const int row = hits_.RowOf(r.hit);
+        if (!hits_.SetPresence(r.generation, r.hit, r.present) || row < 0) continue;
+        RECT rect{};
+        if (SendMessageW(list1_->hwnd, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect)) != LB_ERR) {
+            InvalidateRect(list1_->hwnd, &rect, FALSE);
+        }
+    }
 }
 
 void Form1Window::SetHitOrder(HitOrder order) {

@@ -9,6 +9,7 @@
 
 #include "core/MainView.h"
 #include "windows/HitList.h"
+#include "windows/PresenceChecks.h"
 #include "windows/WindowHandlers.h"
 #include "windows/WindowHostCore.h"
 #include "win32/Win32Ui.h"
@@ -51,6 +52,9 @@ public:
     int HitListExtent() const override;
     void SetHitHighlighter(HitHighlighter highlighter) override;
     void SetHitOrder(HitOrder order) override;
+    void SetPresenceCheck(std::function<bool(const std::u16string&)> exists) override;
+    // Rows are not dragged out of this list yet: it needs no paths.
+    void SetDragPath(std::function<std::u16string(const std::u16string&)>) override {}
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     bool ShowInFileManager(const std::u16string& path) override;
@@ -75,6 +79,7 @@ private:
     void AddPendingHits() const;
     void List1Menu(int index, POINT at);
     void DrawRow(const DRAWITEMSTRUCT& item) const;
+    void TakePresence();
 
     Form1Handlers handlers_;
     WindowHostCore* core_ = nullptr;
@@ -86,6 +91,7 @@ private:
     mutable int advancesDpi_ = 0;
     mutable HitList hits_;  // List1's rows; pending ones go in at the next event turn
     mutable bool addPosted_ = false;
+    std::unique_ptr<PresenceChecks> checks_;
 };
 
 }  // namespace k738::win32

@@ -8,7 +8,10 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPixmap>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QUrl>
+#include <QThread>
 
 #include "core/Folders.h"
 #include "search/FormEmLogic.h"
@@ -226,6 +229,64 @@ TEST(WindowSearch, ConversionButtonsRewriteTheBoxAndSearch) {
         EXPECT_EQ(w.form1().combo1()->currentText(), shown);
         EXPECT_EQ(w.ListTexts(), QStringList{QStringLiteral("d\\") + shown});
     }
+}
+
+}  // namespace
+}  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+// Rows in view are checked off the window's thread; a hit whose file is gone
+// is marked so and drawn grey, one that is there stays as it is.
+TEST(WindowSearch, RowsWhoseFilesAreGoneAreMarkedOnceTheyAreDrawn) {
+    SearchWindow w;
+    w.base.dir.Write("srv/here.txt", "x");
+    const std::u16string here = w.base.Path("srv/here.txt"), gone = w.base.Path("srv/gone.txt");
+    w.WriteIndex({here, gone});
+    w.Type(QStringLiteral("srv"));
+    w.Enter();
+    auto* list = w.form1().list1();
+    ASSERT_EQ(list->count(), 2);
+    const HitList& hits = list->hits();
+    ProcessEvents();
+    list->viewport()->grab();
+    for (int i = 0; i < 200 && (hits.Presence(0) == HitPresence::Asked || hits.Presence(1) == HitPresence::Asked); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(hits.Presence(0), HitPresence::Present);
+    EXPECT_EQ(hits.Presence(1), HitPresence::Missing);
+    EXPECT_EQ(list->model()->index(1, 0).data(qt::HitListModel::kPresenceRole).toInt(),
+              static_cast<int>(HitPresence::Missing));
+}
+
+}  // namespace
+}  // namespace k738::test
+
+namespace k738::test {
+namespace {
+
+// Dragging selected rows out gives a file manager the files: the file URLs
+// of their paths as the system opens them, in the list's order; a line that
+// is no full path stays behind.
+TEST(WindowSearch, SelectedRowsAreDraggedOutAsTheFilesTheyName) {
+    SearchWindow w;
+    const std::u16string a = w.base.Path("srv/a.txt"), b = w.base.Path("srv/b.txt");
+    w.WriteIndex({a, u"srv\\relative.txt", b});
+    w.Type(QStringLiteral("srv"));
+    w.Enter();
+    auto* list = w.form1().list1();
+    ASSERT_EQ(list->count(), 3);
+    ClickRow(list, 2, Qt::ControlModifier);
+    ClickRow(list, 1, Qt::ControlModifier);
+    ClickRow(list, 0, Qt::ControlModifier);
+    const std::unique_ptr<QMimeData> data(list->hitModel()->mimeData(list->selectionModel()->selectedIndexes()));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(qt::Q(w.base.platform.LocalPath(a))),
+                                         QUrl::fromLocalFile(qt::Q(w.base.platform.LocalPath(b)))}));
+    EXPECT_TRUE(list->hitModel()->flags(list->model()->index(0, 0)) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(list->dragEnabled());
 }
 
 }  // namespace

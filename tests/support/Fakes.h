@@ -151,6 +151,8 @@ public:
     std::vector<std::u16string> listItems;
     int horizontalExtent = 0;
     HitHighlighter highlighter;
+    std::function<std::u16string(const std::u16string&)> dragPath;
+    std::function<bool(const std::u16string&)> presence;
     HitOrder hitOrder = HitOrder::Index;
     std::pair<int, int> clientSize{0, 0};
     bool fileManager = false;  // whether a file manager takes ShowInFileManager
@@ -178,6 +180,8 @@ public:
     int HitListExtent() const override { return horizontalExtent; }
     void SetHitHighlighter(HitHighlighter h) override { highlighter = std::move(h); }
     void SetHitOrder(HitOrder order) override { hitOrder = order; }
+    void SetDragPath(std::function<std::u16string(const std::u16string&)> map) override { dragPath = std::move(map); }
+    void SetPresenceCheck(std::function<bool(const std::u16string&)> check) override { presence = std::move(check); }
     void SetHitListExtent(int pixels) override { horizontalExtent = pixels; }
     int TextWidthInWindowFont(const std::u16string& text) const override;
     void FocusSearchText() override { ++focusCombo; }

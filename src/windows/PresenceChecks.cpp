@@ -1,0 +1,82 @@
+#include "windows/PresenceChecks.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace k738 {
+
+struct PresenceChecks::Shared {
+    struct Request {
+        std::uint64_t generation;
+        int hit;
+        std::u16string path;
+    };
+    Exists exists;
+    std::function<void()> wake;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Request> requests;
+    std::vector<Result> results;
+    bool stopped = false;
+};
+
+PresenceChecks::PresenceChecks(Exists exists, std::function<void()> wake) : shared_(std::make_shared<Shared>()) {
+    shared_->exists = std::move(exists);
+    shared_->wake = std::move(wake);
+    std::thread([shared = shared_] {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->changed.wait(lock, [&] { return shared->stopped || !shared->requests.empty(); });
+            if (shared->stopped) return;
+            Shared::Request request = std::move(shared->requests.back());
+            shared->requests.pop_back();
+            lock.unlock();
+            bool known = true, present = false;
+            try {
+                present = shared->exists(request.path);
+            } catch (...) {
+                known = false;
+            }
+            lock.lock();
+            if (shared->stopped) return;
+            if (!known) continue;
+            const bool first = shared->results.empty();
+            shared->results.push_back(Result{request.generation, request.hit, present});
+            // Under the lock: the window that is woken cannot end meanwhile
+            // (waking only posts to its thread).
+            if (first && shared->wake) shared->wake();
+        }
+    }).detach();
+}
+
+PresenceChecks::~PresenceChecks() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopped = true;
+        shared_->requests.clear();
+    }
+    shared_->changed.notify_all();
+}
+
+void PresenceChecks::Ask(std::uint64_t generation, int hit, std::u16string path) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->requests.push_back(Shared::Request{generation, hit, std::move(path)});
+    }
+    shared_->changed.notify_one();
+}
+
+void PresenceChecks::Forget(std::uint64_t beforeGeneration) {
+    std::lock_guard lock(shared_->mutex);
+    std::erase_if(shared_->requests, [&](const Shared::Request& r) { return r.generation < beforeGeneration; });
+}
+
+std::vector<PresenceChecks::Result> PresenceChecks::Take() {
+    std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->results, {});
+}
+
+}  // namespace k738

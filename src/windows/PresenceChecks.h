@@ -1,0 +1,43 @@
+// Whether the hits' files and folders are still there, asked off the user
+// interface thread: one worker takes the requests (the latest first, so the
+// rows in view go before those scrolled past), and the results wait until
+// the window takes them. A check that hangs on an unreachable share holds
+// only the worker; nothing waits for it, not even the end of the window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace k738 {
+
+class PresenceChecks {
+public:
+    // exists: true when the path's file or folder is there; may block; a
+    // throw leaves the hit unknown. wake: called on the worker once results
+    // wait, for the window to take them on its own thread; it only posts.
+    using Exists = std::function<bool(const std::u16string& path)>;
+    PresenceChecks(Exists exists, std::function<void()> wake);
+    ~PresenceChecks();
+    PresenceChecks(const PresenceChecks&) = delete;
+    PresenceChecks& operator=(const PresenceChecks&) = delete;
+
+    void Ask(std::uint64_t generation, int hit, std::u16string path);
+    // Requests of earlier generations that are not under way are dropped.
+    void Forget(std::uint64_t beforeGeneration);
+
+    struct Result {
+        std::uint64_t generation;
+        int hit;
+        bool present;
+    };
+    std::vector<Result> Take();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace k738
