@@ -47,24 +47,8 @@ std::uint8_t MarkOf(char32_t c) {
     return kNoMark;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (IsSurrogate(c)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+// A surrogate alone becomes U+FFFD.
+void AppendFoldedUtf8(std::string& out, char32_t c) { k738::AppendUtf8(out, IsSurrogate(c) ? 0xFFFD : c); }
 
 // The fold of one code point alone, and how it composes.
 struct CodePointFold {
@@ -79,7 +63,7 @@ CodePointFold FoldCodePoint(char32_t c, bool foldCase) {
         f.bytes = foldCase && r->folded ? r->folded : r->plain;
         f.compose = r->compose;
     } else {
-        AppendUtf8(f.bytes, c);
+        AppendFoldedUtf8(f.bytes, c);
     }
     return f;
 }
