@@ -2,7 +2,6 @@
 
 #include "core/Folders.h"
 #include "core/Settings.h"
-#include "engine/Romaji.h"
 #include "engine/Scan.h"
 #include "search/SearchCommands.h"
 #include "search/SearchSinks.h"
@@ -68,16 +67,8 @@ void LiveSearch::Start() {
         return;
     }
 
-    engine::ScanRequest request;
-    request.indexPath = ctx_.platform.LocalPath(LocalIndexPath(s));
-    request.searchText = text;
-    request.caseMode =
-        view.IsChecked(Control::Check2) ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
-    request.match = s.ForgivingSearch ? engine::MatchMode::Forgiving : engine::MatchMode::Exact;
-    if (s.RomajiInput) {
-        const std::u16string dictionary = engine::FindRomajiDictionary(ctx_.platform.ExecutableFolder());
-        if (!dictionary.empty()) request.romaji = engine::RomajiDictionary::Shared(dictionary);
-    }
+    engine::ScanRequest request = WindowSearchRequest(ctx_, view, text);
+    PrepareHitRows(ctx_, view, request);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancel_ = cancel;
     request.cancel = cancel.get();

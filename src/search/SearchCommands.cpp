@@ -96,11 +96,6 @@ void AddListItemWithScroll(MainView& view, const std::u16string& text) {
     if (wanted > extent) view.SetHitListExtent(wanted);
 }
 
-static std::shared_ptr<const engine::RomajiDictionary> RomajiDictionaryFor(Context& ctx) {
-    const std::u16string path = engine::FindRomajiDictionary(ctx.platform.ExecutableFolder());
-    return path.empty() ? nullptr : engine::RomajiDictionary::Shared(path);
-}
-
 void PrepareRomajiDictionary(Context& ctx) {
     if (!ctx.state.RomajiInput) return;
     const std::u16string path = engine::FindRomajiDictionary(ctx.platform.ExecutableFolder());
@@ -114,6 +109,43 @@ void PrepareRomajiDictionary(Context& ctx) {
     }).detach();
 }
 
+engine::ScanRequest WindowSearchRequest(Context& ctx, const MainView& view, const std::u16string& searchText) {
+    const AppState& s = ctx.state;
+    engine::ScanRequest request;
+    request.indexPath = ctx.platform.LocalPath(LocalIndexPath(s));
+    request.searchText = searchText;
+    request.caseMode = view.IsChecked(Control::Check2) ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
+    request.match = s.ForgivingSearch ? engine::MatchMode::Forgiving : engine::MatchMode::Exact;
+    if (s.RomajiInput) {
+        const std::u16string dictionary = engine::FindRomajiDictionary(ctx.platform.ExecutableFolder());
+        if (!dictionary.empty()) request.romaji = engine::RomajiDictionary::Shared(dictionary);
+    }
+    return request;
+}
+
+void PrepareHitRows(Context& ctx, MainView& view, const engine::ScanRequest& request) {
+    IgnoreErrors([&] {
+        // Lines that are no full path are left as they are drawn.
+        view.SetPresenceCheck([platform = &ctx.platform](const std::u16string& path) {
+            if (!platform->IsFullLocalPath(path)) return true;
+            return platform->LookUpEntry(path) != EntryKind::Missing;
+        });
+    });
+    IgnoreErrors([&] {
+        view.SetDragPath([platform = &ctx.platform](const std::u16string& hit) {
+            return platform->IsFullLocalPath(hit) ? platform->LocalPath(hit) : std::u16string();
+        });
+    });
+    IgnoreErrors([&] {
+        engine::Narrowing narrowing;
+        view.SetHitHighlighter([text = &static_cast<const TextServices&>(ctx.platform),
+                                keywords = engine::ParseKeywords(engine::SplitNarrowing(request.searchText, narrowing)),
+                                mode = request.caseMode, match = request.match](std::u16string_view row) {
+            return MatchedRanges(*text, row, keywords, mode, match);
+        });
+    });
+}
+
 void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
     AppState& state = ctx.state;
     if (state.Live) state.Live->Cancel();  // what it finds must not replace this search's hits
@@ -124,33 +156,9 @@ void SearchIndexInWindow(Context& ctx, const std::u16string& searchText) {
         view->SetStatusText(kSearching);
         view->RepaintNow();
 
-        const bool ignoreCase = view->IsChecked(Control::Check2);
-        engine::ScanRequest request;
-        request.indexPath = ctx.platform.LocalPath(LocalIndexPath(state));
-        request.searchText = searchText;
-        request.caseMode = ignoreCase ? engine::CaseMode::IgnoreCase : engine::CaseMode::Sensitive;
-        request.match = state.ForgivingSearch ? engine::MatchMode::Forgiving : engine::MatchMode::Exact;
-        if (state.RomajiInput) request.romaji = RomajiDictionaryFor(ctx);
-        IgnoreErrors([&] {
-            // Lines that are no full path are left as they are drawn.
-            view->SetPresenceCheck([platform = &ctx.platform](const std::u16string& path) {
-                if (!platform->IsFullLocalPath(path)) return true;
-                return platform->LookUpEntry(path) != EntryKind::Missing;
-            });
-        });
-        IgnoreErrors([&] {
-            view->SetDragPath([platform = &ctx.platform](const std::u16string& hit) {
-                return platform->IsFullLocalPath(hit) ? platform->LocalPath(hit) : std::u16string();
-            });
-        });
-        IgnoreErrors([&] {
-            engine::Narrowing narrowing;
-            view->SetHitHighlighter([text = &static_cast<const TextServices&>(ctx.platform),
-                                     keywords = engine::ParseKeywords(engine::SplitNarrowing(searchText, narrowing)),
-                                     mode = request.caseMode, match = request.match](std::u16string_view row) {
-                return MatchedRanges(*text, row, keywords, mode, match);
-            });
-        });
+        const engine::ScanRequest request = WindowSearchRequest(ctx, *view, searchText);
+        const bool ignoreCase = request.caseMode == engine::CaseMode::IgnoreCase;
+        PrepareHitRows(ctx, *view, request);
 
         WindowSink sink(ctx, *view, ResultFilePath(state), searchText, ignoreCase);
         const engine::ScanResult scan = engine::SearchIndex(ctx.platform, request, sink);
