@@ -52,12 +52,20 @@ struct TableBuildResult {
     std::string detail;          // why it failed
     IndexIdentity identity;      // of the index the table was built from
     long long tableBytes = 0;
+    long long lines = 0;         // in the index, as the scan cuts them
 };
 
 // Reads the index and writes its table to out (not committed: the caller
 // commits it, or drops it). Throws nothing; a write error is a failure.
 TableBuildResult BuildTable(const TextServices& text, const std::u16string& indexPath, FileWriter& out,
                             const TableBuildOptions& options = {});
+
+// What a table valid for the index as it is now tells of it, read from the
+// table's last page alone; false when the table is not valid for it.
+struct TableSummary {
+    long long lines = 0;  // as the scan cuts them
+};
+bool ReadTableSummary(const std::u16string& indexPath, const std::u16string& tablePath, TableSummary& summary);
 
 // The identity of the index as it is now; false when it cannot be read.
 bool ReadIndexIdentity(const std::u16string& indexPath, IndexIdentity& identity);

@@ -202,6 +202,7 @@ struct SegmentParts {
     std::vector<GramEntry> entries;  // with the closing entry
     std::string postings;
     std::uint32_t bucketBits = 0;
+    std::uint64_t lines = 0;
 };
 
 void PutVarint(std::string& out, std::uint32_t v) {
@@ -376,6 +377,7 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
         blockOpen = false;
     };
     while (lines.Next(line)) {
+        ++parts.lines;
         const std::size_t bytes = line.tooLong ? kLongestFoldedLine : line.bytes.size();
         if (blockOpen && (blockLong || line.tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes))
             endBlock();
@@ -517,6 +519,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
         PageWriter pages(out, identity);
         std::vector<SegmentRecord> records;
+        std::uint64_t lineCount = 0;
         try {
             for (; written < segmentCount;) {
                 SegmentParts parts;
@@ -527,6 +530,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                     parts = std::move(done[written]);
                     done.erase(written);
                 }
+                lineCount += parts.lines;
                 // Empty segments (inside a line longer than a segment) are left out.
                 if (parts.blocks.size() > 1) {
                     SegmentRecord r{};
@@ -583,12 +587,14 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         trailer.directoryAt = pages.Position();
         trailer.segmentCount = static_cast<std::uint32_t>(records.size());
         trailer.blockLines = static_cast<std::uint32_t>(ctx.blockLines);
+        trailer.lineCount = lineCount;
         WriteVector(pages, records);
         pages.PadToEndWith(sizeof trailer);
         trailer.pageCount = (pages.Position() + sizeof trailer) / kPagePayload;
         pages.Write(&trailer, sizeof trailer);
         pages.Finish();
         result.tableBytes = static_cast<long long>(pages.Pages() * kPageSize);
+        result.lines = static_cast<long long>(lineCount);
         result.end = TableBuildEnd::Built;
     } catch (const ScanAbort&) {
         result.end = TableBuildEnd::Failed;
@@ -626,6 +632,19 @@ TableCheck CheckTable(const std::u16string& indexPath, const std::u16string& tab
         return e.why;
     } catch (...) {
         return TableCheck::Damaged;
+    }
+}
+
+bool ReadTableSummary(const std::u16string& indexPath, const std::u16string& tablePath, TableSummary& summary) {
+    IndexIdentity identity;
+    if (!ReadIndexIdentity(indexPath, identity)) return false;
+    try {
+        detail::TableFile table;
+        table.Open(tablePath, identity);
+        summary.lines = static_cast<long long>(table.Trailer().lineCount);
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 

@@ -27,7 +27,7 @@ namespace k738::engine::detail {
 constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kPagePayload = kPageSize - 8;
 constexpr char kTableMagic[8] = {'K', '7', '3', '8', 'T', 'B', 'L', '\x1A'};
-constexpr std::uint32_t kTableFormat = 1;
+constexpr std::uint32_t kTableFormat = 2;
 
 constexpr std::size_t kSegmentBytes = 16u << 20;
 constexpr std::size_t kBlockLines = 32;
@@ -56,6 +56,7 @@ struct TableTrailer {
     std::uint64_t directoryAt;  // stream offset of segmentCount SegmentRecords
     std::uint32_t segmentCount;
     std::uint32_t blockLines;
+    std::uint64_t lineCount;  // of the index, as the scan cuts them
 };
 
 struct SegmentRecord {

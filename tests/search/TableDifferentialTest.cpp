@@ -87,6 +87,10 @@ struct Index {
         ASSERT_EQ(built.end, TableBuildEnd::Built) << built.detail;
         out->Commit();
     }
+    long long Lines() const {
+        TableSummary summary;
+        return ReadTableSummary(path, table, summary) ? summary.lines : -1;
+    }
     TableCheck Check() const { return CheckTable(path, table, true); }
 
     Outcome Run(const std::u16string& text, CaseMode mode, bool limits, unsigned threads, bool reference,
@@ -275,6 +279,7 @@ TEST(TableDifferential, TablesThatMustNotBeUsed) {
     ASSERT_EQ(expected.listed, 1);
     index.Build({1, nullptr, 4096, 4});
     ASSERT_EQ(index.Check(), TableCheck::Valid);
+    EXPECT_EQ(index.Lines(), 3000);
     ASSERT_TRUE(index.TableServes(text, CaseMode::IgnoreCase));
     const std::string table = index.dir.Read("K738DIR.txt.tbl");
     auto expectScan = [&](TableCheck why) {
@@ -305,6 +310,7 @@ TEST(TableDifferential, TablesThatMustNotBeUsed) {
     expectNotServed(TableCheck::Damaged);
     std::filesystem::remove(index.dir.path() / "K738DIR.txt.tbl");
     expectNotServed(TableCheck::Missing);
+    EXPECT_EQ(index.Lines(), -1);
 
     // The index changed after the table was built: a line more, or the
     // same size with other bytes at its head or its tail, or only a new time.
@@ -317,6 +323,7 @@ TEST(TableDifferential, TablesThatMustNotBeUsed) {
         std::filesystem::last_write_time(indexFile, time + std::chrono::seconds(changed == bytes ? 5 : 0));
         const Outcome now = index.Run(text, CaseMode::IgnoreCase, true, 2, true);
         EXPECT_EQ(index.Check(), TableCheck::Stale);
+        EXPECT_EQ(index.Lines(), -1);
         EXPECT_FALSE(index.TableServes(text, CaseMode::IgnoreCase));
         ExpectSame(now, index.Run(text, CaseMode::IgnoreCase, true, 2, false));
     }
@@ -326,13 +333,14 @@ TEST(TableDifferential, TablesThatMustNotBeUsed) {
 // segment: the scan's answers, and the table still used beside long lines.
 TEST(TableDifferential, LongAndEmptyIndexes) {
     const std::string longLine = "a" + std::string(100000, '\x95') + "\\report";
-    const std::string cases[] = {
-        "", "\r\n", "\r", longLine, "x\\report\r\n" + longLine + "\r\ny\\report",
-        std::string(200000, 'z') + "\r\n" + longLine + "\r\n" + std::string(3, 'r') + "report\r\n",
+    const std::pair<std::string, long long> cases[] = {
+        {"", 0}, {"\r\n", 1}, {"\r", 1}, {longLine, 1}, {"x\\report\r\n" + longLine + "\r\ny\\report", 3},
+        {std::string(200000, 'z') + "\r\n" + longLine + "\r\n" + std::string(3, 'r') + "report\r\n", 3},
     };
-    for (const std::string& bytes : cases) {
+    for (const auto& [bytes, lines] : cases) {
         const Index index(bytes);
         index.Build({2, nullptr, 5000, 2});
+        EXPECT_EQ(index.Lines(), lines) << bytes.size();
         for (const char16_t* text : {u"report", u"\\REPORT", u"z", u"\u8868", u"a\u8868\u8868 report"}) {
             SCOPED_TRACE(std::to_string(bytes.size()) + " " + test::Utf8(text));
             ExpectSame(index.Run(text, CaseMode::IgnoreCase, true, 2, true), index.Run(text, CaseMode::IgnoreCase, true, 2, false));
