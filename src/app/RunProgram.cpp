@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/Wiring.h"
 #include "core/AppState.h"
+#include "index/IndexStatus.h"
 #include "index/SearchTable.h"
 #include "search/LiveSearch.h"
 #include "platform/SystemPlatform.h"
@@ -18,6 +19,10 @@ int RunProgram(FrontEnd& frontEnd) {
     // Stopped and joined before the state and the platform go.
     SearchTableKeeper tables(*platform);
     state.SearchTables = &tables;
+    // The status line counts the entries once the local index's table is there.
+    tables.OnChecked([&ctx](const std::u16string&) {
+        ctx.windows.PostToWindowThread([&ctx] { ShowIndexStatus(ctx); });
+    });
     LiveSearch live(ctx);
     state.Live = &live;
     frontEnd.windows.SetHandlers(MakeWindowHandlers(ctx));

@@ -3,6 +3,7 @@
 #include "core/AfterSearch.h"
 #include "core/Folders.h"
 #include "index/IndexFiles.h"
+#include "index/IndexStatus.h"
 #include "index/SearchTable.h"
 #include "index/Sync.h"
 
@@ -22,6 +23,7 @@ void ShowDbStatus(Context& ctx) {
     v.SetCaption(Control::L1, kServerLabel + ctx.state.ServerDate);
     v.SetCaption(Control::L2, kLocalLabel + ctx.state.LocalDate);
     DB_NEWO(ctx);
+    ShowIndexStatus(ctx);
 }
 
 bool FileExistsCheck(Context& ctx, const std::u16string& path) { return ctx.platform.FileExists(path); }

@@ -73,6 +73,7 @@ struct SearchTableKeeper::State {
     std::atomic<bool> stop{false};
     bool quit = false, busy = false;
     std::thread thread;
+    std::function<void(const std::u16string&)> checked;
 
     explicit State(Platform& p) : platform(p) {}
 
@@ -91,6 +92,12 @@ struct SearchTableKeeper::State {
                 const bool valid = engine::CheckTable(index, engine::TablePathOf(index), true) == engine::TableCheck::Valid;
                 if (!valid && !stop) PrepareSearchTable(platform, index, true, &stop, threads);
             } catch (...) {
+            }
+            if (checked && !stop) {
+                try {
+                    checked(index);
+                } catch (...) {
+                }
             }
             lock.lock();
             busy = false;
@@ -121,6 +128,11 @@ void SearchTableKeeper::Refresh(std::u16string localIndex, std::u16string backup
         state_->pending = {std::move(localIndex), std::move(backupIndex)};
     }
     state_->wake.notify_all();
+}
+
+void SearchTableKeeper::OnChecked(std::function<void(const std::u16string& index)> checked) {
+    std::lock_guard lock(state_->mutex);
+    state_->checked = std::move(checked);
 }
 
 void SearchTableKeeper::Pause() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,9 @@ public:
     void Refresh(std::u16string localIndex, std::u16string backupIndex);
     // Stops the worker's build and waits for it (before the index files change).
     void Pause();
+    // Called on the worker after each index's table was checked, and built
+    // when it had to be (whatever the outcome); set before the first Refresh.
+    void OnChecked(std::function<void(const std::u16string& index)> checked);
     // True while a check or build is running (tests).
     bool Busy() const;
     // Waits until the worker is idle (tests).

@@ -81,6 +81,10 @@ public:
     // Last-modified time in the user's general date form; equal times to the
     // second give equal texts. Throws when the file is missing or unreachable.
     virtual std::u16string DateLastModifiedText(const std::u16string& path) = 0;
+    // Seconds from the file's last-modified time to now; negative when the
+    // file's time is ahead of this clock. Throws when the file is missing or
+    // unreachable.
+    virtual long long SecondsSinceModified(const std::u16string& path) = 0;
     // DeleteFile(folder + "*.*", force): every file directly in the folder,
     // read-only ones included; no match is success. Throws on failure, and
     // with FileFault::Linked when the folder itself is a link.

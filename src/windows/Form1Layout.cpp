@@ -93,6 +93,8 @@ std::span<const ControlLayout> Controls() {
               u"検索結果一覧のテキストファイルを開きます。"),
         Entry(C::Label1_2, "Label1(2)", K::Label, u"ネットワーク全体を検索するには、別途Kibrelをご利用下さい。",
               {720, 5640, 6735, 255}, {}, kBold9, kHighlight),
+        Entry(C::L_index, "L_index", K::Label, u"", {7560, 5640, 3735, 255},
+              u"このパソコンにある検索マスターファイルの件数と、サーバーで作成されてからの時間"),
     };
     return kControls;
 }

@@ -3,6 +3,7 @@
 #include "core/AfterSearch.h"
 #include "core/Settings.h"
 #include "index/DbCommands.h"
+#include "index/IndexStatus.h"
 #include "search/SearchCommands.h"
 
 namespace k738 {
@@ -33,6 +34,7 @@ void Form1_Activate(Context& ctx) {
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L1, u"Server : " + s.ServerDate); });
     IgnoreErrors([&] { ctx.MainWindow().SetCaption(Control::L2, u"Local  : " + s.LocalDate); });
     IgnoreErrors([&] { DB_NEWO(ctx); });
+    ShowIndexStatus(ctx);
     IgnoreErrors([&] {
         MainView& view = ctx.MainWindow();
         const bool topMost = s.TopMost;

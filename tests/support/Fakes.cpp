@@ -118,6 +118,10 @@ std::u16string TestPlatform::DateLastModifiedText(const std::u16string& path) {
     return real_->DateLastModifiedText(path);
 }
 
+long long TestPlatform::SecondsSinceModified(const std::u16string& path) {
+    return real_->SecondsSinceModified(path);
+}
+
 void TestPlatform::DeleteAllFilesIn(const std::u16string& folder) {
     if (failDelete && failDelete(folder)) throw PlatformError("delete failed: " + Utf8(folder));
     real_->DeleteAllFilesIn(folder);

@@ -106,6 +106,7 @@ public:
     FolderCreation CreateDirectoryTree(const std::u16string& path) override;
     bool FileExists(const std::u16string& path) override;
     std::u16string DateLastModifiedText(const std::u16string& path) override;
+    long long SecondsSinceModified(const std::u16string& path) override;
     void DeleteAllFilesIn(const std::u16string& folder) override;
     std::string ReadFileBytes(const std::u16string& path) override;
     void WriteFileReplacing(const std::u16string& path, std::string_view bytes) override;

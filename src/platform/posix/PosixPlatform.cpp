@@ -486,6 +486,14 @@ public:
         return !EndsWithSeparator(p) && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
 
+    long long SecondsSinceModified(const std::u16string& path) override {
+        const std::string p = Reachable(path);
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0) Fail("cannot read the time of", p, errno);
+        if (S_ISDIR(st.st_mode)) Fail("not a file:", p, EISDIR);
+        return static_cast<long long>(::time(nullptr)) - static_cast<long long>(st.st_mtim.tv_sec);
+    }
+
     std::u16string DateLastModifiedText(const std::u16string& path) override {
         const std::string p = Reachable(path);
         struct stat st{};

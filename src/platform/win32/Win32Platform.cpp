@@ -527,6 +527,18 @@ public:
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     }
 
+    long long SecondsSinceModified(const std::u16string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (!GetFileAttributesExW(W(F(path)), GetFileExInfoStandard, &info)) Fail("cannot read the time of", path);
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Fail("not a file:", path, ERROR_FILE_NOT_FOUND);
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        auto ticks = [](const FILETIME& t) {
+            return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+        };
+        return (ticks(now) - ticks(info.ftLastWriteTime)) / 10000000;  // 100 ns ticks
+    }
+
     std::u16string DateLastModifiedText(const std::u16string& path) override {
         WIN32_FILE_ATTRIBUTE_DATA info{};
         if (!GetFileAttributesExW(W(F(path)), GetFileExInfoStandard, &info)) Fail("cannot read the time of", path);
