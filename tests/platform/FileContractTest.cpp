@@ -404,6 +404,21 @@ TEST_F(FileContractTest, DateTextEqualToTheSecondAndShortAtMidnight) {
     EXPECT_THROW(platform->DateLastModifiedText(P(u"missing")), PlatformError);
 }
 
+// The age of a file against this machine's clock, whatever its time zone;
+// a time ahead of the clock gives a negative age.
+TEST_F(FileContractTest, SecondsSinceModified) {
+    Put(u"old", "1");
+    Put(u"ahead", "2");
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(F(u"old"), now - std::chrono::hours(3));
+    fs::last_write_time(F(u"ahead"), now + std::chrono::hours(1));
+    EXPECT_NEAR(static_cast<double>(platform->SecondsSinceModified(P(u"old"))), 3 * 3600.0, 60.0);
+    EXPECT_NEAR(static_cast<double>(platform->SecondsSinceModified(P(u"ahead"))), -3600.0, 60.0);
+    EXPECT_THROW(platform->SecondsSinceModified(P(u"missing")), PlatformError);
+    fs::create_directories(F(u"folder"));
+    EXPECT_THROW(platform->SecondsSinceModified(P(u"folder")), PlatformError);
+}
+
 TEST_F(FileContractTest, WriteFileReplacingReplacesWholeFile) {
     Put(u"k.ini", "a much longer old content\r\n");
     platform->WriteFileReplacing(P(u"k.ini"), "new\r\n");
