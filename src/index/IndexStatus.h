@@ -16,7 +16,9 @@ std::u16string IndexStatusText(std::optional<long long> entries, std::optional<l
 
 // Sets L_index of the main window, when it is loaded, from the local index
 // and its table (the table's last page and the file's time; no pass over
-// the index).
+// the index), and again every minute while the window stays loaded.
 void ShowIndexStatus(Context& ctx);
+inline constexpr int kIndexStatusTimerKey = 2;  // LiveSearch has 1
+inline constexpr int kIndexStatusRefreshMs = 60 * 1000;
 
 }  // namespace k738
