@@ -1180,6 +1180,8 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
 // slower (the kernel's copies out of the page cache and the hand-over need
 // cores too). A quarter of the cores are left to them. A search uses no
 // more threads than it has chunks.
+constexpr std::size_t kTableScanThreads = 4;
+
 unsigned DefaultThreads(unsigned cores) { return std::clamp(cores - cores / 4, 1u, 32u); }
 
 ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
@@ -1202,8 +1204,11 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                            std::vector<ScanUnit> units;
                            if (request.useTable &&
                                TableUnits(index, TablePathOf(request.indexPath), grams, chunkSize, request.cancel, units)) {
-                               // Candidates are small pieces: a thread for every few.
-                               const auto few = static_cast<unsigned>(std::min<std::size_t>(threads, (units.size() + 3) / 4));
+                               // Candidates are small pieces: a thread for every few, and
+                               // few threads (measured: with many, handing the small
+                               // pieces over costs more than it saves).
+                               const auto few = static_cast<unsigned>(
+                                   std::min<std::size_t>({threads, kTableScanThreads, (units.size() + 3) / 4}));
                                return RunFastScan(ctx, units, std::max(1u, few), sink, count);
                            }
                            return RunFastScan(ctx, threads, sink, count);
