@@ -589,9 +589,12 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                     r.keyCount = static_cast<std::uint32_t>(parts.entries.size() - 1);
                     r.bucketBits = parts.bucketBits;
                     r.blocksAt = pages.Position();
-                    WriteVector(pages, parts.blocks);
-                    r.groupsAt = pages.Position();
-                    WriteVector(pages, parts.groups);
+                    for (std::size_t b = 0; b < parts.blocks.size(); ++b) {
+                        BlockRecord record{parts.blocks[b], {}};
+                        if (b + 1 < parts.blocks.size())
+                            std::memcpy(record.groups, parts.groups.data() + b * (kGroups - 1), sizeof record.groups);
+                        pages.Write(&record, sizeof record);
+                    }
                     r.alwaysAt = pages.Position();
                     WriteVector(pages, parts.always);
                     r.bucketsAt = pages.Position();

@@ -7,8 +7,8 @@
 // then (ending the last page) the trailer.
 //
 // A segment covers whole lines of about kSegmentBytes of the index and is
-// built alone: the offsets of its blocks (of up to kBlockLines lines) and of
-// the groups of lines in each block (kGroups per block), the blocks every
+// built alone: the records of its blocks (of up to kBlockLines lines; the
+// offsets of the block and of its groups of lines, kGroups), the blocks every
 // search must test (lines too long to fold), then a hash table of its grams:
 // buckets of entries sorted by gram hash, each entry with its posting list.
 // A posting names a block and, in a byte, the groups of its lines that hold
@@ -71,13 +71,17 @@ struct TableTrailer {
 
 struct SegmentRecord {
     std::int64_t indexBegin, indexEnd;  // the index's bytes it covers: whole lines
-    std::uint64_t blocksAt;    // blockCount + 1 block starts (int64), the last one indexEnd
-    std::uint64_t groupsAt;    // blockCount x (kGroups - 1) starts of groups 1.. (uint16, from the block's)
+    std::uint64_t blocksAt;    // blockCount + 1 BlockRecords, the last one's start indexEnd
     std::uint64_t alwaysAt;    // alwaysCount block numbers (uint32), ascending
     std::uint64_t bucketsAt;   // (1 << bucketBits) + 1 entry numbers (uint32)
     std::uint64_t entriesAt;   // keyCount + 1 entries, the last one ends the postings
     std::uint64_t postingsAt;  // the posting lists, in the entries' order
     std::uint32_t blockCount, alwaysCount, keyCount, bucketBits;
+};
+
+struct BlockRecord {
+    std::int64_t start;                   // in the index
+    std::uint16_t groups[kGroups - 1];    // starts of groups 1.., from start
 };
 
 struct GramEntry {

@@ -183,9 +183,18 @@ public:
     }
 
     // The index's bytes of the candidates' groups, consecutive ones as one
-    // range. Candidates close together share a read of the blocks' records.
+    // range. Candidates close together share a read of their blocks'
+    // records; many candidates, one read of them all.
     void Ranges(const std::vector<Candidate>& candidates, std::vector<std::pair<long long, long long>>& out) {
-        constexpr std::uint32_t kNear = 128;
+        if (candidates.empty()) return;
+        constexpr std::uint32_t kNear = kPageSize / sizeof(BlockRecord);
+        std::size_t runs = 1;
+        for (std::size_t i = 1; i < candidates.size(); ++i) runs += candidates[i].block - candidates[i - 1].block > kNear;
+        const std::uint32_t span = candidates.back().block - candidates.front().block + 1;
+        if (runs * 2 * kNear >= span) {
+            RangesOfRun(candidates.data(), candidates.data() + candidates.size(), out);
+            return;
+        }
         for (std::size_t i = 0; i < candidates.size();) {
             std::size_t j = i + 1;
             while (j < candidates.size() && candidates[j].block - candidates[j - 1].block <= kNear) ++j;
@@ -197,26 +206,25 @@ public:
     // The ranges of candidates [begin, end), from one read of their blocks' records.
     void RangesOfRun(const Candidate* begin, const Candidate* end, std::vector<std::pair<long long, long long>>& out) {
         const std::uint32_t first = begin->block, last = (end - 1)->block;
-        std::vector<std::int64_t> starts(last - first + 2);
-        table_.Read(r_.blocksAt + std::uint64_t{first} * 8, starts.data(), starts.size() * 8);
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            if (starts[i] < r_.indexBegin || starts[i] > r_.indexEnd) Damaged();
-            if (i > 0 && starts[i] <= starts[i - 1]) Damaged();
+        records_.resize(last - first + 2);
+        table_.Read(r_.blocksAt + std::uint64_t{first} * sizeof(BlockRecord), records_.data(),
+                    records_.size() * sizeof(BlockRecord));
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            const std::int64_t at = records_[i].start;
+            if (at < r_.indexBegin || at > r_.indexEnd) Damaged();
+            if (i > 0 && at <= records_[i - 1].start) Damaged();
         }
-        if (first == 0 && starts[0] != r_.indexBegin) Damaged();
-        if (last + 1 == r_.blockCount && starts.back() != r_.indexEnd) Damaged();
-        constexpr std::size_t kStored = kGroups - 1;
-        std::vector<std::uint16_t> groups((last - first + 1) * kStored);
-        table_.Read(r_.groupsAt + std::uint64_t{first} * kStored * 2, groups.data(), groups.size() * 2);
+        if (first == 0 && records_[0].start != r_.indexBegin) Damaged();
+        if (last + 1 == r_.blockCount && records_.back().start != r_.indexEnd) Damaged();
         for (const Candidate* p = begin; p != end; ++p) {
             const Candidate& c = *p;
-            const std::size_t k = c.block - first;
-            const long long start = starts[k], length = starts[k + 1] - start;
+            const BlockRecord& record = records_[c.block - first];
+            const long long start = record.start, length = records_[c.block - first + 1].start - start;
             long long at[kGroups + 1];
             at[0] = 0;
             at[kGroups] = length;
             for (std::size_t g = 1; g < kGroups; ++g) {
-                const std::uint16_t v = groups[k * kStored + g - 1];
+                const std::uint16_t v = record.groups[g - 1];
                 at[g] = v == kGroupAtEnd ? length : v;
                 if (at[g] < at[g - 1] || at[g] > length) Damaged();
             }
@@ -255,6 +263,7 @@ private:
     bool loadedValid_ = false;
     std::vector<Candidate> other_;
     std::vector<std::uint32_t> rank_;
+    std::vector<BlockRecord> records_;
 };
 
 // The blocks of one segment, and their groups of lines, that can hold a
