@@ -407,12 +407,22 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
         // Ranges close together are read and scanned as one: a piece costs
         // about as much as scanning this many bytes.
         constexpr long long kJoinGap = 32 << 10;
+        // Small pieces are handed over together, up to about this many bytes.
+        constexpr long long kJoinedBytes = 32 << 10;
         units.clear();
+        long long joined = kJoinedBytes;
         for (std::size_t i = 0; i < ranges.size();) {
             const long long begin = ranges[i].first;
             long long end = ranges[i].second;
             for (++i; i < ranges.size() && ranges[i].first - end <= kJoinGap; ++i) end = ranges[i].second;
+            const std::size_t first = units.size();
             AddUnitsOfRange(begin, end, chunkSize, units);
+            if (joined + (end - begin) <= kJoinedBytes) {
+                units[first].joined = true;
+                joined += end - begin;
+            } else {
+                joined = end - begin;
+            }
         }
         return true;
     } catch (const TableUnusable&) {
