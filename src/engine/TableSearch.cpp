@@ -404,9 +404,8 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
         if (unusable || tooMany || (cancel && cancel->load(std::memory_order_relaxed))) return false;
         std::vector<std::pair<long long, long long>> ranges;
         for (auto& f : found) ranges.insert(ranges.end(), f.begin(), f.end());
-        // Ranges close together are read and scanned as one: a piece costs
-        // about as much as scanning this many bytes.
-        constexpr long long kJoinGap = 32 << 10;
+        // Ranges within a page of each other are read and scanned as one.
+        constexpr long long kJoinGap = 4 << 10;
         // Small pieces are handed over together, up to about this many bytes.
         constexpr long long kJoinedBytes = 32 << 10;
         units.clear();
