@@ -386,11 +386,15 @@ TEST(TableDifferential, LongAndEmptyIndexes) {
     const std::pair<std::string, long long> cases[] = {
         {"", 0}, {"\r\n", 1}, {"\r", 1}, {longLine, 1}, {"x\\report\r\n" + longLine + "\r\ny\\report", 3},
         {std::string(200000, 'z') + "\r\n" + longLine + "\r\n" + std::string(3, 'r') + "report\r\n", 3},
+        // The longest lines still folded: alone in their blocks, which end past
+        // what a group's start in a block's record can tell.
+        {"x\\report\r\n" + std::string(65530, 'z') + "report\r\ny\\other\r\n" + std::string(65536, 'q') + "\r", 4},
     };
     for (const auto& [bytes, lines] : cases) {
         const Index index(bytes);
         index.Build({2, nullptr, 5000, 2});
         EXPECT_EQ(index.Lines(), lines) << bytes.size();
+        if (lines == 4) EXPECT_TRUE(index.TableServes(u"report", CaseMode::IgnoreCase));
         for (const char16_t* text : {u"report", u"\\REPORT", u"z", u"\u8868", u"a\u8868\u8868 report"}) {
             SCOPED_TRACE(std::to_string(bytes.size()) + " " + test::Utf8(text));
             ExpectSame(index.Run(text, CaseMode::IgnoreCase, true, 2, true), index.Run(text, CaseMode::IgnoreCase, true, 2, false));
