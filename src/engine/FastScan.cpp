@@ -962,6 +962,12 @@ long long StreamLongLine(const ScanContext& ctx, long long start, bool& matched,
 struct Slot {
     std::string raws;  // the hits' bytes, one after the other
     ChunkResult result;
+    // Long lines that match: after how many of the hits each comes.
+    struct Long {
+        std::size_t after;
+        long long start, length;
+    };
+    std::vector<Long> longs;
     bool ready = false;
     bool failed = false;
     ScanFailure failure = ScanFailure::None;
@@ -978,28 +984,30 @@ struct Scratch {
     std::u16string piece;
 };
 
-void ProcessUnit(const ScanContext& ctx, const ScanUnit& unit, Slot& slot, Scratch& scratch) {
+// Units [from, to), their hits one after the other.
+void ProcessUnits(const ScanContext& ctx, const ScanUnit* from, const ScanUnit* to, Slot& slot, Scratch& scratch) {
     slot.result.hits.clear();
-    slot.result.longStart = -1;
+    slot.longs.clear();
+    slot.raws.clear();
     slot.failed = false;
     try {
-        long long longStart = -1;
-        std::size_t begin = 0, end = 0;
-        ReadUnit(*ctx.file, unit, ctx.chunkSize, ctx.slack, scratch.buffer, begin, end, longStart);
-        ScanRegion(ctx, reinterpret_cast<const unsigned char*>(scratch.buffer.data()), begin, end, slot.result,
-                   scratch.scan);
-        slot.raws.clear();
-        for (LineHit& h : slot.result.hits) {
-            const std::size_t at = slot.raws.size();
-            slot.raws.append(scratch.buffer, h.start, h.length);
-            h.start = at;
-        }
-        if (longStart >= 0) {
-            bool matched = false;
-            const long long length = StreamLongLine(ctx, longStart, matched, scratch.block, scratch.piece);
-            if (matched) {
-                slot.result.longStart = longStart;
-                slot.result.longLength = length;
+        for (const ScanUnit* unit = from; unit != to; ++unit) {
+            long long longStart = -1;
+            std::size_t begin = 0, end = 0;
+            ReadUnit(*ctx.file, *unit, ctx.chunkSize, ctx.slack, scratch.buffer, begin, end, longStart);
+            const std::size_t before = slot.result.hits.size();
+            ScanRegion(ctx, reinterpret_cast<const unsigned char*>(scratch.buffer.data()), begin, end, slot.result,
+                       scratch.scan);
+            for (std::size_t i = before; i < slot.result.hits.size(); ++i) {
+                LineHit& h = slot.result.hits[i];
+                const std::size_t at = slot.raws.size();
+                slot.raws.append(scratch.buffer, h.start, h.length);
+                h.start = at;
+            }
+            if (longStart >= 0) {
+                bool matched = false;
+                const long long length = StreamLongLine(ctx, longStart, matched, scratch.block, scratch.piece);
+                if (matched) slot.longs.push_back({slot.result.hits.size(), longStart, length});
             }
         }
     } catch (const ScanAbort& e) {
@@ -1035,8 +1043,16 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
 
 HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, unsigned threads, ScanSink& sink,
                     std::int64_t& count) {
-    const std::size_t chunks = units.size();
+    // A chunk: a unit and the units joined to it.
+    std::vector<std::size_t> starts;
+    for (std::size_t u = 0; u < units.size(); ++u)
+        if (u == 0 || !units[u].joined) starts.push_back(u);
+    const std::size_t chunks = starts.size();
     if (chunks == 0) return HitStep::Continue;
+    starts.push_back(units.size());
+    auto process = [&](std::size_t c, Slot& slot, Scratch& scratch) {
+        ProcessUnits(ctx, units.data() + starts[c], units.data() + starts[c + 1], slot, scratch);
+    };
     threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
 
     const CodePageModel& model = *ctx.model;
@@ -1058,15 +1074,21 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
     line.model = &model;
     auto deliver = [&](Slot& slot) {
         if (slot.failed) throw ScanAbort{slot.failure};
-        for (const LineHit& h : slot.result.hits) {
+        std::size_t next = 0;
+        auto longsUpTo = [&](std::size_t hits) {
+            for (; next < slot.longs.size() && slot.longs[next].after <= hits; ++next) {
+                const LongLineHit source(*ctx.file, slot.longs[next].start, slot.longs[next].length, decodeLong);
+                if (Deliver(sink, Hit(source), count) == HitStep::Stop) return HitStep::Stop;
+            }
+            return HitStep::Continue;
+        };
+        for (std::size_t i = 0; i < slot.result.hits.size(); ++i) {
+            if (longsUpTo(i) == HitStep::Stop) return HitStep::Stop;
+            const LineHit& h = slot.result.hits[i];
             line.raw = std::string_view(slot.raws.data() + h.start, h.length);
             if (Deliver(sink, Hit(line), count) == HitStep::Stop) return HitStep::Stop;
         }
-        if (slot.result.longStart >= 0) {
-            const LongLineHit source(*ctx.file, slot.result.longStart, slot.result.longLength, decodeLong);
-            if (Deliver(sink, Hit(source), count) == HitStep::Stop) return HitStep::Stop;
-        }
-        return HitStep::Continue;
+        return longsUpTo(slot.result.hits.size());
     };
 
     if (threads == 1) {
@@ -1074,7 +1096,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
         Scratch scratch;
         for (std::size_t c = 0; c < chunks; ++c) {
             if (ctx.Cancelled()) return HitStep::Stop;
-            ProcessUnit(ctx, units[c], slot, scratch);
+            process(c, slot, scratch);
             if (deliver(slot) == HitStep::Stop) return HitStep::Stop;
         }
         return HitStep::Continue;
@@ -1110,7 +1132,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
                 if (stop) return;
             }
             Slot& slot = slots[c % window];
-            ProcessUnit(ctx, units[c], slot, scratch);
+            process(c, slot, scratch);
             std::lock_guard lock(mutex);
             slot.ready = true;
             if (awaited == c) readyCv.notify_one();
@@ -1148,7 +1170,7 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
                         const std::size_t mine = nextChunk++;
                         lock.unlock();
                         Slot& own = slots[mine % window];
-                        ProcessUnit(ctx, units[mine], own, ownScratch);
+                        process(mine, own, ownScratch);
                         lock.lock();
                         own.ready = true;
                         continue;
@@ -1180,6 +1202,8 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
 // slower (the kernel's copies out of the page cache and the hand-over need
 // cores too). A quarter of the cores are left to them. A search uses no
 // more threads than it has chunks.
+constexpr std::size_t kTableScanThreads = 8;
+
 unsigned DefaultThreads(unsigned cores) { return std::clamp(cores - cores / 4, 1u, 32u); }
 
 ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request, ScanSink& sink,
@@ -1202,8 +1226,11 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                            std::vector<ScanUnit> units;
                            if (request.useTable &&
                                TableUnits(index, TablePathOf(request.indexPath), grams, chunkSize, request.cancel, units)) {
-                               // Candidates are small pieces: a thread for every few.
-                               const auto few = static_cast<unsigned>(std::min<std::size_t>(threads, (units.size() + 3) / 4));
+                               // Candidates are small pieces: a thread for every few, and
+                               // few threads (measured: with many, handing the small
+                               // pieces over costs more than it saves).
+                               const auto few = static_cast<unsigned>(
+                                   std::min<std::size_t>({threads, kTableScanThreads, (units.size() + 3) / 4}));
                                return RunFastScan(ctx, units, std::max(1u, few), sink, count);
                            }
                            return RunFastScan(ctx, threads, sink, count);

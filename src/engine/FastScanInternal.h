@@ -125,6 +125,8 @@ struct ScanContext {
 struct ScanUnit {
     long long offset = 0, limit = 0;
     bool first = false;
+    // Scanned and handed over with the unit before (small pieces).
+    bool joined = false;
 };
 
 // The units of the whole index, or of the byte ranges [begin, end) of whole
@@ -143,9 +145,6 @@ struct LineHit {
 
 struct ChunkResult {
     std::vector<LineHit> hits;
-    // The chunk's last line when it runs on past the chunk's bytes and
-    // matches: where it starts and how long it is (-1: none).
-    long long longStart = -1, longLength = 0;
 };
 
 struct ScanScratch {

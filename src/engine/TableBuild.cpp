@@ -197,6 +197,7 @@ private:
 struct SegmentParts {
     long long indexBegin = 0, indexEnd = 0;
     std::vector<std::int64_t> blocks;  // starts, then indexEnd
+    std::vector<std::uint16_t> groups;  // kGroups - 1 per block
     std::vector<std::uint32_t> always;
     std::vector<std::uint32_t> buckets;
     std::vector<GramEntry> entries;  // with the closing entry
@@ -213,29 +214,43 @@ void PutVarint(std::string& out, std::uint32_t v) {
     out += static_cast<char>(v);
 }
 
-// The distinct grams of one block, and the grams of one segment with their blocks.
+// The distinct grams of one block with the groups of its lines that hold
+// them, and the grams of one segment with their blocks.
 class SegmentBuilder {
 public:
-    SegmentBuilder() { slots_.assign(kSlots, 0); }
+    SegmentBuilder() {
+        slots_.assign(kSlots, 0);
+        slotGram_.assign(kSlots, 0);
+    }
 
-    void AddGram(std::uint32_t hash) {
+    // The gram is in a line of the group (its bit of the block's byte).
+    void AddGram(std::uint32_t hash, std::uint8_t group) {
         std::size_t i = hash & (slots_.size() - 1);
         for (;;) {
             const std::uint64_t s = slots_[i];
             if ((s >> 32) != stamp_) break;
-            if (static_cast<std::uint32_t>(s) == hash) return;
+            if (static_cast<std::uint32_t>(s) == hash) {
+                blockGroups_[slotGram_[i]] |= group;
+                return;
+            }
             i = (i + 1) & (slots_.size() - 1);
         }
         slots_[i] = (static_cast<std::uint64_t>(stamp_) << 32) | hash;
+        slotGram_[i] = static_cast<std::uint32_t>(blockGrams_.size());
         blockGrams_.push_back(hash);
+        blockGroups_.push_back(group);
         if (blockGrams_.size() * 2 > slots_.size()) Grow();
     }
 
     // The block's grams go to the segment.
     void EndBlock() {
-        for (std::uint32_t h : blockGrams_) postingKeys_.push_back(KeyOf(h));
+        for (std::size_t g = 0; g < blockGrams_.size(); ++g) {
+            postingKeys_.push_back(KeyOf(blockGrams_[g]));
+            postingGroups_.push_back(blockGroups_[g]);
+        }
         blockEnds_.push_back(static_cast<std::uint32_t>(postingKeys_.size()));
         blockGrams_.clear();
+        blockGroups_.clear();
         if (++stamp_ == 0) {
             std::fill(slots_.begin(), slots_.end(), 0);
             stamp_ = 1;
@@ -258,12 +273,18 @@ public:
             for (std::size_t k = 0; k < keys; ++k) fill[k] = start[rank[k]];
         }
         std::vector<std::uint32_t> lists(postingKeys_.size());
+        std::vector<std::uint8_t> groups(postingKeys_.size());
         std::uint32_t from = 0;
         for (std::uint32_t b = 0; b < blockCount; ++b) {
-            for (std::uint32_t i = from; i < blockEnds_[b]; ++i) lists[fill[postingKeys_[i]]++] = b;
+            for (std::uint32_t i = from; i < blockEnds_[b]; ++i) {
+                const std::uint32_t at = fill[postingKeys_[i]]++;
+                lists[at] = b;
+                groups[at] = postingGroups_[i];
+            }
             from = blockEnds_[b];
         }
         std::vector<std::uint32_t>().swap(postingKeys_);
+        std::vector<std::uint8_t>().swap(postingGroups_);
 
         parts.bucketBits = keys < 8 ? 0 : static_cast<std::uint32_t>(std::bit_width(keys / 4));
         parts.bucketBits = std::min<std::uint32_t>(parts.bucketBits, 24);
@@ -275,18 +296,23 @@ public:
         for (std::size_t r = 0; r < keys; ++r) {
             const std::uint32_t k = order[r];
             const std::uint32_t* list = lists.data() + start[r];
+            const std::uint8_t* group = groups.data() + start[r];
             const std::uint32_t n = start[r + 1] - start[r];
             varints.clear();
-            std::uint32_t previous = 0;
-            for (std::uint32_t i = 0; i < n && varints.size() <= bitmapBytes; ++i) {
+            std::uint32_t previous = 0, deltaBytes = 0;
+            for (std::uint32_t i = 0; i < n && deltaBytes <= bitmapBytes; ++i) {
+                const std::size_t before = varints.size();
                 PutVarint(varints, i == 0 ? list[i] : list[i] - previous);
+                deltaBytes += static_cast<std::uint32_t>(varints.size() - before);
+                varints += static_cast<char>(group[i]);
                 previous = list[i];
             }
             GramEntry e{keyHashes_[k], n, static_cast<std::uint32_t>(parts.postings.size())};
-            if (varints.size() > bitmapBytes) {
+            if (deltaBytes > bitmapBytes) {
                 bitmap.assign(bitmapBytes, '\0');
                 for (std::uint32_t i = 0; i < n; ++i) bitmap[list[i] >> 3] |= static_cast<char>(1u << (list[i] & 7));
                 parts.postings += bitmap;
+                parts.postings.append(reinterpret_cast<const char*>(group), n);
                 e.count |= kBitmapList;
             } else {
                 parts.postings += varints;
@@ -306,10 +332,13 @@ private:
     void Grow() {
         std::vector<std::uint64_t> old(slots_.size() * 2, 0);
         old.swap(slots_);
-        for (std::uint32_t h : blockGrams_) {
+        slotGram_.assign(slots_.size(), 0);
+        for (std::size_t g = 0; g < blockGrams_.size(); ++g) {
+            const std::uint32_t h = blockGrams_[g];
             std::size_t i = h & (slots_.size() - 1);
             while ((slots_[i] >> 32) == stamp_) i = (i + 1) & (slots_.size() - 1);
             slots_[i] = (static_cast<std::uint64_t>(stamp_) << 32) | h;
+            slotGram_[i] = static_cast<std::uint32_t>(g);
         }
     }
 
@@ -342,8 +371,10 @@ private:
     }
 
     std::vector<std::uint64_t> slots_;  // stamp << 32 | hash
+    std::vector<std::uint32_t> slotGram_;  // the slot's gram in blockGrams_
     std::uint32_t stamp_ = 1;
     std::vector<std::uint32_t> blockGrams_;
+    std::vector<std::uint8_t> blockGroups_, postingGroups_;
     std::vector<std::uint32_t> keySlots_;  // key + 1, 0: free
     std::vector<std::uint32_t> keyHashes_, keyCounts_;
     std::vector<std::uint32_t> postingKeys_, blockEnds_;
@@ -370,23 +401,40 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
     std::string folded, previous, other;
     std::u16string decoded;
     std::size_t blockLines = 0, blockBytes = 0;
+    const std::size_t groupLines = GroupLines(ctx.blockLines);
+    std::uint8_t group = 1;
     bool blockOpen = false, blockLong = false;
-    auto endBlock = [&] {
+    // The groups not begun start at the block's end.
+    auto endBlock = [&](long long end) {
         if (!blockOpen) return;
         builder.EndBlock();
+        const long long at = end - parts.blocks.back();
+        for (std::size_t g = (blockLines + groupLines - 1) / groupLines; g < kGroups; ++g)
+            parts.groups[parts.groups.size() - (kGroups - g)] =
+                at >= kGroupAtEnd ? kGroupAtEnd : static_cast<std::uint16_t>(at);
         blockOpen = false;
     };
     while (lines.Next(line)) {
         ++parts.lines;
         const std::size_t bytes = line.tooLong ? kLongestFoldedLine : line.bytes.size();
-        if (blockOpen && (blockLong || line.tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes))
-            endBlock();
+        if (blockOpen && (blockLong || line.tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes ||
+                          line.offset - parts.blocks.back() >= kGroupAtEnd))
+            endBlock(line.offset);
         if (!blockOpen) {
             if ((parts.blocks.size() & 63) == 0 && ctx.Stopping()) return false;
             parts.blocks.push_back(line.offset);
+            parts.groups.resize(parts.groups.size() + kGroups - 1);
             blockOpen = true;
             blockLines = blockBytes = 0;
             blockLong = false;
+        }
+        if (blockLines % groupLines == 0) {
+            // A group begins: its lines' grams are taken whole from its first line on.
+            const std::size_t g = blockLines / groupLines;
+            if (g > 0)
+                parts.groups[parts.groups.size() - kGroups + g] =
+                    static_cast<std::uint16_t>(line.offset - parts.blocks.back());
+            group = static_cast<std::uint8_t>(1u << g);
             previous.clear();
         }
         ++blockLines;
@@ -411,16 +459,16 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
                 while (from > 0 && (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80) --from;
             }
             if (same == 0) from = 0;
-            ForEachGram(folded, from, [&](std::uint32_t h) { builder.AddGram(h); });
+            ForEachGram(folded, from, [&](std::uint32_t h) { builder.AddGram(h, group); });
         }
         if (!ctx.agreement->Agrees(*ctx.model, line.bytes)) {
             ctx.model->Decode(line.bytes, decoded);
             other = FoldText(decoded, true);
-            ForEachGram(other, 0, [&](std::uint32_t h) { builder.AddGram(h); });
+            ForEachGram(other, 0, [&](std::uint32_t h) { builder.AddGram(h, group); });
         }
         previous.swap(folded);
     }
-    endBlock();
+    endBlock(end);
     builder.Finish(parts);
     parts.blocks.push_back(end);
     return true;
@@ -541,7 +589,12 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                     r.keyCount = static_cast<std::uint32_t>(parts.entries.size() - 1);
                     r.bucketBits = parts.bucketBits;
                     r.blocksAt = pages.Position();
-                    WriteVector(pages, parts.blocks);
+                    for (std::size_t b = 0; b < parts.blocks.size(); ++b) {
+                        BlockRecord record{parts.blocks[b], {}};
+                        if (b + 1 < parts.blocks.size())
+                            std::memcpy(record.groups, parts.groups.data() + b * (kGroups - 1), sizeof record.groups);
+                        pages.Write(&record, sizeof record);
+                    }
                     r.alwaysAt = pages.Position();
                     WriteVector(pages, parts.always);
                     r.bucketsAt = pages.Position();

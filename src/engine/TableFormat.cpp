@@ -155,16 +155,18 @@ void TableFile::Read(std::uint64_t at, void* out, std::size_t n) const {
     if (end < at || end > trailer_.pageCount * kPagePayload) throw TableUnusable{TableCheck::Damaged};
     const std::uint64_t first = at / kPagePayload, last = (end - 1) / kPagePayload;
     const auto count = static_cast<std::size_t>(last - first + 1);
-    pages_.resize(count * kPageSize);
+    // Threads of one search read at once: each into its own pages.
+    thread_local std::string pages;
+    pages.resize(count * kPageSize);
     try {
-        if (file_.ReadAt(static_cast<long long>(first * kPageSize), pages_.data(), pages_.size()) != pages_.size())
+        if (file_.ReadAt(static_cast<long long>(first * kPageSize), pages.data(), pages.size()) != pages.size())
             throw TableUnusable{TableCheck::Damaged};
     } catch (const ScanAbort&) {
         throw TableUnusable{TableCheck::Damaged};
     }
     auto* o = static_cast<char*>(out);
     for (std::size_t k = 0; k < count; ++k) {
-        const char* page = pages_.data() + k * kPageSize;
+        const char* page = pages.data() + k * kPageSize;
         std::uint64_t sum;
         std::memcpy(&sum, page + kPagePayload, sizeof sum);
         if (Checksum(page, kPagePayload, PageSeed(identity_, first + k)) != sum)

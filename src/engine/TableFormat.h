@@ -7,10 +7,14 @@
 // then (ending the last page) the trailer.
 //
 // A segment covers whole lines of about kSegmentBytes of the index and is
-// built alone: the offsets of its blocks (of up to kBlockLines lines), the
-// blocks every search must test (lines too long to fold), then a hash table
-// of its grams: buckets of entries sorted by gram hash, each entry with its
-// posting list (block numbers, delta varints, or a bitmap when smaller).
+// built alone: the records of its blocks (of up to kBlockLines lines; the
+// offsets of the block and of its groups of lines, kGroups), the blocks every
+// search must test (lines too long to fold), then a hash table of its grams:
+// buckets of entries sorted by gram hash, each entry with its posting list.
+// A posting names a block and, in a byte, the groups of its lines that hold
+// the gram; a list is either delta varints of the blocks, each followed by
+// its groups' byte, or (when smaller) a bitmap of the blocks followed by the
+// groups' bytes of the blocks set, in block order.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +31,16 @@ namespace k738::engine::detail {
 constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kPagePayload = kPageSize - 8;
 constexpr char kTableMagic[8] = {'K', '7', '3', '8', 'T', 'B', 'L', '\x1A'};
-constexpr std::uint32_t kTableFormat = 2;
+constexpr std::uint32_t kTableFormat = 3;
 
 constexpr std::size_t kSegmentBytes = 16u << 20;
 constexpr std::size_t kBlockLines = 32;
+// A block's lines in groups of GroupLines(blockLines) lines, at most kGroups.
+constexpr std::size_t kGroups = 8;
+constexpr std::size_t GroupLines(std::size_t blockLines) { return (blockLines + kGroups - 1) / kGroups; }
+// A group's start in a block's record, from the block's start; this value:
+// the block's end (a block of one line longer than it).
+constexpr std::uint16_t kGroupAtEnd = 0xFFFF;
 constexpr std::size_t kBlockBytes = 16u << 10;
 // A longer line is not folded: its block is tested by every search.
 constexpr std::size_t kLongestFoldedLine = 64u << 10;
@@ -61,7 +71,7 @@ struct TableTrailer {
 
 struct SegmentRecord {
     std::int64_t indexBegin, indexEnd;  // the index's bytes it covers: whole lines
-    std::uint64_t blocksAt;    // blockCount + 1 block starts (int64), the last one indexEnd
+    std::uint64_t blocksAt;    // blockCount + 1 BlockRecords, the last one's start indexEnd
     std::uint64_t alwaysAt;    // alwaysCount block numbers (uint32), ascending
     std::uint64_t bucketsAt;   // (1 << bucketBits) + 1 entry numbers (uint32)
     std::uint64_t entriesAt;   // keyCount + 1 entries, the last one ends the postings
@@ -69,9 +79,14 @@ struct SegmentRecord {
     std::uint32_t blockCount, alwaysCount, keyCount, bucketBits;
 };
 
+struct BlockRecord {
+    std::int64_t start;                   // in the index
+    std::uint16_t groups[kGroups - 1];    // starts of groups 1.., from start
+};
+
 struct GramEntry {
     std::uint32_t hash;
-    std::uint32_t count;   // blocks in the list; kBitmapList set: the list is a bitmap
+    std::uint32_t count;   // postings in the list; kBitmapList set: the blocks are a bitmap
     std::uint32_t offset;  // of its list from postingsAt; the next entry's offset ends it
 };
 #pragma pack(pop)
@@ -121,7 +136,7 @@ public:
     // Throws TableUnusable.
     void Open(const std::u16string& path, const IndexIdentity& identity);
     const TableTrailer& Trailer() const { return trailer_; }
-    // Throws TableUnusable{Damaged}.
+    // Throws TableUnusable{Damaged}. Safe from several threads at once.
     void Read(std::uint64_t at, void* out, std::size_t n) const;
     template <class T>
     T ReadValue(std::uint64_t at) const {
@@ -138,7 +153,6 @@ private:
     IndexFile file_;
     IndexIdentity identity_;
     TableTrailer trailer_{};
-    mutable std::string pages_;
 };
 
 // ---------------------------------------------------------------------------

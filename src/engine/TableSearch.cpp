@@ -1,11 +1,15 @@
-// A search through the table: from each segment, the blocks that hold every
-// gram of a keyword (for each keyword), then only those blocks scanned by
-// the fast scanner. Everything the table says is read and checked before
+// A search through the table: from each segment, the groups of lines of its
+// blocks that hold every gram of a keyword (for each keyword), then only
+// those lines scanned by the fast scanner. Everything the table says is read and checked before
 // the first hit goes out, so a table found damaged on the way costs a scan,
 // never a wrong or a half result.
 #include "engine/TableSearch.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <bit>
+#include <thread>
 
 #include "engine/Fold.h"
 #include "engine/TableFormat.h"
@@ -16,6 +20,16 @@ namespace k738::engine::detail {
 namespace {
 
 [[noreturn]] void Damaged() { throw TableUnusable{TableCheck::Damaged}; }
+
+// The set bits of each byte.
+constexpr auto kBitsOf = [] {
+    std::array<std::uint8_t, 256> bits{};
+    for (int i = 1; i < 256; ++i) bits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i & 1) + bits[static_cast<std::size_t>(i >> 1)]);
+    return bits;
+}();
+
+// Threads that look up the segments of a search.
+constexpr unsigned kLookupThreads = 6;
 
 bool IsComposingKana(char16_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0xFF66 && c <= 0xFF9D); }
 bool IsSoundMark(char16_t c) { return c == 0xFF9E || c == 0xFF9F; }
@@ -29,6 +43,36 @@ struct ListRef {
     std::uint32_t hash = 0, count = 0, offset = 0, length = 0;
     bool bitmap = false;
 };
+
+// A block that can hold a hit, and its groups of lines that can (a bit each).
+struct Candidate {
+    std::uint32_t block;
+    std::uint8_t groups;
+};
+
+// Sorts by block, one candidate per block with the groups of all.
+void Union(std::vector<Candidate>& v) {
+    std::sort(v.begin(), v.end(), [](const Candidate& a, const Candidate& b) { return a.block < b.block; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (out > 0 && v[out - 1].block == v[i].block) v[out - 1].groups |= v[i].groups;
+        else v[out++] = v[i];
+    }
+    v.resize(out);
+}
+
+// Keeps the groups of have that are in other too (both sorted by block).
+void Intersect(std::vector<Candidate>& have, const std::vector<Candidate>& other) {
+    std::size_t out = 0, j = 0;
+    for (std::size_t i = 0; i < have.size(); ++i) {
+        while (j < other.size() && other[j].block < have[i].block) ++j;
+        if (j == other.size()) break;
+        if (other[j].block != have[i].block) continue;
+        const auto groups = static_cast<std::uint8_t>(have[i].groups & other[j].groups);
+        if (groups) have[out++] = Candidate{have[i].block, groups};
+    }
+    have.resize(out);
+}
 
 class SegmentReader {
 public:
@@ -59,20 +103,29 @@ public:
             out.offset = e.offset;
             out.length = end - e.offset;
             if (out.count == 0 || out.count > r_.blockCount) Damaged();
-            if (out.bitmap && out.length != (r_.blockCount + 7) / 8) Damaged();
+            if (out.bitmap && out.length != (r_.blockCount + 7) / 8 + out.count) Damaged();
             return true;
         }
         return false;
     }
 
-    // The list's blocks, ascending.
-    void Decode(const ListRef& list, std::vector<std::uint32_t>& out) {
+    // The list's postings, blocks ascending.
+    void Decode(const ListRef& list, std::vector<Candidate>& out) {
         Load(list);
         out.clear();
         out.reserve(list.count);
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
         if (list.bitmap) {
-            for (std::uint32_t b = 0; b < r_.blockCount; ++b)
-                if (static_cast<unsigned char>(bytes_[b >> 3]) >> (b & 7) & 1) out.push_back(b);
+            const std::size_t bitmapBytes = (r_.blockCount + 7) / 8;
+            for (std::size_t w = 0; w < bitmapBytes; w += 8) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, p + w, std::min<std::size_t>(8, bitmapBytes - w));
+                for (; bits; bits &= bits - 1) {
+                    const auto b = static_cast<std::uint32_t>(w * 8 + static_cast<std::size_t>(std::countr_zero(bits)));
+                    if (b >= r_.blockCount || out.size() == list.count) Damaged();
+                    out.push_back(Candidate{b, p[bitmapBytes + out.size()]});
+                }
+            }
         } else {
             std::size_t i = 0;
             std::uint32_t value = 0;
@@ -80,30 +133,45 @@ public:
                 std::uint32_t delta = 0;
                 for (int shift = 0;; shift += 7) {
                     if (i >= bytes_.size() || shift > 28) Damaged();
-                    const auto byte = static_cast<unsigned char>(bytes_[i++]);
+                    const unsigned char byte = p[i++];
                     delta |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
                     if (!(byte & 0x80)) break;
                 }
                 if (!out.empty() && (delta == 0 || value + delta < value)) Damaged();
                 value = out.empty() ? delta : value + delta;
-                if (value >= r_.blockCount) Damaged();
-                out.push_back(value);
+                if (value >= r_.blockCount || i >= bytes_.size()) Damaged();
+                out.push_back(Candidate{value, p[i++]});
             }
         }
         if (out.size() != list.count) Damaged();
+        for (const Candidate& c : out)
+            if (c.groups == 0) Damaged();
     }
 
-    // Keeps the blocks of have that are in the list.
-    void Intersect(const ListRef& list, std::vector<std::uint32_t>& have) {
-        if (list.bitmap) {
-            Load(list);
-            std::erase_if(have, [&](std::uint32_t b) { return !(static_cast<unsigned char>(bytes_[b >> 3]) >> (b & 7) & 1); });
+    // Keeps the groups of have that the list holds.
+    void Intersect(const ListRef& list, std::vector<Candidate>& have) {
+        if (!list.bitmap) {
+            Decode(list, other_);
+            detail::Intersect(have, other_);
             return;
         }
-        Decode(list, other_);
-        std::vector<std::uint32_t> kept;
-        std::set_intersection(have.begin(), have.end(), other_.begin(), other_.end(), std::back_inserter(kept));
-        have.swap(kept);
+        Load(list);
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
+        const std::size_t bitmapBytes = (r_.blockCount + 7) / 8;
+        // Set bits before each byte of the bitmap: where its blocks' groups are.
+        rank_.resize(bitmapBytes + 1);
+        rank_[0] = 0;
+        for (std::size_t i = 0; i < bitmapBytes; ++i) rank_[i + 1] = rank_[i] + kBitsOf[p[i]];
+        if (rank_[bitmapBytes] != list.count) Damaged();
+        std::size_t out = 0;
+        for (const Candidate& c : have) {
+            const unsigned byte = p[c.block >> 3];
+            if (!(byte >> (c.block & 7) & 1)) continue;
+            const std::uint32_t at = rank_[c.block >> 3] + kBitsOf[byte & ((1u << (c.block & 7)) - 1)];
+            const auto groups = static_cast<std::uint8_t>(c.groups & p[bitmapBytes + at]);
+            if (groups) have[out++] = Candidate{c.block, groups};
+        }
+        have.resize(out);
     }
 
     std::vector<std::uint32_t> Always() {
@@ -114,23 +182,66 @@ public:
         return always;
     }
 
-    // The index's bytes of the blocks, consecutive ones as one range.
-    void Ranges(const std::vector<std::uint32_t>& blocks, std::vector<std::pair<long long, long long>>& out) {
-        if (blocks.empty()) return;
-        const std::uint32_t first = blocks.front(), last = blocks.back();
-        std::vector<std::int64_t> starts(last - first + 2);
-        table_.Read(r_.blocksAt + std::uint64_t{first} * 8, starts.data(), starts.size() * 8);
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            if (starts[i] < r_.indexBegin || starts[i] > r_.indexEnd) Damaged();
-            if (i > 0 && starts[i] <= starts[i - 1]) Damaged();
+    // The index's bytes of the candidates' groups, consecutive ones as one
+    // range. Candidates close together share a read of their blocks'
+    // records; many candidates, one read of them all.
+    void Ranges(const std::vector<Candidate>& candidates, std::vector<std::pair<long long, long long>>& out) {
+        if (candidates.empty()) return;
+        constexpr std::uint32_t kNear = kPageSize / sizeof(BlockRecord);
+        std::size_t runs = 1;
+        for (std::size_t i = 1; i < candidates.size(); ++i) runs += candidates[i].block - candidates[i - 1].block > kNear;
+        const std::uint32_t span = candidates.back().block - candidates.front().block + 1;
+        if (runs * 2 * kNear >= span) {
+            RangesOfRun(candidates.data(), candidates.data() + candidates.size(), out);
+            return;
         }
-        if (first == 0 && starts[0] != r_.indexBegin) Damaged();
-        if (last + 1 == r_.blockCount && starts.back() != r_.indexEnd) Damaged();
-        for (std::size_t i = 0; i < blocks.size();) {
-            std::size_t j = i;
-            while (j + 1 < blocks.size() && blocks[j + 1] == blocks[j] + 1) ++j;
-            out.emplace_back(starts[blocks[i] - first], starts[blocks[j] - first + 1]);
-            i = j + 1;
+        for (std::size_t i = 0; i < candidates.size();) {
+            std::size_t j = i + 1;
+            while (j < candidates.size() && candidates[j].block - candidates[j - 1].block <= kNear) ++j;
+            RangesOfRun(candidates.data() + i, candidates.data() + j, out);
+            i = j;
+        }
+    }
+
+    // The ranges of candidates [begin, end), from one read of their blocks' records.
+    void RangesOfRun(const Candidate* begin, const Candidate* end, std::vector<std::pair<long long, long long>>& out) {
+        const std::uint32_t first = begin->block, last = (end - 1)->block;
+        records_.resize(last - first + 2);
+        table_.Read(r_.blocksAt + std::uint64_t{first} * sizeof(BlockRecord), records_.data(),
+                    records_.size() * sizeof(BlockRecord));
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            const std::int64_t at = records_[i].start;
+            if (at < r_.indexBegin || at > r_.indexEnd) Damaged();
+            if (i > 0 && at <= records_[i - 1].start) Damaged();
+        }
+        if (first == 0 && records_[0].start != r_.indexBegin) Damaged();
+        if (last + 1 == r_.blockCount && records_.back().start != r_.indexEnd) Damaged();
+        for (const Candidate* p = begin; p != end; ++p) {
+            const Candidate& c = *p;
+            const BlockRecord& record = records_[c.block - first];
+            const long long start = record.start, length = records_[c.block - first + 1].start - start;
+            long long at[kGroups + 1];
+            at[0] = 0;
+            at[kGroups] = length;
+            for (std::size_t g = 1; g < kGroups; ++g) {
+                const std::uint16_t v = record.groups[g - 1];
+                at[g] = v == kGroupAtEnd ? length : v;
+                if (at[g] < at[g - 1] || at[g] > length) Damaged();
+            }
+            for (std::size_t g = 0; g < kGroups;) {
+                if (!(c.groups >> g & 1)) {
+                    ++g;
+                    continue;
+                }
+                std::size_t h = g;
+                while (h + 1 < kGroups && (c.groups >> (h + 1) & 1)) ++h;
+                const long long from = start + at[g], to = start + at[h + 1];
+                if (from < to) {
+                    if (!out.empty() && out.back().second == from) out.back().second = to;
+                    else out.emplace_back(from, to);
+                }
+                g = h + 1;
+            }
         }
     }
 
@@ -150,15 +261,18 @@ private:
     std::string bytes_;
     std::uint32_t loaded_ = 0;
     bool loadedValid_ = false;
-    std::vector<std::uint32_t> other_;
+    std::vector<Candidate> other_;
+    std::vector<std::uint32_t> rank_;
+    std::vector<BlockRecord> records_;
 };
 
-// The blocks of one segment that can hold a line with every keyword.
-std::vector<std::uint32_t> SegmentCandidates(SegmentReader& segment, const std::vector<TableKeyword>& keywords) {
-    std::vector<std::uint32_t> result;
+// The blocks of one segment, and their groups of lines, that can hold a
+// line with every keyword.
+std::vector<Candidate> SegmentCandidates(SegmentReader& segment, const std::vector<TableKeyword>& keywords) {
+    std::vector<Candidate> result;
     bool unconstrained = true;
     std::vector<ListRef> lists;
-    std::vector<std::uint32_t> alternative, keyword;
+    std::vector<Candidate> alternative, keyword;
     for (const TableKeyword& k : keywords) {
         keyword.clear();
         for (const std::vector<std::uint32_t>& grams : k.alternatives) {
@@ -182,14 +296,12 @@ std::vector<std::uint32_t> SegmentCandidates(SegmentReader& segment, const std::
             }
             keyword.insert(keyword.end(), alternative.begin(), alternative.end());
         }
-        if (k.alternatives.size() > 1) Unique(keyword);
+        if (k.alternatives.size() > 1) Union(keyword);
         if (unconstrained) {
             result = keyword;
             unconstrained = false;
         } else {
-            std::vector<std::uint32_t> kept;
-            std::set_intersection(result.begin(), result.end(), keyword.begin(), keyword.end(), std::back_inserter(kept));
-            result.swap(kept);
+            Intersect(result, keyword);
         }
         if (result.empty()) break;
     }
@@ -248,38 +360,68 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
         TableFile table;
         table.Open(tablePath, IdentityOf(index));
         const std::vector<SegmentRecord> segments = table.Segments();
-        std::vector<std::pair<long long, long long>> ranges;
-        long long previousEnd = 0, bytes = 0;
+        long long previousEnd = 0;
+        for (const SegmentRecord& r : segments) {
+            if (r.indexBegin != previousEnd || r.indexEnd <= r.indexBegin || r.indexEnd > index.Size()) Damaged();
+            previousEnd = r.indexEnd;
+        }
+        if (previousEnd != index.Size()) Damaged();
         // Past this, scanning everything is as fast (a small index is read
         // at once either way).
         const long long most = std::max<long long>(index.Size() / 4, 8 << 20);
-        for (const SegmentRecord& r : segments) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) return false;
-            if (r.indexBegin != previousEnd || r.indexEnd <= r.indexBegin || r.indexEnd > index.Size()) Damaged();
-            previousEnd = r.indexEnd;
-            SegmentReader segment(table, r);
-            std::vector<std::uint32_t> blocks = SegmentCandidates(segment, useful);
-            if (r.alwaysCount) {
-                const std::vector<std::uint32_t> always = segment.Always();
-                blocks.insert(blocks.end(), always.begin(), always.end());
-                Unique(blocks);
+        // The segments are independent: a few threads take them in turn.
+        std::vector<std::vector<std::pair<long long, long long>>> found(segments.size());
+        std::atomic<std::size_t> next{0};
+        std::atomic<long long> bytes{0};
+        std::atomic<bool> unusable{false}, tooMany{false};
+        auto work = [&] {
+            try {
+                for (;;) {
+                    if (unusable || tooMany || (cancel && cancel->load(std::memory_order_relaxed))) return;
+                    const std::size_t s = next++;
+                    if (s >= segments.size()) return;
+                    SegmentReader segment(table, segments[s]);
+                    std::vector<Candidate> blocks = SegmentCandidates(segment, useful);
+                    if (segments[s].alwaysCount) {
+                        for (const std::uint32_t b : segment.Always()) blocks.push_back(Candidate{b, 0xFF});
+                        Union(blocks);
+                    }
+                    segment.Ranges(blocks, found[s]);
+                    long long mine = 0;
+                    for (const auto& [from, to] : found[s]) mine += to - from;
+                    // So many candidates that the scan is as fast.
+                    if (bytes += mine; bytes > most) tooMany = true;
+                }
+            } catch (...) {
+                unusable = true;
             }
-            const std::size_t before = ranges.size();
-            segment.Ranges(blocks, ranges);
-            for (std::size_t i = before; i < ranges.size(); ++i) bytes += ranges[i].second - ranges[i].first;
-            // So many candidates that the scan is as fast.
-            if (bytes > most) return false;
-        }
-        if (previousEnd != index.Size()) Damaged();
-        // Ranges close together are read and scanned as one: a piece costs
-        // about as much as scanning this many bytes.
-        constexpr long long kJoinGap = 32 << 10;
+        };
+        const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(kLookupThreads, segments.size()));
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+        if (unusable || tooMany || (cancel && cancel->load(std::memory_order_relaxed))) return false;
+        std::vector<std::pair<long long, long long>> ranges;
+        for (auto& f : found) ranges.insert(ranges.end(), f.begin(), f.end());
+        // Ranges within a page of each other are read and scanned as one.
+        constexpr long long kJoinGap = 4 << 10;
+        // Small pieces are handed over together, up to about this many bytes.
+        constexpr long long kJoinedBytes = 32 << 10;
         units.clear();
+        long long joined = kJoinedBytes;
         for (std::size_t i = 0; i < ranges.size();) {
             const long long begin = ranges[i].first;
             long long end = ranges[i].second;
             for (++i; i < ranges.size() && ranges[i].first - end <= kJoinGap; ++i) end = ranges[i].second;
+            const std::size_t first = units.size();
             AddUnitsOfRange(begin, end, chunkSize, units);
+            if (joined + (end - begin) <= kJoinedBytes) {
+                units[first].joined = true;
+                joined += end - begin;
+            } else {
+                joined = end - begin;
+            }
         }
         return true;
     } catch (const TableUnusable&) {

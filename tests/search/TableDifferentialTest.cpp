@@ -177,8 +177,9 @@ TEST(TableDifferential, RandomIndexes) {
         }
         const Index index(bytes);
         const std::size_t segments[] = {40, 300, 5000, 0};
-        const std::size_t blocks[] = {1, 3, 32};
-        index.Build({1 + static_cast<unsigned>(rng() % 3), nullptr, segments[rng() % 4], blocks[rng() % 3]});
+        // Groups of one line, of two, three with a short last one, of four.
+        const std::size_t blocks[] = {1, 3, 16, 17, 32};
+        index.Build({1 + static_cast<unsigned>(rng() % 3), nullptr, segments[rng() % 4], blocks[rng() % 5]});
         if (::testing::Test::HasFatalFailure()) return;
         for (int q = 0; q < 8; ++q) {
             std::u16string text;
@@ -269,6 +270,55 @@ TEST(TableDifferential, GeneratedIndex) {
         EXPECT_TRUE(index.TableServes(text, CaseMode::IgnoreCase)) << test::Utf8(text);
 }
 
+// Keywords whose grams are in every block (their lists are bitmaps) or in
+// few, apart in the lines of one block or of one group: the scan's hits, and
+// only the groups of lines that hold every keyword are read.
+TEST(TableDifferential, GroupsOfLines) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) {
+        // Lines of about 100 bytes: the pieces of the index read lie apart.
+        bytes += "\\\\S\\" + std::string(80, 'f') + "\\d" + std::to_string(i / 700) + "\\" + (i % 2 ? "alpha" : "omega");
+        bytes += (i % 64 == 3 ? ".pdf" : i % 64 == 8 ? ".pdx" : ".xls");
+        if (i % 997 == 5) bytes += " rare";
+        bytes += i % 3 ? "\r\n" : "\r";
+    }
+    const Index index(bytes);
+    struct Case {
+        const char16_t* text;
+        bool narrowed;  // to a small part of the index
+    };
+    const Case cases[] = {
+        {u"alpha pdf", true}, {u"omega pdf", true}, {u"alpha.pdf", true}, {u"pdf pdx", true},
+        {u"rare", true}, {u"rare omega", true}, {u"d7\\omega rare", true}, {u"alpha omega", false},
+        {u"xls alpha", false}, {u"nowhere", true},
+    };
+    for (const std::size_t blockLines : {std::size_t{32}, std::size_t{17}, std::size_t{8}}) {
+        for (const std::size_t segment : {std::size_t{0}, std::size_t{30000}}) {
+            index.Build({2, nullptr, segment, blockLines});
+            if (::testing::Test::HasFatalFailure()) return;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(test::Utf8(c.text) + " blocks of " + std::to_string(blockLines) + " segment " +
+                             std::to_string(segment));
+                for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving})
+                    ExpectSame(index.Run(c.text, CaseMode::IgnoreCase, true, 2, true, true, {}, match),
+                               index.Run(c.text, CaseMode::IgnoreCase, true, 2, false, true, {}, match));
+                if (!c.narrowed) continue;
+                detail::IndexFile file;
+                ASSERT_EQ(file.Open(index.path), ScanFailure::None);
+                std::vector<detail::TableKeyword> keywords;
+                for (const std::u16string& k : ParseKeywords(c.text)) keywords.push_back({{detail::ExactKeywordGrams(k)}});
+                std::vector<detail::ScanUnit> units;
+                ASSERT_TRUE(detail::TableUnits(file, index.table, keywords, detail::kChunkSize, nullptr, units));
+                long long read = 0;
+                for (const detail::ScanUnit& u : units) read += std::min(u.limit - u.offset, static_cast<long long>(detail::kChunkSize));
+                // Every other block holds both keywords of the first ones; one
+                // group of lines in sixteen does.
+                EXPECT_LT(read, static_cast<long long>(bytes.size()) / 5);
+            }
+        }
+    }
+}
+
 // What the scan gives, whatever happened to the table.
 TEST(TableDifferential, TablesThatMustNotBeUsed) {
     std::string bytes;
@@ -336,11 +386,15 @@ TEST(TableDifferential, LongAndEmptyIndexes) {
     const std::pair<std::string, long long> cases[] = {
         {"", 0}, {"\r\n", 1}, {"\r", 1}, {longLine, 1}, {"x\\report\r\n" + longLine + "\r\ny\\report", 3},
         {std::string(200000, 'z') + "\r\n" + longLine + "\r\n" + std::string(3, 'r') + "report\r\n", 3},
+        // The longest lines still folded: alone in their blocks, which end past
+        // what a group's start in a block's record can tell.
+        {"x\\report\r\n" + std::string(65530, 'z') + "report\r\ny\\other\r\n" + std::string(65536, 'q') + "\r", 4},
     };
     for (const auto& [bytes, lines] : cases) {
         const Index index(bytes);
         index.Build({2, nullptr, 5000, 2});
         EXPECT_EQ(index.Lines(), lines) << bytes.size();
+        if (lines == 4) EXPECT_TRUE(index.TableServes(u"report", CaseMode::IgnoreCase));
         for (const char16_t* text : {u"report", u"\\REPORT", u"z", u"\u8868", u"a\u8868\u8868 report"}) {
             SCOPED_TRACE(std::to_string(bytes.size()) + " " + test::Utf8(text));
             ExpectSame(index.Run(text, CaseMode::IgnoreCase, true, 2, true), index.Run(text, CaseMode::IgnoreCase, true, 2, false));
