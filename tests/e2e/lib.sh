@@ -238,6 +238,13 @@ e2e_use_program() {  # MODE PROGRAM APP-FOLDER OUT
             export WINEPREFIX="$out/wineprefix"
             if [ ! -f "$WINEPREFIX/system.reg" ]; then
                 DISPLAY= "$E2E_WINE" wineboot -i >/dev/null 2>&1
+                # Windows' Japanese fonts drawn with the IPA fonts of the same kind.
+                local pair
+                for pair in "ＭＳ Ｐゴシック=IPAPGothic" "ＭＳ ゴシック=IPAGothic" "MS PGothic=IPAPGothic" \
+                            "MS Gothic=IPAGothic" "MS UI Gothic=IPAPGothic"; do
+                    DISPLAY= "$E2E_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" \
+                        /d "${pair#*=}" /f >/dev/null 2>&1
+                done
                 "$E2E_WINESERVER" -w
             fi
             E2E_RUN=("$E2E_WINE") ;;
