@@ -3,7 +3,7 @@
 //   actions: copy[,move][,link]   what the source offered
 //   one local path a line
 //   end
-//   k738-drop-target-qt OUT-FILE
+//   k738-e2e-drop-target OUT-FILE
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>

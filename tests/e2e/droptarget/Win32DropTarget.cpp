@@ -3,8 +3,9 @@
 //   actions: copy[,move][,link]   what the source offered
 //   one path a line (DragQueryFileW)
 //   end
-//   k738-drop-target.exe OUT-FILE            an OLE drop target (RegisterDragDrop)
-//   k738-drop-target.exe OUT-FILE --files    a window that accepts files (WM_DROPFILES)
+//   k738-e2e-drop-target.exe OUT-FILE
+// It is an OLE drop target (RegisterDragDrop): Wine hands a drag of the
+// system's drag and drop to no window that only accepts files (WM_DROPFILES).
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
@@ -107,10 +108,6 @@ private:
 
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_DROPFILES:
-            Record(reinterpret_cast<HDROP>(wParam), L"files");
-            DragFinish(reinterpret_cast<HDROP>(wParam));
-            return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
@@ -126,7 +123,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 2) return 2;
     g_out = argv[1];
-    const bool acceptFiles = argc > 2 && std::wstring(argv[2]) == L"--files";
     LocalFree(argv);
     OleInitialize(nullptr);
 
@@ -137,24 +133,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     cls.lpszClassName = L"K738DropTarget";
     RegisterClassW(&cls);
-    const HWND window = CreateWindowExW(acceptFiles ? WS_EX_ACCEPTFILES : 0, cls.lpszClassName, L"k738-drop-target",
-                                        WS_OVERLAPPEDWINDOW, 0, 0, 360, 200, nullptr, nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(0, cls.lpszClassName, L"k738-drop-target", WS_OVERLAPPEDWINDOW, 0, 0, 360, 200,
+                                        nullptr, nullptr, instance, nullptr);
     if (!window) return 1;
-    Target* target = nullptr;
-    if (!acceptFiles) {
-        target = new Target;
-        if (RegisterDragDrop(window, target) != S_OK) return 1;
-    }
+    auto* target = new Target;
+    if (RegisterDragDrop(window, target) != S_OK) return 1;
     ShowWindow(window, SW_SHOWNORMAL);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    if (target) {
-        RevokeDragDrop(window);
-        target->Release();
-    }
+    RevokeDragDrop(window);
+    target->Release();
     OleUninitialize();
     return 0;
 }
