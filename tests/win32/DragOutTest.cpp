@@ -220,15 +220,21 @@ TEST(Win32DragOut, MovingAPressedRowPastTheDragDistanceDragsTheSelectionAndARele
     }
 }
 
-// After a held press, Shift with a click selects from the pressed row.
-TEST(Win32DragOut, AShiftClickAfterAPressSelectsFromThePressedRow) {
+// After a drag from a row of the selection, Shift with a click selects from
+// that row.
+TEST(Win32DragOut, AShiftClickAfterADragSelectsFromTheDraggedRow) {
     DragFixture w;
-    const POINT first = w.RowPoint(1), last = w.RowPoint(3);
-    ClickAt(w.list, first.x, first.y);
-    SendMessageW(w.list, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(last.x, last.y));
-    SendMessageW(w.list, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(last.x, last.y));
-    EXPECT_EQ(w.form->list1().Selected(), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(w.clicks, std::vector<std::u16string>{u"C:\\a\\2.txt"});
+    SendMessageW(w.list, LB_SETSEL, TRUE, 0);
+    SendMessageW(w.list, LB_SETSEL, TRUE, 2);
+    const POINT from = w.RowPoint(0), to = w.RowPoint(1);
+    SendMessageW(w.list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    SendMessageW(w.list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x + GetSystemMetrics(SM_CXDRAG) + 1, from.y));
+    SendMessageW(w.list, WM_LBUTTONUP, 0, MAKELPARAM(from.x, from.y));
+    ASSERT_EQ(w.drags.size(), 1u);
+    SendMessageW(w.list, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(to.x, to.y));
+    SendMessageW(w.list, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(to.x, to.y));
+    EXPECT_EQ(w.form->list1().Selected(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.clicks, std::vector<std::u16string>{});
 }
 
 }  // namespace
