@@ -10,6 +10,7 @@
 
 #include "actions/OpenResult.h"
 #include "text/Utf8.h"
+#include "win32/DragOut.h"
 #include "windows/Form1Layout.h"
 #include "search/SearchSinks.h"
 
@@ -34,7 +35,10 @@ COLORREF Colour(Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
 }  // namespace
 
 Form1Window::Form1Window(Form1Handlers handlers, WindowHostCore* core)
-    : TopWindow(Form1Layout()), handlers_(std::move(handlers)), core_(core) {
+    : TopWindow(Form1Layout()),
+      handlers_(std::move(handlers)),
+      core_(core),
+      fileDrag_([](const std::vector<std::u16string>& paths) { DragFilesOut(paths); }) {
     Create();
 }
 
@@ -63,6 +67,7 @@ void Form1Window::ControlCreated(ControlWindow& control) {
         list->onActivate = [this](int index) { List1Act(index); };
         list->onMenu = [this](int index, POINT at) { List1Menu(index, at); };
         list->onDraw = [this](const DRAWITEMSTRUCT& item) { DrawRow(item); };
+        list->onDrag = [this](const std::vector<int>& rows) { List1Drag(rows); };
     }
 }
 
@@ -105,6 +110,17 @@ void Form1Window::List1Act(int index) {
     AddPendingHits();
     if (index < 0 || index >= hits_.Shown() || !handlers_.list1Click) return;
     handlers_.list1Click(hits_.RowText(index));
+}
+
+// The files of the rows that map to one; no drag when none does.
+void Form1Window::List1Drag(const std::vector<int>& rows) {
+    AddPendingHits();
+    std::vector<std::u16string> texts;
+    for (int row : rows) {
+        if (row < hits_.Shown()) texts.push_back(hits_.RowText(row));
+    }
+    const std::vector<std::u16string> paths = DraggedPaths(texts, dragPath_);
+    if (!paths.empty() && fileDrag_) fileDrag_(paths);
 }
 
 void Form1Window::List1Menu(int index, POINT at) {

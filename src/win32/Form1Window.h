@@ -53,8 +53,11 @@ public:
     void SetHitHighlighter(HitHighlighter highlighter) override;
     void SetHitOrder(HitOrder order) override;
     void SetPresenceCheck(std::function<bool(const std::u16string&)> exists) override;
-    // Rows are not dragged out of this list yet: it needs no paths.
-    void SetDragPath(std::function<std::u16string(const std::u16string&)>) override {}
+    void SetDragPath(std::function<std::u16string(const std::u16string&)> localPath) override {
+        dragPath_ = std::move(localPath);
+    }
+    // What a drag of rows does with their files (the system's drag and drop).
+    void SetFileDrag(std::function<void(const std::vector<std::u16string>& paths)> drag) { fileDrag_ = std::move(drag); }
     void SetHitListExtent(int pixels) override;
     int TextWidthInWindowFont(const std::u16string& text) const override;
     bool ShowInFileManager(const std::u16string& path) override;
@@ -78,6 +81,7 @@ private:
     void List1Act(int index);
     void AddPendingHits() const;
     void List1Menu(int index, POINT at);
+    void List1Drag(const std::vector<int>& rows);
     void DrawRow(const DRAWITEMSTRUCT& item) const;
     void TakePresence();
 
@@ -92,6 +96,8 @@ private:
     mutable HitList hits_;  // List1's rows; pending ones go in at the next event turn
     mutable bool addPosted_ = false;
     std::unique_ptr<PresenceChecks> checks_;
+    std::function<std::u16string(const std::u16string&)> dragPath_;
+    std::function<void(const std::vector<std::u16string>&)> fileDrag_;
 };
 
 }  // namespace k738::win32

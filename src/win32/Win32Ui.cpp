@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 #include "win32/WindowTop.h"
@@ -304,7 +305,21 @@ LRESULT ListBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == L'\r' || wParam == L' ') return 0;
             break;
         case WM_LBUTTONDOWN:
+            if (onDrag && !(wParam & (MK_CONTROL | MK_SHIFT)) && HoldForDrag(lParam)) return 0;
             pressed_ = true;
+            break;
+        case WM_MOUSEMOVE:
+            if (held_ < 0) break;
+            if (!(wParam & MK_LBUTTON)) {
+                EndHold();  // the release went elsewhere
+            } else if (std::abs(static_cast<short>(LOWORD(lParam)) - heldAt_.x) > GetSystemMetrics(SM_CXDRAG) ||
+                       std::abs(static_cast<short>(HIWORD(lParam)) - heldAt_.y) > GetSystemMetrics(SM_CYDRAG)) {
+                EndHold();
+                Raise(onDrag, Selected());
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != hwnd) held_ = -1;
             break;
         case WM_CONTEXTMENU: {
             POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -333,6 +348,14 @@ LRESULT ListBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_LBUTTONUP: {
+            if (held_ >= 0) {
+                // No drag: the plain click on the item pressed.
+                const int index = held_;
+                EndHold();
+                SelectOnly(index);
+                Raise(onActivate, index);
+                return 0;
+            }
             const HWND self = hwnd;
             const LRESULT result = DefSubclassProc(self, message, wParam, lParam);
             if (!std::exchange(pressed_, false)) return result;
@@ -347,6 +370,31 @@ LRESULT ListBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+// A press on an item: it is selected (alone, unless it is one of the
+// selection already), and the mouse is held until a move or the release
+// tells a drag from a click. False below the last item.
+bool ListBox::HoldForDrag(LPARAM at) {
+    const LRESULT hit = SendMessageW(hwnd, LB_ITEMFROMPOINT, 0, at);
+    if (HIWORD(hit) != 0) return false;
+    const int index = LOWORD(hit);
+    if (SendMessageW(hwnd, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0) {
+        SendMessageW(hwnd, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    } else {
+        SelectOnly(index);
+    }
+    SendMessageW(hwnd, LB_SETANCHORINDEX, static_cast<WPARAM>(index), 0);  // Shift-clicks extend from it
+    SetFocus(hwnd);
+    held_ = index;
+    heldAt_ = POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    SetCapture(hwnd);
+    return true;
+}
+
+void ListBox::EndHold() {
+    held_ = -1;
+    if (GetCapture() == hwnd) ReleaseCapture();
 }
 
 // ------------------------------------------------------------------ TopWindow

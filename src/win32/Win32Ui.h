@@ -134,10 +134,15 @@ struct ComboBox : ControlWindow {
 // the selection. onActivate for a plain click on an item and for Enter or
 // Space on the current one; onMenu for the context menu over an item
 // (the right button, or the menu key: then at the current item's middle).
+// With onDrag, a press on an item without Ctrl or Shift selects it unless it
+// is selected already; moving past the system's drag distance before the
+// release is onDrag with the selected rows, a release before that is the
+// plain click (the item alone selected).
 struct ListBox : ControlWindow {
     std::function<void(int index)> onActivate;
     std::function<void(int index, POINT screen)> onMenu;
     std::function<void(const DRAWITEMSTRUCT& item)> onDraw;
+    std::function<void(const std::vector<int>& rows)> onDrag;
 
     void Clear() const { SendMessageW(hwnd, LB_RESETCONTENT, 0, 0); }
     void SetCount(int rows) const { SendMessageW(hwnd, LB_SETCOUNT, static_cast<WPARAM>(rows), 0); }
@@ -156,7 +161,12 @@ struct ListBox : ControlWindow {
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    bool HoldForDrag(LPARAM at);
+    void EndHold();
+
     bool pressed_ = false;  // the left button went down inside
+    int held_ = -1;         // the item pressed while a drag may start, or -1
+    POINT heldAt_{};
 };
 
 // A top-level window of the program.

@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include "app/RunProgram.h"
+#include "win32/DragOut.h"
 #include "win32/Win32Clipboard.h"
 #include "win32/Win32Dialogs.h"
 #include "win32/Win32WindowHost.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    k738::win32::OleSession ole;  // rows are dragged out through OLE
     k738::Win32Clipboard clipboard;
     k738::win32::Win32WindowHost windows;
     k738::win32::Win32Dialogs dialogs(&windows);

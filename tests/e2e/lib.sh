@@ -214,3 +214,119 @@ e2e_screenshot() {
 e2e_cp932() {
     iconv -f CP932 -t UTF-8 "$1" | sed 's/\r$//'
 }
+
+# The program of a run in MODE: native, the Qt program; wine, K738.exe under
+# Wine in a Japanese locale with the Wine prefix OUT/wineprefix (made on
+# first use). Copies PROGRAM into APP-FOLDER and sets E2E_START (the command
+# that starts it there) and E2E_RUN (what runs a program of its kind: nothing,
+# or Wine). Call before e2e_start_display; e2e_wine_display
+# after it.
+e2e_use_program() {  # MODE PROGRAM APP-FOLDER OUT
+    local mode=$1 program=$2 app=$3 out=$4
+    mkdir -p "$app"
+    cp "$program" "$app/"
+    case "$mode" in
+        native)
+            export QT_QPA_PLATFORM=xcb
+            E2E_RUN=() ;;
+        wine)
+            E2E_WINE=$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine) ||
+                { echo "SKIP: Wine is not installed (scripts/install-deps installs it)"; exit "$E2E_SKIP"; }
+            E2E_WINESERVER=$(command -v /usr/lib/wine/wineserver || command -v wineserver)
+            export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
+            export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8                # code page 932
+            export WINEPREFIX="$out/wineprefix"
+            if [ ! -f "$WINEPREFIX/system.reg" ]; then
+                DISPLAY= "$E2E_WINE" wineboot -i >/dev/null 2>&1
+                # Windows' Japanese fonts drawn with the IPA fonts of the same kind.
+                local pair
+                for pair in "ＭＳ Ｐゴシック=IPAPGothic" "ＭＳ ゴシック=IPAGothic" "MS PGothic=IPAPGothic" \
+                            "MS Gothic=IPAGothic" "MS UI Gothic=IPAPGothic"; do
+                    DISPLAY= "$E2E_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" \
+                        /d "${pair#*=}" /f >/dev/null 2>&1
+                done
+                "$E2E_WINESERVER" -w
+            fi
+            E2E_RUN=("$E2E_WINE") ;;
+        *) echo "unknown mode $mode (native or wine)" >&2; exit 2 ;;
+    esac
+    E2E_START=("${E2E_RUN[@]}" "./$(basename "$program")")
+    E2E_MODE=$mode
+}
+
+# Under Wine: the Wine server of the run ends with it.
+e2e_wine_display() {
+    [ "${E2E_MODE:-}" = wine ] && trap '"$E2E_WINESERVER" -k 2>/dev/null; e2e_cleanup' EXIT
+    return 0
+}
+
+# A path of this system as the program of the run names it (under Wine,
+# drive Z: is the root).
+e2e_program_path() {
+    if [ "${E2E_MODE:-}" = wine ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
+}
+
+# The server's index of the given lines (CP932, CR LF) in SERVER-FOLDER, a
+# local copy as new as it in APP-FOLDER/K738file (nothing is fetched) and the
+# server-path file.
+e2e_local_index() {  # SERVER-FOLDER APP-FOLDER LINE...
+    local server=$1 app=$2
+    shift 2
+    mkdir -p "$server" "$app/K738file"
+    printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932 >"$server/K738DIR.txt"
+    cp "$server/K738DIR.txt" "$app/K738file/K738DIR.txt"
+    touch -r "$server/K738DIR.txt" "$app/K738file/K738DIR.txt"
+    printf '%s\r\n' "$(e2e_program_path "$server/K738DIR.txt")" | iconv -f UTF-8 -t CP932 >"$app/K738_spath.ini"
+}
+
+# Starts a program in a folder; its output goes to LOG. Sets E2E_LAST_PID.
+e2e_start_in() {  # FOLDER LOG COMMAND...
+    local folder=$1 log=$2
+    shift 2
+    (cd "$folder" && exec "$@") >"$log" 2>&1 &
+    E2E_LAST_PID=$!
+    E2E_PIDS+=("$E2E_LAST_PID")
+}
+
+# The result file of the program in APP-FOLDER holds COUNT hits.
+e2e_result_lines() {  # APP-FOLDER COUNT
+    [ "$(e2e_cp932 "$1/K738file/K738DIR_tmp.txt" 2>/dev/null | grep -c .)" -eq "$2" ]
+}
+
+# How many lines of the file are exactly TEXT (0 when there is no file).
+e2e_count_lines() {
+    local n
+    n=$(grep -cx -- "$2" "$1" 2>/dev/null)
+    echo "${n:-0}"
+}
+e2e_has_lines() { [ "$(e2e_count_lines "$1" "$2")" -ge "$3" ]; }
+
+# Presses the left button at X Y of WINDOW, moves in steps to TO-X TO-Y of
+# the screen and lets go there.
+e2e_drag() {  # WINDOW X Y TO-X TO-Y
+    local id=$1 x=$2 y=$3 tx=$4 ty=$5 sx sy i steps=12
+    xdotool mousemove --sync --window "$id" "$x" "$y"
+    sleep 0.2  # the pointer has entered the control before the press
+    eval "$(xdotool getmouselocation --shell | sed -n 's/^X=/sx=/p; s/^Y=/sy=/p')"
+    xdotool mousedown 1
+    sleep 0.1
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove --sync $((sx + (tx - sx) * i / steps)) $((sy + (ty - sy) * i / steps))
+        sleep 0.05
+    done
+    # A few moves over the target, so that it has answered before the drop.
+    for i in 1 2 3; do
+        xdotool mousemove --sync $((tx + i)) "$ty"
+        sleep 0.1
+    done
+    xdotool mouseup 1
+}
+
+# Ctrl with a click at X Y of WINDOW.
+e2e_ctrl_click() {  # WINDOW X Y
+    xdotool mousemove --sync --window "$1" "$2" "$3"
+    sleep 0.2
+    xdotool keydown ctrl
+    xdotool click 1
+    xdotool keyup ctrl
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Enter on a row of K738's list runs the chosen action, as a click does, in
+# a real window manager (openbox on Xvfb), driven with the keyboard only
+# after the first clicks:
+#   enter-on-row.sh native K738     OUT   (the Qt program)
+#   enter-on-row.sh wine   K738.exe OUT   (under Wine)
+# "File Copy" is chosen and a search typed; Tab goes from the search box to
+# the search button and then to the list; Home and Down choose the second
+# row, and Enter copies its file, and only it, into the temporary folder.
+# Space then does the same for the third row.
+# Leaves screenshots in OUT/enter-on-row-MODE.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+e2e_need Xvfb openbox xprop xdotool import iconv
+
+mode=$1 exe=$(realpath "$2") out=$(realpath -m "$3")
+work="$out/enter-on-row-$mode"
+rm -rf "$work"
+files="$work/files"
+mkdir -p "$files/経理"
+names=("$files/経理/report.xlsx" "$files/経理/議事録 2024.docx" "$files/plan.txt")
+for f in "${names[@]}"; do printf '%s\n' "$f" >"$f"; done
+e2e_use_program "$mode" "$exe" "$work/app" "$out"
+lines=()
+for f in "${names[@]}"; do lines+=("$(e2e_program_path "$f")"); done
+e2e_local_index "$work/server" "$work/app" "${lines[@]}"
+temp="$work/app/K738file/file"
+
+e2e_start_display
+e2e_wine_display
+form1='^KibrelRuduza\(K738\.EXE Ver\. 1\.2\.1$'
+e2e_start_in "$work/app" "$work/K738.log" "${E2E_START[@]}"
+k738=$E2E_LAST_PID
+id1=$(e2e_wait_window "$form1" 60) || e2e_finish
+e2e_click_twips "$id1" 3720 5160 1335 180  # "File Copy"
+e2e_click_twips "$id1" 120 720 3855 300    # the search box
+e2e_type_text "files"
+xdotool key Return
+e2e_until 20 e2e_result_lines "$work/app" 3 || e2e_fail "the search listed no three hits"
+sleep 0.5
+
+xdotool key Tab
+sleep 0.2
+xdotool key Tab
+sleep 0.2
+xdotool key Home Down
+sleep 0.3
+e2e_screenshot "$work/1-second-row.png"
+e2e_check "nothing is copied before Enter" "" "$(ls -A "$temp" 2>/dev/null)"
+xdotool key Return
+e2e_until 20 test -e "$temp/議事録 2024.docx" || e2e_fail "Enter copied nothing"
+e2e_check "Enter copies the second row's file only" "議事録 2024.docx" "$(ls -A "$temp" 2>/dev/null)"
+e2e_check "the copy is the file" "$(cat "${names[1]}")" "$(cat "$temp/議事録 2024.docx" 2>/dev/null)"
+
+xdotool key Down space
+e2e_until 20 test -e "$temp/plan.txt" || e2e_fail "Space copied nothing"
+e2e_screenshot "$work/2-after-space.png"
+e2e_check "Space copies the third row's file" "$(printf '%s\n' "plan.txt" "議事録 2024.docx" | LC_ALL=C sort)" \
+    "$(ls -A "$temp" 2>/dev/null | LC_ALL=C sort)"
+
+e2e_click_twips "$id1" 10200 0 975 375  # "閉じる"
+e2e_wait_exit "$k738" 30
+e2e_finish
