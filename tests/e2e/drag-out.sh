@@ -17,14 +17,7 @@ e2e_need Xvfb openbox xprop xdotool import iconv
 mode=$1 exe=$(realpath "$2") target=$(realpath "$3") out=$(realpath -m "$4")
 work="$out/drag-out-$mode"
 rm -rf "$work"
-files="$work/files"
-mkdir -p "$files/経理"
-names=("$files/経理/report.xlsx" "$files/経理/議事録 2024.docx" "$files/plan.txt")
-for f in "${names[@]}"; do printf '%s\n' "$f" >"$f"; done
-e2e_use_program "$mode" "$exe" "$work/app" "$out"
-lines=()
-for f in "${names[@]}"; do lines+=("$(e2e_program_path "$f")"); done
-e2e_local_index "$work/server" "$work/app" "${lines[@]}"
+e2e_three_hit_files "$mode" "$exe" "$work" "$out"
 cp "$target" "$work/"
 dropped="$work/dropped.txt"
 

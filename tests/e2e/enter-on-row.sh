@@ -17,14 +17,7 @@ e2e_need Xvfb openbox xprop xdotool import iconv
 mode=$1 exe=$(realpath "$2") out=$(realpath -m "$3")
 work="$out/enter-on-row-$mode"
 rm -rf "$work"
-files="$work/files"
-mkdir -p "$files/経理"
-names=("$files/経理/report.xlsx" "$files/経理/議事録 2024.docx" "$files/plan.txt")
-for f in "${names[@]}"; do printf '%s\n' "$f" >"$f"; done
-e2e_use_program "$mode" "$exe" "$work/app" "$out"
-lines=()
-for f in "${names[@]}"; do lines+=("$(e2e_program_path "$f")"); done
-e2e_local_index "$work/server" "$work/app" "${lines[@]}"
+e2e_three_hit_files "$mode" "$exe" "$work" "$out"
 temp="$work/app/K738file/file"
 
 e2e_start_display

@@ -330,3 +330,18 @@ e2e_ctrl_click() {  # WINDOW X Y
     xdotool click 1
     xdotool keyup ctrl
 }
+
+# Three real files under WORK/files, WORK/app with the program of MODE and a
+# local index of the three: names holds their paths here, lines the
+# index's lines (the paths as the program sees them), in the list's order.
+e2e_three_hit_files() {  # e2e_three_hit_files MODE PROGRAM WORK OUT
+    local mode=$1 exe=$2 work=$3 out=$4 f
+    files="$work/files"
+    mkdir -p "$files/経理"
+    names=("$files/経理/report.xlsx" "$files/経理/議事録 2024.docx" "$files/plan.txt")
+    for f in "${names[@]}"; do printf '%s\n' "$f" >"$f"; done
+    e2e_use_program "$mode" "$exe" "$work/app" "$out"
+    lines=()
+    for f in "${names[@]}"; do lines+=("$(e2e_program_path "$f")"); done
+    e2e_local_index "$work/server" "$work/app" "${lines[@]}"
+}
