@@ -817,10 +817,19 @@ void ReadUnit(const IndexFile& file, const ScanUnit& unit, std::size_t chunkSize
               std::string& buffer, std::size_t& begin, std::size_t& end, long long& longStart) {
     const long long offset = unit.offset;
     const auto room = static_cast<std::size_t>(std::max<long long>(0, unit.limit - offset));
-    buffer.resize(std::min(chunkSize + std::max<std::size_t>(slack, 1), room));
+    // The unit's last line holds the byte at cut, or ends before it.
+    std::size_t cut = chunkSize;
+    if (unit.openEnd) {
+        cut = std::min(chunkSize, room);
+        // Up to the CR of the line at limit (an LF after it is read when there is one).
+        const std::size_t past = cut == room ? std::min<std::size_t>(unit.reach, slack) + 1 : slack;
+        buffer.resize(cut + std::max<std::size_t>(past, 1));
+    } else {
+        buffer.resize(std::min(chunkSize + std::max<std::size_t>(slack, 1), room));
+    }
     std::size_t have = file.ReadAt(offset, buffer.data(), buffer.size());
     // ReadAt stops short only at the end of the index.
-    const bool eof = have < buffer.size() || offset + static_cast<long long>(have) >= unit.limit;
+    const bool eof = have < buffer.size() || (!unit.openEnd && offset + static_cast<long long>(have) >= unit.limit);
     const auto* d = reinterpret_cast<const unsigned char*>(buffer.data());
     auto afterCR = [&](std::size_t cr) {
         std::size_t p = cr + 1;
@@ -831,15 +840,15 @@ void ReadUnit(const IndexFile& file, const ScanUnit& unit, std::size_t chunkSize
     longStart = -1;
     if (!unit.first) {
         // No CR: a line that started before owns the whole chunk.
-        const void* cr = std::memchr(d, '\r', std::min(have, chunkSize));
+        const void* cr = std::memchr(d, '\r', std::min(have, cut));
         if (!cr) return;
         begin = afterCR(static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d));
     }
-    if (have <= chunkSize) {
+    if (have <= cut) {
         end = have;
         return;
     }
-    const void* found = std::memchr(d + chunkSize, '\r', have - chunkSize);
+    const void* found = std::memchr(d + cut, '\r', have - cut);
     if (found) {
         const auto cr = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - d);
         if (cr + 1 == have && !eof) {
@@ -856,7 +865,7 @@ void ReadUnit(const IndexFile& file, const ScanUnit& unit, std::size_t chunkSize
         return;
     }
     // The line holding the chunk's end runs on past the bytes read.
-    std::size_t ls = chunkSize;
+    std::size_t ls = cut;
     while (ls > begin && d[ls - 1] != '\r') --ls;
     if (ls > begin && ls < have && d[ls] == '\n') ++ls;
     ls = std::max(ls, begin);
@@ -1032,9 +1041,13 @@ std::vector<ScanUnit> UnitsOfIndex(long long size, std::size_t chunkSize) {
     return units;
 }
 
-void AddUnitsOfRange(long long begin, long long end, std::size_t chunkSize, std::vector<ScanUnit>& units) {
+void AddUnitsOfRange(long long begin, long long end, std::size_t chunkSize, std::vector<ScanUnit>& units,
+                     bool first, bool openEnd, std::uint32_t reach) {
     const auto step = static_cast<long long>(chunkSize);
-    for (long long at = begin; at < end; at += step) units.push_back({at, end, at == begin});
+    // An open end at begin: the line that holds it, when first.
+    if (openEnd && begin == end) units.push_back({begin, end, first, false, true, reach});
+    for (long long at = begin; at < end; at += step)
+        units.push_back({at, end, first && at == begin, false, openEnd, reach});
 }
 
 HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, std::int64_t& count) {
