@@ -130,11 +130,16 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
 
 SampleCounts::SampleCounts(std::string_view sample) : size(sample.size()), lines(1) {
     const auto* d = reinterpret_cast<const unsigned char*>(sample.data());
-    for (std::size_t i = 0; i < sample.size(); ++i) {
-        ++bytes[d[i]];
-        if (i + 1 < sample.size()) ++pairs[static_cast<std::size_t>(d[i]) << 8 | d[i + 1]];
-        if (d[i] == '\r') ++lines;
+    if (sample.empty()) return;
+    // The pairs, then each byte from the pairs it begins, and the last one.
+    for (std::size_t i = 0; i + 1 < sample.size(); ++i) ++pairs[static_cast<std::size_t>(d[i]) << 8 | d[i + 1]];
+    for (std::size_t a = 0; a < 256; ++a) {
+        std::uint64_t n = 0;
+        for (std::size_t b = 0; b < 256; ++b) n += pairs[a << 8 | b];
+        bytes[a] = n;
     }
+    ++bytes[d[sample.size() - 1]];
+    lines += bytes['\r'];
 }
 
 namespace {
@@ -206,11 +211,11 @@ ByteClass ClassOf(const std::array<bool, 256>& members) {
 }
 
 Needle NeedleOf(std::string_view raw) {
-    Needle n;
-    for (const char ch : raw) {
-        std::array<bool, 256> members{};
-        members[static_cast<unsigned char>(ch)] = true;
-        n.push_back(ClassOf(members));
+    Needle n(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const auto b = static_cast<unsigned char>(raw[i]);
+        n[i].members[b] = true;
+        n[i].value = b;  // as ClassOf gives for one byte
     }
     return n;
 }
