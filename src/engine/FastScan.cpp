@@ -1235,10 +1235,8 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        const long long size = index.Size();
                        if (size == 0) throw ScanAbort{ScanFailure::NoLine};
                        // A sample of the index tells which bytes are rare.
-                       std::array<std::uint64_t, 256> histogram{};
                        std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
                        const std::size_t got = index.ReadAt(0, sample.data(), sample.size());
-                       for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
                        // Through the table when it can tell where hits may be.
                        auto scan = [&](const ScanContext& ctx, const std::vector<TableKeyword>& grams) {
                            std::vector<ScanUnit> units;
@@ -1281,6 +1279,8 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                            if (forgiving.never) return RunFastScan(ctx, threads, sink, count);
                            return scan(ctx, ForgivingTableKeywords(k));
                        }
+                       std::array<std::uint64_t, 256> histogram{};
+                       for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
                        const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
                        ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
                        ctx.cancel = request.cancel;
