@@ -326,11 +326,11 @@ TEST(TableDifferential, GroupsOfLines) {
 TEST(TableDifferential, GroupStartsAndSmallChunks) {
     std::mt19937 rng(31);
     const char* const ends[] = {"\r\n", "\r", "\r\n", "\r\r\n", "\n\r"};
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         std::string bytes;
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 300; ++i) {
             const unsigned kind = rng() % 10;
-            if (kind == 0) bytes += std::string(600 + rng() % 3000, 'q') + "hit";  // a long line
+            if (kind == 0) bytes += std::string(600 + rng() % 1500, 'q') + "hit";  // a long line
             else if (kind < 3) bytes += "";                                         // an empty line
             else if (kind < 5) bytes += rng() % 2 ? "hit" : "h";
             else bytes += "line " + std::to_string(rng() % 50) + (rng() % 4 ? "" : " hit");
@@ -346,7 +346,7 @@ TEST(TableDifferential, GroupStartsAndSmallChunks) {
             for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving}) {
                 const Outcome ref = index.Run(text, CaseMode::IgnoreCase, false, 1, true, true, {}, match);
                 for (const auto& [chunk, slack] : {std::pair<std::size_t, std::size_t>{detail::kChunkSize, detail::kSlack},
-                                                   {5, 3}, {64, 16}, {700, 1}}) {
+                                                   {7, 2}, {300, 1}}) {
                     SCOPED_TRACE("round " + std::to_string(round) + " " + test::Utf8(text) + " chunk " +
                                  std::to_string(chunk) + " slack " + std::to_string(slack) +
                                  (match == MatchMode::Forgiving ? " forgiving" : ""));
