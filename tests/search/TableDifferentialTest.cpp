@@ -326,9 +326,9 @@ TEST(TableDifferential, GroupsOfLines) {
 TEST(TableDifferential, GroupStartsAndSmallChunks) {
     std::mt19937 rng(31);
     const char* const ends[] = {"\r\n", "\r", "\r\n", "\r\r\n", "\n\r"};
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 12; ++round) {
         std::string bytes;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 400; ++i) {
             const unsigned kind = rng() % 10;
             if (kind == 0) bytes += std::string(600 + rng() % 1500, 'q') + "hit";  // a long line
             else if (kind < 3) bytes += "";                                         // an empty line
