@@ -130,11 +130,16 @@ ScanPlan PlanScan(const CodePageModel& model, const std::vector<std::u16string>&
 
 SampleCounts::SampleCounts(std::string_view sample) : size(sample.size()), lines(1) {
     const auto* d = reinterpret_cast<const unsigned char*>(sample.data());
-    for (std::size_t i = 0; i < sample.size(); ++i) {
-        ++bytes[d[i]];
-        if (i + 1 < sample.size()) ++pairs[static_cast<std::size_t>(d[i]) << 8 | d[i + 1]];
-        if (d[i] == '\r') ++lines;
+    if (sample.empty()) return;
+    // The pairs, then each byte from the pairs it begins, and the last one.
+    for (std::size_t i = 0; i + 1 < sample.size(); ++i) ++pairs[static_cast<std::size_t>(d[i]) << 8 | d[i + 1]];
+    for (std::size_t a = 0; a < 256; ++a) {
+        std::uint64_t n = 0;
+        for (std::size_t b = 0; b < 256; ++b) n += pairs[a << 8 | b];
+        bytes[a] = n;
     }
+    ++bytes[d[sample.size() - 1]];
+    lines += bytes['\r'];
 }
 
 namespace {
@@ -206,11 +211,11 @@ ByteClass ClassOf(const std::array<bool, 256>& members) {
 }
 
 Needle NeedleOf(std::string_view raw) {
-    Needle n;
-    for (const char ch : raw) {
-        std::array<bool, 256> members{};
-        members[static_cast<unsigned char>(ch)] = true;
-        n.push_back(ClassOf(members));
+    Needle n(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const auto b = static_cast<unsigned char>(raw[i]);
+        n[i].members[b] = true;
+        n[i].value = b;  // as ClassOf gives for one byte
     }
     return n;
 }
@@ -817,10 +822,19 @@ void ReadUnit(const IndexFile& file, const ScanUnit& unit, std::size_t chunkSize
               std::string& buffer, std::size_t& begin, std::size_t& end, long long& longStart) {
     const long long offset = unit.offset;
     const auto room = static_cast<std::size_t>(std::max<long long>(0, unit.limit - offset));
-    buffer.resize(std::min(chunkSize + std::max<std::size_t>(slack, 1), room));
+    // The unit's last line holds the byte at cut, or ends before it.
+    std::size_t cut = chunkSize;
+    if (unit.openEnd) {
+        cut = std::min(chunkSize, room);
+        // Up to the CR of the line at limit (an LF after it is read when there is one).
+        const std::size_t past = cut == room ? std::min<std::size_t>(unit.reach, slack) + 1 : slack;
+        buffer.resize(cut + std::max<std::size_t>(past, 1));
+    } else {
+        buffer.resize(std::min(chunkSize + std::max<std::size_t>(slack, 1), room));
+    }
     std::size_t have = file.ReadAt(offset, buffer.data(), buffer.size());
     // ReadAt stops short only at the end of the index.
-    const bool eof = have < buffer.size() || offset + static_cast<long long>(have) >= unit.limit;
+    const bool eof = have < buffer.size() || (!unit.openEnd && offset + static_cast<long long>(have) >= unit.limit);
     const auto* d = reinterpret_cast<const unsigned char*>(buffer.data());
     auto afterCR = [&](std::size_t cr) {
         std::size_t p = cr + 1;
@@ -831,15 +845,15 @@ void ReadUnit(const IndexFile& file, const ScanUnit& unit, std::size_t chunkSize
     longStart = -1;
     if (!unit.first) {
         // No CR: a line that started before owns the whole chunk.
-        const void* cr = std::memchr(d, '\r', std::min(have, chunkSize));
+        const void* cr = std::memchr(d, '\r', std::min(have, cut));
         if (!cr) return;
         begin = afterCR(static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - d));
     }
-    if (have <= chunkSize) {
+    if (have <= cut) {
         end = have;
         return;
     }
-    const void* found = std::memchr(d + chunkSize, '\r', have - chunkSize);
+    const void* found = std::memchr(d + cut, '\r', have - cut);
     if (found) {
         const auto cr = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - d);
         if (cr + 1 == have && !eof) {
@@ -856,7 +870,7 @@ void ReadUnit(const IndexFile& file, const ScanUnit& unit, std::size_t chunkSize
         return;
     }
     // The line holding the chunk's end runs on past the bytes read.
-    std::size_t ls = chunkSize;
+    std::size_t ls = cut;
     while (ls > begin && d[ls - 1] != '\r') --ls;
     if (ls > begin && ls < have && d[ls] == '\n') ++ls;
     ls = std::max(ls, begin);
@@ -1032,9 +1046,13 @@ std::vector<ScanUnit> UnitsOfIndex(long long size, std::size_t chunkSize) {
     return units;
 }
 
-void AddUnitsOfRange(long long begin, long long end, std::size_t chunkSize, std::vector<ScanUnit>& units) {
+void AddUnitsOfRange(long long begin, long long end, std::size_t chunkSize, std::vector<ScanUnit>& units,
+                     bool first, bool openEnd, std::uint32_t reach) {
     const auto step = static_cast<long long>(chunkSize);
-    for (long long at = begin; at < end; at += step) units.push_back({at, end, at == begin});
+    // An open end at begin: the line that holds it, when first.
+    if (openEnd && begin == end) units.push_back({begin, end, first, false, true, reach});
+    for (long long at = begin; at < end; at += step)
+        units.push_back({at, end, first && at == begin, false, openEnd, reach});
 }
 
 HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, std::int64_t& count) {
@@ -1217,10 +1235,8 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        const long long size = index.Size();
                        if (size == 0) throw ScanAbort{ScanFailure::NoLine};
                        // A sample of the index tells which bytes are rare.
-                       std::array<std::uint64_t, 256> histogram{};
                        std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
                        const std::size_t got = index.ReadAt(0, sample.data(), sample.size());
-                       for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
                        // Through the table when it can tell where hits may be.
                        auto scan = [&](const ScanContext& ctx, const std::vector<TableKeyword>& grams) {
                            std::vector<ScanUnit> units;
@@ -1263,6 +1279,8 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                            if (forgiving.never) return RunFastScan(ctx, threads, sink, count);
                            return scan(ctx, ForgivingTableKeywords(k));
                        }
+                       std::array<std::uint64_t, 256> histogram{};
+                       for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
                        const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
                        ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
                        ctx.cancel = request.cancel;

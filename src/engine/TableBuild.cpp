@@ -3,12 +3,14 @@
 // block, invert them); the calling thread writes the segments in order.
 // Memory is bounded by the segments in flight, not by the index.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/PlatformError.h"
@@ -197,7 +199,8 @@ private:
 struct SegmentParts {
     long long indexBegin = 0, indexEnd = 0;
     std::vector<std::int64_t> blocks;  // starts, then indexEnd
-    std::vector<std::uint16_t> groups;  // kGroups - 1 per block
+    std::vector<std::uint8_t> marks;    // kGroups - 1 per block
+    std::vector<bool> whole;            // per block: not marked
     std::vector<std::uint32_t> always;
     std::vector<std::uint32_t> buckets;
     std::vector<GramEntry> entries;  // with the closing entry
@@ -404,26 +407,34 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
     const std::size_t groupLines = GroupLines(ctx.blockLines);
     std::uint8_t group = 1;
     bool blockOpen = false, blockLong = false;
-    // The groups not begun start at the block's end.
+    // The bytes of the line before each group of the block (from its start
+    // to its CR, from the block's start), and of the last line.
+    std::array<std::pair<long long, long long>, kGroups> before{};
+    std::pair<long long, long long> last{};
+    // The groups not begun follow the block's last line.
     auto endBlock = [&](long long end) {
         if (!blockOpen) return;
         builder.EndBlock();
-        const long long at = end - parts.blocks.back();
-        for (std::size_t g = (blockLines + groupLines - 1) / groupLines; g < kGroups; ++g)
-            parts.groups[parts.groups.size() - (kGroups - g)] =
-                at >= kGroupAtEnd ? kGroupAtEnd : static_cast<std::uint16_t>(at);
+        const auto n = static_cast<std::uint64_t>(end - parts.blocks.back());
+        for (std::size_t g = (blockLines + groupLines - 1) / groupLines; g < kGroups; ++g) before[g] = last;
+        bool whole = blockLong;
+        std::uint8_t* marks = parts.marks.data() + parts.marks.size() - (kGroups - 1);
+        for (std::size_t g = 1; g < kGroups && !whole; ++g)
+            whole = !MarkOf(static_cast<std::uint64_t>(before[g].first), static_cast<std::uint64_t>(before[g].second), n,
+                            marks[g - 1]);
+        if (whole) std::fill(marks, marks + kGroups - 1, std::uint8_t{0});
+        parts.whole.push_back(whole);
         blockOpen = false;
     };
     while (lines.Next(line)) {
         ++parts.lines;
         const std::size_t bytes = line.tooLong ? kLongestFoldedLine : line.bytes.size();
-        if (blockOpen && (blockLong || line.tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes ||
-                          line.offset - parts.blocks.back() >= kGroupAtEnd))
+        if (blockOpen && (blockLong || line.tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes))
             endBlock(line.offset);
         if (!blockOpen) {
             if ((parts.blocks.size() & 63) == 0 && ctx.Stopping()) return false;
             parts.blocks.push_back(line.offset);
-            parts.groups.resize(parts.groups.size() + kGroups - 1);
+            parts.marks.resize(parts.marks.size() + kGroups - 1);
             blockOpen = true;
             blockLines = blockBytes = 0;
             blockLong = false;
@@ -431,12 +442,13 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
         if (blockLines % groupLines == 0) {
             // A group begins: its lines' grams are taken whole from its first line on.
             const std::size_t g = blockLines / groupLines;
-            if (g > 0)
-                parts.groups[parts.groups.size() - kGroups + g] =
-                    static_cast<std::uint16_t>(line.offset - parts.blocks.back());
+            if (g > 0) before[g] = last;
             group = static_cast<std::uint8_t>(1u << g);
             previous.clear();
         }
+        // Its bytes up to its CR (the index's last byte when it has none).
+        const long long from = line.offset - parts.blocks.back();
+        last = {from, std::min(line.offset + static_cast<long long>(line.bytes.size()), end - 1) - parts.blocks.back()};
         ++blockLines;
         blockBytes += bytes;
         if (line.tooLong) {
@@ -589,10 +601,14 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                     r.keyCount = static_cast<std::uint32_t>(parts.entries.size() - 1);
                     r.bucketBits = parts.bucketBits;
                     r.blocksAt = pages.Position();
+                    if (static_cast<std::uint64_t>(parts.indexEnd - parts.indexBegin) > kLongestSegment)
+                        throw std::length_error(PathForMessage(indexPath) + ": a line too long for a search table");
                     for (std::size_t b = 0; b < parts.blocks.size(); ++b) {
-                        BlockRecord record{parts.blocks[b], {}};
-                        if (b + 1 < parts.blocks.size())
-                            std::memcpy(record.groups, parts.groups.data() + b * (kGroups - 1), sizeof record.groups);
+                        BlockRecord record{static_cast<std::uint32_t>(parts.blocks[b] - parts.indexBegin), {}};
+                        if (b + 1 < parts.blocks.size()) {
+                            std::memcpy(record.marks, parts.marks.data() + b * (kGroups - 1), sizeof record.marks);
+                            if (parts.whole[b]) record.start |= kWholeBlock;
+                        }
                         pages.Write(&record, sizeof record);
                     }
                     r.alwaysAt = pages.Position();

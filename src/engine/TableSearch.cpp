@@ -50,6 +50,15 @@ struct Candidate {
     std::uint8_t groups;
 };
 
+// Bytes of the index to scan: the lines from `from` (at it when first, else
+// after the first CR from it on) to `to` (a line start, or when openEnd a
+// byte of the last line).
+struct Piece {
+    long long from, to;
+    bool first, openEnd;
+    std::uint32_t reach;  // openEnd: the last line's CR is at most this many bytes after to
+};
+
 // Sorts by block, one candidate per block with the groups of all.
 void Union(std::vector<Candidate>& v) {
     std::sort(v.begin(), v.end(), [](const Candidate& a, const Candidate& b) { return a.block < b.block; });
@@ -185,7 +194,7 @@ public:
     // The index's bytes of the candidates' groups, consecutive ones as one
     // range. Candidates close together share a read of their blocks'
     // records; many candidates, one read of them all.
-    void Ranges(const std::vector<Candidate>& candidates, std::vector<std::pair<long long, long long>>& out) {
+    void Ranges(const std::vector<Candidate>& candidates, std::vector<Piece>& out) {
         if (candidates.empty()) return;
         constexpr std::uint32_t kNear = kPageSize / sizeof(BlockRecord);
         std::size_t runs = 1;
@@ -204,41 +213,47 @@ public:
     }
 
     // The ranges of candidates [begin, end), from one read of their blocks' records.
-    void RangesOfRun(const Candidate* begin, const Candidate* end, std::vector<std::pair<long long, long long>>& out) {
+    void RangesOfRun(const Candidate* begin, const Candidate* end, std::vector<Piece>& out) {
         const std::uint32_t first = begin->block, last = (end - 1)->block;
         records_.resize(last - first + 2);
         table_.Read(r_.blocksAt + std::uint64_t{first} * sizeof(BlockRecord), records_.data(),
                     records_.size() * sizeof(BlockRecord));
+        starts_.resize(records_.size());
         for (std::size_t i = 0; i < records_.size(); ++i) {
-            const std::int64_t at = records_[i].start;
-            if (at < r_.indexBegin || at > r_.indexEnd) Damaged();
-            if (i > 0 && at <= records_[i - 1].start) Damaged();
+            const long long at = r_.indexBegin + (records_[i].start & ~kWholeBlock);
+            if (at > r_.indexEnd || (i > 0 && at <= starts_[i - 1])) Damaged();
+            starts_[i] = at;
         }
-        if (first == 0 && records_[0].start != r_.indexBegin) Damaged();
-        if (last + 1 == r_.blockCount && records_.back().start != r_.indexEnd) Damaged();
+        if (first == 0 && starts_[0] != r_.indexBegin) Damaged();
+        if (last + 1 == r_.blockCount && starts_.back() != r_.indexEnd) Damaged();
         for (const Candidate* p = begin; p != end; ++p) {
             const Candidate& c = *p;
             const BlockRecord& record = records_[c.block - first];
-            const long long start = record.start, length = records_[c.block - first + 1].start - start;
-            long long at[kGroups + 1];
-            at[0] = 0;
-            at[kGroups] = length;
+            const long long start = starts_[c.block - first], next = starts_[c.block - first + 1];
+            const bool whole = (record.start & kWholeBlock) != 0;
+            const auto reach = static_cast<std::uint32_t>(MarkReach(static_cast<std::uint64_t>(next - start)));
+            // The groups' starts: the block's, then a byte of the line before each.
+            long long at[kGroups];
+            at[0] = start;
             for (std::size_t g = 1; g < kGroups; ++g) {
-                const std::uint16_t v = record.groups[g - 1];
-                at[g] = v == kGroupAtEnd ? length : v;
-                if (at[g] < at[g - 1] || at[g] > length) Damaged();
+                at[g] = start + static_cast<long long>(MarkAt(record.marks[g - 1], static_cast<std::uint64_t>(next - start)));
+                if (record.marks[g - 1] < (g > 1 ? record.marks[g - 2] : 0)) Damaged();
             }
+            const std::uint8_t groups = whole ? 0xFF : c.groups;
             for (std::size_t g = 0; g < kGroups;) {
-                if (!(c.groups >> g & 1)) {
+                if (!(groups >> g & 1)) {
                     ++g;
                     continue;
                 }
                 std::size_t h = g;
-                while (h + 1 < kGroups && (c.groups >> (h + 1) & 1)) ++h;
-                const long long from = start + at[g], to = start + at[h + 1];
-                if (from < to) {
-                    if (!out.empty() && out.back().second == from) out.back().second = to;
-                    else out.emplace_back(from, to);
+                while (h + 1 < kGroups && (groups >> (h + 1) & 1)) ++h;
+                const Piece piece{at[g], h + 1 < kGroups ? at[h + 1] : next, g == 0, h + 1 < kGroups, reach};
+                if (!out.empty() && !out.back().openEnd && out.back().to == piece.from && piece.first) {
+                    out.back().to = piece.to;
+                    out.back().openEnd = piece.openEnd;
+                    out.back().reach = piece.reach;
+                } else {
+                    out.push_back(piece);
                 }
                 g = h + 1;
             }
@@ -264,6 +279,7 @@ private:
     std::vector<Candidate> other_;
     std::vector<std::uint32_t> rank_;
     std::vector<BlockRecord> records_;
+    std::vector<long long> starts_;
 };
 
 // The blocks of one segment, and their groups of lines, that can hold a
@@ -370,7 +386,7 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
         // at once either way).
         const long long most = std::max<long long>(index.Size() / 4, 8 << 20);
         // The segments are independent: a few threads take them in turn.
-        std::vector<std::vector<std::pair<long long, long long>>> found(segments.size());
+        std::vector<std::vector<Piece>> found(segments.size());
         std::atomic<std::size_t> next{0};
         std::atomic<long long> bytes{0};
         std::atomic<bool> unusable{false}, tooMany{false};
@@ -388,7 +404,7 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
                     }
                     segment.Ranges(blocks, found[s]);
                     long long mine = 0;
-                    for (const auto& [from, to] : found[s]) mine += to - from;
+                    for (const Piece& piece : found[s]) mine += piece.to - piece.from;
                     // So many candidates that the scan is as fast.
                     if (bytes += mine; bytes > most) tooMany = true;
                 }
@@ -402,7 +418,7 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
         work();
         for (std::thread& t : pool) t.join();
         if (unusable || tooMany || (cancel && cancel->load(std::memory_order_relaxed))) return false;
-        std::vector<std::pair<long long, long long>> ranges;
+        std::vector<Piece> ranges;
         for (auto& f : found) ranges.insert(ranges.end(), f.begin(), f.end());
         // Ranges within a page of each other are read and scanned as one.
         constexpr long long kJoinGap = 4 << 10;
@@ -411,11 +427,12 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
         units.clear();
         long long joined = kJoinedBytes;
         for (std::size_t i = 0; i < ranges.size();) {
-            const long long begin = ranges[i].first;
-            long long end = ranges[i].second;
-            for (++i; i < ranges.size() && ranges[i].first - end <= kJoinGap; ++i) end = ranges[i].second;
+            const Piece& head = ranges[i];
+            const Piece* tail = &head;
+            for (++i; i < ranges.size() && ranges[i].from - tail->to <= kJoinGap; ++i) tail = &ranges[i];
+            const long long begin = head.from, end = tail->to;
             const std::size_t first = units.size();
-            AddUnitsOfRange(begin, end, chunkSize, units);
+            AddUnitsOfRange(begin, end, chunkSize, units, head.first, tail->openEnd, tail->reach);
             if (joined + (end - begin) <= kJoinedBytes) {
                 units[first].joined = true;
                 joined += end - begin;

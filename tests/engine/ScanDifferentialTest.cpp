@@ -384,6 +384,33 @@ TEST(ScanDifferential, ForgivingRandomIndexes) {
     }
 }
 
+// What a sample holds: each byte, each pair of neighbours, the lines (CRs
+// and one).
+TEST(ScanDifferential, SampleCountsBytesPairsAndLines) {
+    struct Case {
+        std::string_view sample;
+        std::vector<std::pair<unsigned char, std::uint64_t>> bytes;
+        std::vector<std::pair<std::string_view, std::uint32_t>> pairs;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"", {{'a', 0}}, {{"aa", 0}}, 1},
+        {"a", {{'a', 1}}, {{"aa", 0}}, 1},
+        {"\r", {{'\r', 1}}, {{"\r\r", 0}}, 2},
+        {"ab\rab\r\n", {{'a', 2}, {'b', 2}, {'\r', 2}, {'\n', 1}}, {{"ab", 2}, {"b\r", 2}, {"\ra", 1}, {"\r\n", 1}, {"\na", 0}}, 3},
+        {"xx\xFF", {{'x', 2}, {0xFF, 1}}, {{"xx", 1}, {"x\xFF", 1}, {"\xFFx", 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        const detail::SampleCounts counts(c.sample);
+        SCOPED_TRACE(std::string(c.sample));
+        EXPECT_EQ(counts.size, c.sample.size());
+        EXPECT_EQ(counts.lines, c.lines);
+        for (const auto& [b, n] : c.bytes) EXPECT_EQ(counts.bytes[b], n) << int{b};
+        for (const auto& [pair, n] : c.pairs)
+            EXPECT_EQ(counts.pairs[static_cast<unsigned char>(pair[0]) << 8 | static_cast<unsigned char>(pair[1])], n);
+    }
+}
+
 // The raw needles of a forgiving search flag every line whose fold holds the
 // keyword: each character of code page 932 (a byte alone, each pair) alone,
 // with a sound mark after it and between two ASCII letters, searched for

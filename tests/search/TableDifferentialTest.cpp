@@ -319,6 +319,49 @@ TEST(TableDifferential, GroupsOfLines) {
     }
 }
 
+// Where a group of lines begins is told by a byte of the line before it:
+// lines shorter than a 256th of their block (after a long one), empty lines
+// and CR / LF mixes, a last line without CR; the pieces cut again in chunks
+// of a few bytes with little slack, so a piece's last line runs past them.
+TEST(TableDifferential, GroupStartsAndSmallChunks) {
+    std::mt19937 rng(31);
+    const char* const ends[] = {"\r\n", "\r", "\r\n", "\r\r\n", "\n\r"};
+    for (int round = 0; round < 12; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 400; ++i) {
+            const unsigned kind = rng() % 10;
+            if (kind == 0) bytes += std::string(600 + rng() % 1500, 'q') + "hit";  // a long line
+            else if (kind < 3) bytes += "";                                         // an empty line
+            else if (kind < 5) bytes += rng() % 2 ? "hit" : "h";
+            else bytes += "line " + std::to_string(rng() % 50) + (rng() % 4 ? "" : " hit");
+            bytes += ends[rng() % std::size(ends)];
+        }
+        if (round % 2) bytes += "last hit";
+        const Index index(bytes);
+        const std::size_t blockLines[] = {8, 17, 32};
+        index.Build({2, nullptr, round % 3 ? 0 : std::size_t{3000}, blockLines[round % 3]});
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(index.TableServes(u"hit", CaseMode::IgnoreCase));
+        for (const char16_t* text : {u"hit", u"line 7", u"hit qq", u"last"}) {
+            for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving}) {
+                const Outcome ref = index.Run(text, CaseMode::IgnoreCase, false, 1, true, true, {}, match);
+                for (const auto& [chunk, slack] : {std::pair<std::size_t, std::size_t>{detail::kChunkSize, detail::kSlack},
+                                                   {7, 2}, {300, 1}}) {
+                    SCOPED_TRACE("round " + std::to_string(round) + " " + test::Utf8(text) + " chunk " +
+                                 std::to_string(chunk) + " slack " + std::to_string(slack) +
+                                 (match == MatchMode::Forgiving ? " forgiving" : ""));
+                    Outcome got;
+                    AllSink sink(&got);
+                    ScanRequest request{index.path, text, CaseMode::IgnoreCase, 2, match};
+                    got.result = detail::SearchIndexFast(System(), request, sink, chunk, slack);
+                    ExpectSame(ref, got);
+                    if (::testing::Test::HasFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 // What the scan gives, whatever happened to the table.
 TEST(TableDifferential, TablesThatMustNotBeUsed) {
     std::string bytes;
