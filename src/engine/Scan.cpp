@@ -186,6 +186,70 @@ LineEnd FindLineEnd(const IndexFile& file, long long from, std::string& block,
     }
 }
 
+LineReader::LineReader(const IndexFile& file, std::size_t longLine, long long begin, long long end)
+    : file_(file), longLine_(longLine), end_(end < 0 ? file.Size() : end), offset_(begin) {}
+
+bool LineReader::Next(Line& line) {
+    line = Line{};
+    line.offset = offset_;
+    carry_.clear();
+    bool carrying = false;
+    for (;;) {
+        if (!Have()) {
+            if (!carrying) return false;
+            line.bytes = carry_;
+            return true;
+        }
+        const std::size_t p = static_cast<std::size_t>(offset_ - blockOffset_);
+        if (skipLF_) {
+            skipLF_ = false;
+            if (block_[p] == kLF) {
+                line.offset = ++offset_;
+                continue;
+            }
+        }
+        const char* begin = block_.data() + p;
+        const std::size_t avail = blockLength_ - p;
+        const void* cr = std::memchr(begin, kCR, avail);
+        const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
+        if (carry_.size() + n > longLine_) return Long(line);
+        if (cr) {
+            if (carrying) {
+                carry_.append(begin, n);
+                line.bytes = carry_;
+            } else {
+                line.bytes = std::string_view(begin, n);
+            }
+            offset_ += static_cast<long long>(n) + 1;
+            skipLF_ = true;
+            return true;
+        }
+        carry_.append(begin, n);
+        carrying = true;
+        offset_ += static_cast<long long>(n);
+    }
+}
+
+bool LineReader::Have() {
+    if (offset_ >= end_) return false;
+    if (offset_ >= blockOffset_ && offset_ < blockOffset_ + static_cast<long long>(blockLength_)) return true;
+    block_.resize(static_cast<std::size_t>(std::min<long long>(kBlockSize, end_ - offset_)));
+    blockOffset_ = offset_;
+    blockLength_ = file_.ReadAt(offset_, block_.data(), block_.size());
+    return blockLength_ > 0;
+}
+
+bool LineReader::Long(Line& line) {
+    const LineEnd end = FindLineEnd(file_, line.offset, scratch_, nullptr);
+    line.length = end.end - line.offset;
+    line.bytes = {};
+    offset_ = end.next;
+    skipLF_ = false;
+    carry_.clear();
+    carry_.shrink_to_fit();
+    return true;
+}
+
 // Runs a call of the sink; what it throws ends the scan as a sink failure
 // (a failed allocation as what it is).
 template <class Call>
@@ -258,90 +322,6 @@ ScanResult RunScan(const TextServices& text, const ScanRequest& request, ScanSin
 }
 
 namespace {
-
-// Reads the index in blocks and hands out its lines: a line ends at CR or
-// CR LF; a lone LF stays in the line; the last line may lack its end. A
-// line longer than longLine is handed out by place only.
-class LineReader {
-public:
-    struct Line {
-        std::string_view bytes;      // a short line
-        long long offset = 0;        // where the line starts
-        long long length = -1;       // >= 0: a long line, not read
-    };
-
-    LineReader(const IndexFile& file, std::size_t longLine) : file_(file), longLine_(longLine) {}
-
-    bool Next(Line& line) {
-        line = Line{};
-        line.offset = offset_;
-        carry_.clear();
-        bool carrying = false;
-        for (;;) {
-            if (!Have()) {
-                if (!carrying) return false;
-                line.bytes = carry_;
-                return true;
-            }
-            const std::size_t p = static_cast<std::size_t>(offset_ - blockOffset_);
-            if (skipLF_) {
-                skipLF_ = false;
-                if (block_[p] == kLF) {
-                    line.offset = ++offset_;
-                    continue;
-                }
-            }
-            const char* begin = block_.data() + p;
-            const std::size_t avail = blockLength_ - p;
-            const void* cr = std::memchr(begin, kCR, avail);
-            const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
-            if (carry_.size() + n > longLine_) return Long(line);
-            if (cr) {
-                if (carrying) {
-                    carry_.append(begin, n);
-                    line.bytes = carry_;
-                } else {
-                    line.bytes = std::string_view(begin, n);
-                }
-                offset_ += static_cast<long long>(n) + 1;
-                skipLF_ = true;
-                return true;
-            }
-            carry_.append(begin, n);
-            carrying = true;
-            offset_ += static_cast<long long>(n);
-        }
-    }
-
-private:
-    // True when the block holds the byte at offset_.
-    bool Have() {
-        if (offset_ >= blockOffset_ && offset_ < blockOffset_ + static_cast<long long>(blockLength_)) return true;
-        block_.resize(kBlockSize);
-        blockOffset_ = offset_;
-        blockLength_ = file_.ReadAt(offset_, block_.data(), block_.size());
-        return blockLength_ > 0;
-    }
-
-    bool Long(Line& line) {
-        const LineEnd end = FindLineEnd(file_, line.offset, scratch_, nullptr);
-        line.length = end.end - line.offset;
-        line.bytes = {};
-        offset_ = end.next;
-        skipLF_ = false;
-        carry_.clear();
-        carry_.shrink_to_fit();
-        return true;
-    }
-
-    static constexpr std::size_t kBlockSize = 1 << 20;
-    const IndexFile& file_;
-    const std::size_t longLine_;
-    std::string block_, scratch_, carry_;
-    long long blockOffset_ = 0, offset_ = 0;
-    std::size_t blockLength_ = 0;
-    bool skipLF_ = false;  // the last line ended with CR
-};
 
 // Decodes a long line's pieces with the text services. A piece ends after
 // two bytes that are not lead bytes: whatever came before, the second of

@@ -25,8 +25,6 @@ namespace detail {
 
 namespace {
 
-constexpr std::size_t kReadPiece = 1u << 20;
-
 // Where the fold over the raw bytes and the fold of the text as the code
 // page's converter decodes it can differ: a line holding such a character
 // gives the grams of both, so that the exact search (which matches the
@@ -104,96 +102,6 @@ long long LineStartFrom(const IndexFile& index, long long p) {
     }
     return size;
 }
-
-// The lines of [begin, end) of the index, as the scan cuts them: a line ends
-// at CR; an LF right after it belongs to that line end; a line longer than
-// kLongestFoldedLine is handed out by place only.
-class SegmentLines {
-public:
-    struct Line {
-        std::string_view bytes;
-        long long offset = 0;
-        bool tooLong = false;
-    };
-
-    SegmentLines(const IndexFile& file, long long begin, long long end) : file_(file), offset_(begin), end_(end) {}
-
-    bool Next(Line& line) {
-        line = Line{};
-        line.offset = offset_;
-        carry_.clear();
-        bool carrying = false;
-        for (;;) {
-            if (!Have()) {
-                if (!carrying) return false;
-                line.bytes = carry_;
-                return true;
-            }
-            const auto p = static_cast<std::size_t>(offset_ - blockAt_);
-            if (skipLF_) {
-                skipLF_ = false;
-                if (block_[p] == '\n') {
-                    line.offset = ++offset_;
-                    continue;
-                }
-            }
-            const char* begin = block_.data() + p;
-            const std::size_t avail = blockLength_ - p;
-            const void* cr = std::memchr(begin, '\r', avail);
-            const std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : avail;
-            if (carry_.size() + n > kLongestFoldedLine) return SkipLong(line);
-            if (cr) {
-                if (carrying) {
-                    carry_.append(begin, n);
-                    line.bytes = carry_;
-                } else {
-                    line.bytes = std::string_view(begin, n);
-                }
-                offset_ += static_cast<long long>(n) + 1;
-                skipLF_ = true;
-                return true;
-            }
-            carry_.append(begin, n);
-            carrying = true;
-            offset_ += static_cast<long long>(n);
-        }
-    }
-
-private:
-    bool Have() {
-        if (offset_ >= end_) return false;
-        if (offset_ >= blockAt_ && offset_ < blockAt_ + static_cast<long long>(blockLength_)) return true;
-        block_.resize(static_cast<std::size_t>(std::min<long long>(kReadPiece, end_ - offset_)));
-        blockAt_ = offset_;
-        blockLength_ = file_.ReadAt(offset_, block_.data(), block_.size());
-        return blockLength_ > 0;
-    }
-
-    bool SkipLong(Line& line) {
-        line.tooLong = true;
-        line.bytes = {};
-        carry_.clear();
-        // On to the CR that ends it.
-        for (;;) {
-            if (!Have()) return true;
-            const auto p = static_cast<std::size_t>(offset_ - blockAt_);
-            const void* cr = std::memchr(block_.data() + p, '\r', blockLength_ - p);
-            if (cr) {
-                offset_ = blockAt_ + (static_cast<const char*>(cr) - block_.data()) + 1;
-                skipLF_ = true;
-                return true;
-            }
-            offset_ = blockAt_ + static_cast<long long>(blockLength_);
-        }
-    }
-
-    const IndexFile& file_;
-    long long offset_, end_;
-    std::string block_, carry_;
-    long long blockAt_ = 0;
-    std::size_t blockLength_ = 0;
-    bool skipLF_ = false;
-};
 
 // A segment built, ready to be written.
 struct SegmentParts {
@@ -399,8 +307,9 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
     parts.indexBegin = begin;
     parts.indexEnd = end;
     SegmentBuilder builder;
-    SegmentLines lines(*ctx.index, begin, end);
-    SegmentLines::Line line;
+    // Lines too long to fold are handed out by place only.
+    LineReader lines(*ctx.index, kLongestFoldedLine, begin, end);
+    LineReader::Line line;
     std::string folded, previous, other;
     std::u16string decoded;
     std::size_t blockLines = 0, blockBytes = 0;
@@ -428,8 +337,9 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
     };
     while (lines.Next(line)) {
         ++parts.lines;
-        const std::size_t bytes = line.tooLong ? kLongestFoldedLine : line.bytes.size();
-        if (blockOpen && (blockLong || line.tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes))
+        const bool tooLong = line.length >= 0;
+        const std::size_t bytes = tooLong ? kLongestFoldedLine : line.bytes.size();
+        if (blockOpen && (blockLong || tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes))
             endBlock(line.offset);
         if (!blockOpen) {
             if ((parts.blocks.size() & 63) == 0 && ctx.Stopping()) return false;
@@ -451,7 +361,7 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
         last = {from, std::min(line.offset + static_cast<long long>(line.bytes.size()), end - 1) - parts.blocks.back()};
         ++blockLines;
         blockBytes += bytes;
-        if (line.tooLong) {
+        if (tooLong) {
             parts.always.push_back(static_cast<std::uint32_t>(parts.blocks.size() - 1));
             blockLong = true;
             continue;
