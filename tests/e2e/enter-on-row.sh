@@ -26,12 +26,7 @@ form1='^KibrelRuduza\(K738\.EXE Ver\. 1\.2\.1$'
 e2e_start_in "$work/app" "$work/K738.log" "${E2E_START[@]}"
 k738=$E2E_LAST_PID
 id1=$(e2e_wait_window "$form1" 60) || e2e_finish
-e2e_click_twips "$id1" 3720 5160 1335 180  # "File Copy"
-e2e_click_twips "$id1" 120 720 3855 300    # the search box
-e2e_type_text "files"
-xdotool key Return
-e2e_until 20 e2e_result_lines "$work/app" 3 || e2e_fail "the search listed no three hits"
-sleep 0.5
+e2e_search_three_hit_files "$id1" "$work/app"
 
 xdotool key Tab
 sleep 0.2

@@ -345,3 +345,15 @@ e2e_three_hit_files() {  # e2e_three_hit_files MODE PROGRAM WORK OUT
     for f in "${names[@]}"; do lines+=("$(e2e_program_path "$f")"); done
     e2e_local_index "$work/server" "$work/app" "${lines[@]}"
 }
+
+# In the main window ID of the program in APP: chooses "File Copy", searches
+# the three files of e2e_three_hit_files and waits for their three hits.
+e2e_search_three_hit_files() {  # e2e_search_three_hit_files ID APP
+    local id=$1 app=$2
+    e2e_click_twips "$id" 3720 5160 1335 180  # "File Copy"
+    e2e_click_twips "$id" 120 720 3855 300    # the search box
+    e2e_type_text "files"
+    xdotool key Return
+    e2e_until 20 e2e_result_lines "$app" 3 || e2e_fail "the search listed no three hits"
+    sleep 0.5
+}
