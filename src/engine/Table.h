@@ -1,5 +1,5 @@
 // The search table beside an index: the grams of every line's folded text
-// (case folded), each mapped to the blocks of consecutive lines that hold
+// (case folded), each mapped to the pieces of the index whose lines hold
 // it. A search takes from it the blocks that can hold a hit and tests only
 // their lines, with the scan's own rule, so it gives exactly the scan's hits.
 // A table that does not belong to the index as it is now (its size, time
@@ -41,8 +41,9 @@ TableCheck CheckTable(const std::u16string& indexPath, const std::u16string& tab
 struct TableBuildOptions {
     unsigned threads = 0;                      // 0: at most 4
     const std::atomic<bool>* stop = nullptr;   // set: the build ends soon as Stopped
-    // 0: the defaults; tests use small ones to cut many segments and blocks.
-    std::size_t segmentBytes = 0, blockLines = 0;
+    // 0: the defaults; tests use small ones to cut many segments and blocks
+    // (blockBytes: a multiple of 8).
+    std::size_t segmentBytes = 0, blockBytes = 0;
 };
 
 enum class TableBuildEnd { Built, Stopped, Failed };

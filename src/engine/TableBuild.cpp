@@ -106,9 +106,7 @@ long long LineStartFrom(const IndexFile& index, long long p) {
 // A segment built, ready to be written.
 struct SegmentParts {
     long long indexBegin = 0, indexEnd = 0;
-    std::vector<std::int64_t> blocks;  // starts, then indexEnd
-    std::vector<std::uint8_t> marks;    // kGroups - 1 per block
-    std::vector<bool> whole;            // per block: not marked
+    std::uint32_t blockCount = 0;
     std::vector<std::uint32_t> always;
     std::vector<std::uint32_t> buckets;
     std::vector<GramEntry> entries;  // with the closing entry
@@ -296,79 +294,47 @@ struct BuildContext {
     const CodePageModel* model = nullptr;
     const FoldAgreement* agreement = nullptr;
     const std::atomic<bool>* stop = nullptr;
-    std::size_t blockLines = kBlockLines;
+    std::size_t blockBytes = kBlockBytes;
     std::atomic<bool> failed{false};
     bool Stopping() const { return failed.load(std::memory_order_relaxed) || (stop && stop->load(std::memory_order_relaxed)); }
 };
 
-// Returns false when stopped.
+// Returns false when stopped. Throws std::length_error for a segment of
+// too many blocks (inside a line of terabytes).
 bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentParts& parts) {
     parts = SegmentParts{};
     parts.indexBegin = begin;
     parts.indexEnd = end;
+    const std::uint64_t blockBytes = ctx.blockBytes, groupBytes = blockBytes / kGroups;
+    const std::uint64_t blockCount = BlocksOf(static_cast<std::uint64_t>(end - begin), blockBytes);
+    if (blockCount >= kBitmapList) throw std::length_error("a line too long for a search table");
+    parts.blockCount = static_cast<std::uint32_t>(blockCount);
     SegmentBuilder builder;
     // Lines too long to fold are handed out by place only.
     LineReader lines(*ctx.index, kLongestFoldedLine, begin, end);
     LineReader::Line line;
     std::string folded, previous, other;
     std::u16string decoded;
-    std::size_t blockLines = 0, blockBytes = 0;
-    const std::size_t groupLines = GroupLines(ctx.blockLines);
-    std::uint8_t group = 1;
-    bool blockOpen = false, blockLong = false;
-    // The bytes of the line before each group of the block (from its start
-    // to its CR, from the block's start), and of the last line.
-    std::array<std::pair<long long, long long>, kGroups> before{};
-    std::pair<long long, long long> last{};
-    // The groups not begun follow the block's last line.
-    auto endBlock = [&](long long end) {
-        if (!blockOpen) return;
-        builder.EndBlock();
-        const auto n = static_cast<std::uint64_t>(end - parts.blocks.back());
-        for (std::size_t g = (blockLines + groupLines - 1) / groupLines; g < kGroups; ++g) before[g] = last;
-        bool whole = blockLong;
-        std::uint8_t* marks = parts.marks.data() + parts.marks.size() - (kGroups - 1);
-        for (std::size_t g = 1; g < kGroups && !whole; ++g)
-            whole = !MarkOf(static_cast<std::uint64_t>(before[g].first), static_cast<std::uint64_t>(before[g].second), n,
-                            marks[g - 1]);
-        if (whole) std::fill(marks, marks + kGroups - 1, std::uint8_t{0});
-        parts.whole.push_back(whole);
-        blockOpen = false;
-    };
+    std::uint64_t block = 0;       // the builder's open block
+    std::uint64_t groupAt = ~std::uint64_t{0};  // the group of the line before, from the segment's start
+    long long afterCR = begin;     // the byte after the CR before the line
     while (lines.Next(line)) {
-        ++parts.lines;
+        if ((++parts.lines & 1023) == 0 && ctx.Stopping()) return false;
+        const auto at = static_cast<std::uint64_t>(afterCR - begin);
+        const std::uint64_t b = at / blockBytes;
+        const auto group = static_cast<std::uint8_t>(1u << (at % blockBytes / groupBytes));
+        for (; block < b; ++block) builder.EndBlock();
+        if (at / groupBytes != groupAt) previous.clear();
+        groupAt = at / groupBytes;
         const bool tooLong = line.length >= 0;
-        const std::size_t bytes = tooLong ? kLongestFoldedLine : line.bytes.size();
-        if (blockOpen && (blockLong || tooLong || blockLines == ctx.blockLines || blockBytes + bytes > kBlockBytes))
-            endBlock(line.offset);
-        if (!blockOpen) {
-            if ((parts.blocks.size() & 63) == 0 && ctx.Stopping()) return false;
-            parts.blocks.push_back(line.offset);
-            parts.marks.resize(parts.marks.size() + kGroups - 1);
-            blockOpen = true;
-            blockLines = blockBytes = 0;
-            blockLong = false;
-        }
-        if (blockLines % groupLines == 0) {
-            // A group begins: its lines' grams are taken whole from its first line on.
-            const std::size_t g = blockLines / groupLines;
-            if (g > 0) before[g] = last;
-            group = static_cast<std::uint8_t>(1u << g);
-            previous.clear();
-        }
-        // Its bytes up to its CR (the index's last byte when it has none).
-        const long long from = line.offset - parts.blocks.back();
-        last = {from, std::min(line.offset + static_cast<long long>(line.bytes.size()), end - 1) - parts.blocks.back()};
-        ++blockLines;
-        blockBytes += bytes;
+        afterCR = line.offset + (tooLong ? line.length : static_cast<long long>(line.bytes.size())) + 1;
         if (tooLong) {
-            parts.always.push_back(static_cast<std::uint32_t>(parts.blocks.size() - 1));
-            blockLong = true;
+            if (parts.always.empty() || parts.always.back() != b) parts.always.push_back(static_cast<std::uint32_t>(b));
             continue;
         }
         folded.clear();
         FoldCp932(line.bytes, true, folded);
-        // The grams of the part shared with the line before are in the block already.
+        // The grams of the part shared with the line before are in the group already.
         std::size_t same = 0;
         const std::size_t most = std::min(folded.size(), previous.size());
         while (same < most && folded[same] == previous[same]) ++same;
@@ -390,9 +356,8 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
         }
         previous.swap(folded);
     }
-    endBlock(end);
+    for (; block < blockCount; ++block) builder.EndBlock();
     builder.Finish(parts);
-    parts.blocks.push_back(end);
     return true;
 }
 
@@ -429,7 +394,10 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         ctx.model = model.get();
         ctx.agreement = &agreement;
         ctx.stop = options.stop;
-        if (options.blockLines) ctx.blockLines = options.blockLines;
+        if (options.blockBytes) {
+            if (options.blockBytes % kGroups != 0) throw std::invalid_argument("blocks of a multiple of 8 bytes");
+            ctx.blockBytes = options.blockBytes;
+        }
         const std::size_t segmentBytes = options.segmentBytes ? options.segmentBytes : kSegmentBytes;
 
         const long long size = index.Size();
@@ -471,6 +439,10 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                     std::lock_guard lock(mutex);
                     failure = "not enough memory";
                     ctx.failed = true;
+                } catch (const std::length_error& e) {
+                    std::lock_guard lock(mutex);
+                    failure = PathForMessage(indexPath) + ": " + e.what();
+                    ctx.failed = true;
                 } catch (...) {
                     std::lock_guard lock(mutex);
                     failure = PathForMessage(indexPath) + ": read error";
@@ -502,25 +474,14 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                 }
                 lineCount += parts.lines;
                 // Empty segments (inside a line longer than a segment) are left out.
-                if (parts.blocks.size() > 1) {
+                if (parts.indexEnd > parts.indexBegin) {
                     SegmentRecord r{};
                     r.indexBegin = parts.indexBegin;
                     r.indexEnd = parts.indexEnd;
-                    r.blockCount = static_cast<std::uint32_t>(parts.blocks.size() - 1);
+                    r.blockCount = parts.blockCount;
                     r.alwaysCount = static_cast<std::uint32_t>(parts.always.size());
                     r.keyCount = static_cast<std::uint32_t>(parts.entries.size() - 1);
                     r.bucketBits = parts.bucketBits;
-                    r.blocksAt = pages.Position();
-                    if (static_cast<std::uint64_t>(parts.indexEnd - parts.indexBegin) > kLongestSegment)
-                        throw std::length_error(PathForMessage(indexPath) + ": a line too long for a search table");
-                    for (std::size_t b = 0; b < parts.blocks.size(); ++b) {
-                        BlockRecord record{static_cast<std::uint32_t>(parts.blocks[b] - parts.indexBegin), {}};
-                        if (b + 1 < parts.blocks.size()) {
-                            std::memcpy(record.marks, parts.marks.data() + b * (kGroups - 1), sizeof record.marks);
-                            if (parts.whole[b]) record.start |= kWholeBlock;
-                        }
-                        pages.Write(&record, sizeof record);
-                    }
                     r.alwaysAt = pages.Position();
                     WriteVector(pages, parts.always);
                     r.bucketsAt = pages.Position();
@@ -565,7 +526,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         trailer.indexTail = identity.tail;
         trailer.directoryAt = pages.Position();
         trailer.segmentCount = static_cast<std::uint32_t>(records.size());
-        trailer.blockLines = static_cast<std::uint32_t>(ctx.blockLines);
+        trailer.blockBytes = static_cast<std::uint32_t>(ctx.blockBytes);
         trailer.lineCount = lineCount;
         WriteVector(pages, records);
         pages.PadToEndWith(sizeof trailer);

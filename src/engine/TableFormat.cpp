@@ -142,7 +142,8 @@ void TableFile::Open(const std::u16string& path, const IndexIdentity& identity) 
     const IndexIdentity built{trailer_.indexSize, trailer_.indexModified, trailer_.indexHead, trailer_.indexTail};
     if (trailer_.format != kTableFormat || trailer_.foldVersion != kFoldVersion || !(built == identity))
         throw TableUnusable{pageRight ? TableCheck::Damaged : TableCheck::Stale};
-    if (!pageRight || trailer_.pageCount != last + 1 || trailer_.blockLines == 0) throw TableUnusable{TableCheck::Damaged};
+    if (!pageRight || trailer_.pageCount != last + 1 || trailer_.blockBytes == 0 ||
+        trailer_.blockBytes % kGroups != 0) throw TableUnusable{TableCheck::Damaged};
     const std::uint64_t streamEnd = trailer_.pageCount * kPagePayload - sizeof trailer_;
     if (trailer_.directoryAt > streamEnd ||
         (streamEnd - trailer_.directoryAt) / sizeof(SegmentRecord) < trailer_.segmentCount)

@@ -7,15 +7,16 @@
 // then (ending the last page) the trailer.
 //
 // A segment covers whole lines of about kSegmentBytes of the index and is
-// built alone: the records of its blocks (of up to kBlockLines lines; the
-// block's offset and, for each of its groups of lines, kGroups, a byte of the
-// line before it), the blocks every
-// search must test (lines too long to fold), then a hash table of its grams:
-// buckets of entries sorted by gram hash, each entry with its posting list.
-// A posting names a block and, in a byte, the groups of its lines that hold
-// the gram; a list is either delta varints of the blocks, each followed by
-// its groups' byte, or (when smaller) a bitmap of the blocks followed by the
-// groups' bytes of the blocks set, in block order.
+// built alone. Its bytes are cut in blocks of blockBytes, each in kGroups
+// groups of equal size; a line belongs to the group that holds the byte
+// after the CR before it (the segment's first line: to the first group).
+// The segment holds the blocks every search must test (lines too long to
+// fold), then a hash table of its grams: buckets of entries sorted by gram
+// hash, each entry with its posting list. A posting names a block and, in a
+// byte, the groups of its lines that hold the gram; a list is either delta
+// varints of the blocks, each followed by its groups' byte, or (when
+// smaller) a bitmap of the blocks followed by the groups' bytes of the
+// blocks set, in block order.
 #pragma once
 
 #include <cstdint>
@@ -32,33 +33,13 @@ namespace k738::engine::detail {
 constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kPagePayload = kPageSize - 8;
 constexpr char kTableMagic[8] = {'K', '7', '3', '8', 'T', 'B', 'L', '\x1A'};
-constexpr std::uint32_t kTableFormat = 4;
+constexpr std::uint32_t kTableFormat = 5;
 
 constexpr std::size_t kSegmentBytes = 16u << 20;
-constexpr std::size_t kBlockLines = 32;
-// A block's lines in groups of GroupLines(blockLines) lines, at most kGroups.
 constexpr std::size_t kGroups = 8;
-constexpr std::size_t GroupLines(std::size_t blockLines) { return (blockLines + kGroups - 1) / kGroups; }
-// Where a block's group of lines starts, in a byte q of its record: the
-// group's lines follow the line that holds the block's byte MarkAt(q, n)
-// (n: the block's length; the groups not begun follow its last line), whose
-// CR is at most MarkReach(n) bytes after it. A block whose lines are too
-// short for that is read whole.
-constexpr std::uint64_t MarkAt(std::uint8_t q, std::uint64_t n) { return q * n / 256; }
-constexpr std::uint64_t MarkReach(std::uint64_t n) { return n / 256 + 1; }
-// The byte q that marks the line of the block at [from, to] (to: its CR, or
-// its last byte), if there is one.
-constexpr bool MarkOf(std::uint64_t from, std::uint64_t to, std::uint64_t n, std::uint8_t& q) {
-    const std::uint64_t last = to * 256 / n;
-    if (last > 255 || MarkAt(static_cast<std::uint8_t>(last), n) < from) return false;
-    q = static_cast<std::uint8_t>(last);
-    return true;
-}
-// In a block's start: its groups are not marked (the block is read whole).
-constexpr std::uint32_t kWholeBlock = 0x80000000u;
-// A segment's blocks start within this many bytes of it.
-constexpr std::uint64_t kLongestSegment = kWholeBlock - 1;
-constexpr std::size_t kBlockBytes = 16u << 10;
+constexpr std::size_t kBlockBytes = 2048;
+// The blocks of a segment of n bytes.
+constexpr std::uint64_t BlocksOf(std::uint64_t n, std::uint64_t blockBytes) { return (n + blockBytes - 1) / blockBytes; }
 // A longer line is not folded: its block is tested by every search.
 constexpr std::size_t kLongestFoldedLine = 64u << 10;
 // Bytes of the index's head and tail in its identity.
@@ -82,23 +63,17 @@ struct TableTrailer {
     std::uint64_t pageCount;
     std::uint64_t directoryAt;  // stream offset of segmentCount SegmentRecords
     std::uint32_t segmentCount;
-    std::uint32_t blockLines;
+    std::uint32_t blockBytes;  // a multiple of kGroups
     std::uint64_t lineCount;  // of the index, as the scan cuts them
 };
 
 struct SegmentRecord {
     std::int64_t indexBegin, indexEnd;  // the index's bytes it covers: whole lines
-    std::uint64_t blocksAt;    // blockCount + 1 BlockRecords, the last one's start at indexEnd
     std::uint64_t alwaysAt;    // alwaysCount block numbers (uint32), ascending
     std::uint64_t bucketsAt;   // (1 << bucketBits) + 1 entry numbers (uint32)
     std::uint64_t entriesAt;   // keyCount + 1 entries, the last one ends the postings
     std::uint64_t postingsAt;  // the posting lists, in the entries' order
     std::uint32_t blockCount, alwaysCount, keyCount, bucketBits;
-};
-
-struct BlockRecord {
-    std::uint32_t start;                  // from the segment's indexBegin; kWholeBlock: no marks
-    std::uint8_t marks[kGroups - 1];      // of groups 1..
 };
 
 struct GramEntry {

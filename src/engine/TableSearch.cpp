@@ -51,13 +51,16 @@ struct Candidate {
 };
 
 // Bytes of the index to scan: the lines from `from` (at it when first, else
-// after the first CR from it on) to `to` (a line start, or when openEnd a
-// byte of the last line).
+// after the first CR from it on) to the line that holds `to`.
 struct Piece {
     long long from, to;
     bool first, openEnd;
-    std::uint32_t reach;  // openEnd: the last line's CR is at most this many bytes after to
+    std::uint32_t reach;  // the last line's CR is read with this many bytes after to
 };
+
+// Bytes read past a piece for its last line's CR; a longer line is read on
+// as a long one.
+constexpr std::uint32_t kReach = 512;
 
 // Sorts by block, one candidate per block with the groups of all.
 void Union(std::vector<Candidate>& v) {
@@ -192,70 +195,27 @@ public:
     }
 
     // The index's bytes of the candidates' groups, consecutive ones as one
-    // range. Candidates close together share a read of their blocks'
-    // records; many candidates, one read of them all.
-    void Ranges(const std::vector<Candidate>& candidates, std::vector<Piece>& out) {
-        if (candidates.empty()) return;
-        constexpr std::uint32_t kNear = kPageSize / sizeof(BlockRecord);
-        std::size_t runs = 1;
-        for (std::size_t i = 1; i < candidates.size(); ++i) runs += candidates[i].block - candidates[i - 1].block > kNear;
-        const std::uint32_t span = candidates.back().block - candidates.front().block + 1;
-        if (runs * 2 * kNear >= span) {
-            RangesOfRun(candidates.data(), candidates.data() + candidates.size(), out);
-            return;
-        }
-        for (std::size_t i = 0; i < candidates.size();) {
-            std::size_t j = i + 1;
-            while (j < candidates.size() && candidates[j].block - candidates[j - 1].block <= kNear) ++j;
-            RangesOfRun(candidates.data() + i, candidates.data() + j, out);
-            i = j;
-        }
-    }
-
-    // The ranges of candidates [begin, end), from one read of their blocks' records.
-    void RangesOfRun(const Candidate* begin, const Candidate* end, std::vector<Piece>& out) {
-        const std::uint32_t first = begin->block, last = (end - 1)->block;
-        records_.resize(last - first + 2);
-        table_.Read(r_.blocksAt + std::uint64_t{first} * sizeof(BlockRecord), records_.data(),
-                    records_.size() * sizeof(BlockRecord));
-        starts_.resize(records_.size());
-        for (std::size_t i = 0; i < records_.size(); ++i) {
-            const long long at = r_.indexBegin + (records_[i].start & ~kWholeBlock);
-            if (at > r_.indexEnd || (i > 0 && at <= starts_[i - 1])) Damaged();
-            starts_[i] = at;
-        }
-        if (first == 0 && starts_[0] != r_.indexBegin) Damaged();
-        if (last + 1 == r_.blockCount && starts_.back() != r_.indexEnd) Damaged();
-        for (const Candidate* p = begin; p != end; ++p) {
-            const Candidate& c = *p;
-            const BlockRecord& record = records_[c.block - first];
-            const long long start = starts_[c.block - first], next = starts_[c.block - first + 1];
-            const bool whole = (record.start & kWholeBlock) != 0;
-            const auto reach = static_cast<std::uint32_t>(MarkReach(static_cast<std::uint64_t>(next - start)));
-            // The groups' starts: the block's, then a byte of the line before each.
-            long long at[kGroups];
-            at[0] = start;
-            for (std::size_t g = 1; g < kGroups; ++g) {
-                at[g] = start + static_cast<long long>(MarkAt(record.marks[g - 1], static_cast<std::uint64_t>(next - start)));
-                if (record.marks[g - 1] < (g > 1 ? record.marks[g - 2] : 0)) Damaged();
-            }
-            const std::uint8_t groups = whole ? 0xFF : c.groups;
+    // piece: a group's lines are those after a CR in its bytes (from the
+    // byte before them), the last one to its CR.
+    void Ranges(const std::vector<Candidate>& candidates, std::uint32_t blockBytes, std::vector<Piece>& out) const {
+        const long long groupBytes = blockBytes / kGroups;
+        for (const Candidate& c : candidates) {
+            const long long blockAt = r_.indexBegin + static_cast<long long>(c.block) * blockBytes;
             for (std::size_t g = 0; g < kGroups;) {
-                if (!(groups >> g & 1)) {
+                if (!(c.groups >> g & 1)) {
                     ++g;
                     continue;
                 }
                 std::size_t h = g;
-                while (h + 1 < kGroups && (groups >> (h + 1) & 1)) ++h;
-                const Piece piece{at[g], h + 1 < kGroups ? at[h + 1] : next, g == 0, h + 1 < kGroups, reach};
-                if (!out.empty() && !out.back().openEnd && out.back().to == piece.from && piece.first) {
-                    out.back().to = piece.to;
-                    out.back().openEnd = piece.openEnd;
-                    out.back().reach = piece.reach;
-                } else {
-                    out.push_back(piece);
-                }
+                while (h + 1 < kGroups && (c.groups >> (h + 1) & 1)) ++h;
+                const long long x = blockAt + static_cast<long long>(g) * groupBytes;
+                const long long y = std::min<long long>(blockAt + static_cast<long long>(h + 1) * groupBytes, r_.indexEnd);
                 g = h + 1;
+                if (x >= y) continue;
+                const bool first = x == r_.indexBegin;
+                const long long from = first ? x : x - 1;
+                if (!out.empty() && out.back().to == from && !first) out.back().to = y - 1;
+                else out.push_back(Piece{from, y - 1, first, true, kReach});
             }
         }
     }
@@ -278,8 +238,6 @@ private:
     bool loadedValid_ = false;
     std::vector<Candidate> other_;
     std::vector<std::uint32_t> rank_;
-    std::vector<BlockRecord> records_;
-    std::vector<long long> starts_;
 };
 
 // The blocks of one segment, and their groups of lines, that can hold a
@@ -378,7 +336,9 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
         const std::vector<SegmentRecord> segments = table.Segments();
         long long previousEnd = 0;
         for (const SegmentRecord& r : segments) {
-            if (r.indexBegin != previousEnd || r.indexEnd <= r.indexBegin || r.indexEnd > index.Size()) Damaged();
+            if (r.indexBegin != previousEnd || r.indexEnd <= r.indexBegin || r.indexEnd > index.Size() ||
+                r.blockCount != BlocksOf(static_cast<std::uint64_t>(r.indexEnd - r.indexBegin), table.Trailer().blockBytes))
+                Damaged();
             previousEnd = r.indexEnd;
         }
         if (previousEnd != index.Size()) Damaged();
@@ -402,7 +362,7 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
                         for (const std::uint32_t b : segment.Always()) blocks.push_back(Candidate{b, 0xFF});
                         Union(blocks);
                     }
-                    segment.Ranges(blocks, found[s]);
+                    segment.Ranges(blocks, table.Trailer().blockBytes, found[s]);
                     long long mine = 0;
                     for (const Piece& piece : found[s]) mine += piece.to - piece.from;
                     // So many candidates that the scan is as fast.

@@ -177,8 +177,8 @@ TEST(TableDifferential, RandomIndexes) {
         }
         const Index index(bytes);
         const std::size_t segments[] = {40, 300, 5000, 0};
-        // Groups of one line, of two, three with a short last one, of four.
-        const std::size_t blocks[] = {1, 3, 16, 17, 32};
+        // Groups of one byte (each line in its own), of a few bytes, of a few lines.
+        const std::size_t blocks[] = {8, 24, 128, 136, 256};
         index.Build({1 + static_cast<unsigned>(rng() % 3), nullptr, segments[rng() % 4], blocks[rng() % 5]});
         if (::testing::Test::HasFatalFailure()) return;
         for (int q = 0; q < 8; ++q) {
@@ -213,7 +213,7 @@ TEST(TableDifferential, FoldEdges) {
     // Written here in UTF-8, stored in CP932.
     const Index cp932(System().ToAnsi(U16("aｶﾞb\r\nxかﾞy\r\nﾊﾟa\r\n1ﾟ2\r\nab-cd\r\nｰｰ\r\nＡ－１\r\naー\r\nｶﾞﾞ\r\n"
                                           "zｶ\r\nﾞz\r\n")));
-    cp932.Build({1, nullptr, 0, 2});
+    cp932.Build({1, nullptr, 0, 8});
     const char16_t* keywords[] = {u"aｶ", u"aカ", u"ｶﾞb", u"ﾞb", u"ﾟ2", u"ﾟa", u"b-c", u"bc", u"-", u"ー", u"aか",
                                   u"xか", u"ab", u"ﾞﾞ", u"ｶﾞﾞ", u"zｶ", u"ﾞz", u"a-1", u"ａ－", u"Ａ", u"aー"};
     for (const char16_t* k : keywords) {
@@ -292,12 +292,12 @@ TEST(TableDifferential, GroupsOfLines) {
         {u"rare", true}, {u"rare omega", true}, {u"d7\\omega rare", true}, {u"alpha omega", false},
         {u"xls alpha", false}, {u"nowhere", true},
     };
-    for (const std::size_t blockLines : {std::size_t{32}, std::size_t{17}, std::size_t{8}}) {
+    for (const std::size_t blockBytes : {std::size_t{2048}, std::size_t{136}, std::size_t{64}}) {
         for (const std::size_t segment : {std::size_t{0}, std::size_t{30000}}) {
-            index.Build({2, nullptr, segment, blockLines});
+            index.Build({2, nullptr, segment, blockBytes});
             if (::testing::Test::HasFatalFailure()) return;
             for (const Case& c : cases) {
-                SCOPED_TRACE(test::Utf8(c.text) + " blocks of " + std::to_string(blockLines) + " segment " +
+                SCOPED_TRACE(test::Utf8(c.text) + " blocks of " + std::to_string(blockBytes) + " segment " +
                              std::to_string(segment));
                 for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving})
                     ExpectSame(index.Run(c.text, CaseMode::IgnoreCase, true, 2, true, true, {}, match),
@@ -319,9 +319,9 @@ TEST(TableDifferential, GroupsOfLines) {
     }
 }
 
-// Where a group of lines begins is told by a byte of the line before it:
-// lines shorter than a 256th of their block (after a long one), empty lines
-// and CR / LF mixes, a last line without CR; the pieces cut again in chunks
+// A group's lines are those after a CR in its bytes: lines far shorter and
+// far longer than a group, empty lines and CR / LF mixes (an LF of CR LF at
+// a group's start), a last line without CR; the pieces cut again in chunks
 // of a few bytes with little slack, so a piece's last line runs past them.
 TEST(TableDifferential, GroupStartsAndSmallChunks) {
     std::mt19937 rng(31);
@@ -338,8 +338,8 @@ TEST(TableDifferential, GroupStartsAndSmallChunks) {
         }
         if (round % 2) bytes += "last hit";
         const Index index(bytes);
-        const std::size_t blockLines[] = {8, 17, 32};
-        index.Build({2, nullptr, round % 3 ? 0 : std::size_t{3000}, blockLines[round % 3]});
+        const std::size_t blockBytes[] = {64, 136, 2048};
+        index.Build({2, nullptr, round % 3 ? 0 : std::size_t{3000}, blockBytes[round % 3]});
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(index.TableServes(u"hit", CaseMode::IgnoreCase));
         for (const char16_t* text : {u"hit", u"line 7", u"hit qq", u"last"}) {
@@ -370,7 +370,7 @@ TEST(TableDifferential, TablesThatMustNotBeUsed) {
     const Index index(bytes);
     const Outcome expected = index.Run(text, CaseMode::IgnoreCase, true, 2, true);
     ASSERT_EQ(expected.listed, 1);
-    index.Build({1, nullptr, 4096, 4});
+    index.Build({1, nullptr, 4096, 32});
     ASSERT_EQ(index.Check(), TableCheck::Valid);
     EXPECT_EQ(index.Lines(), 3000);
     ASSERT_TRUE(index.TableServes(text, CaseMode::IgnoreCase));
@@ -429,13 +429,12 @@ TEST(TableDifferential, LongAndEmptyIndexes) {
     const std::pair<std::string, long long> cases[] = {
         {"", 0}, {"\r\n", 1}, {"\r", 1}, {longLine, 1}, {"x\\report\r\n" + longLine + "\r\ny\\report", 3},
         {std::string(200000, 'z') + "\r\n" + longLine + "\r\n" + std::string(3, 'r') + "report\r\n", 3},
-        // The longest lines still folded: alone in their blocks, which end past
-        // what a group's start in a block's record can tell.
+        // The longest lines still folded, over many blocks.
         {"x\\report\r\n" + std::string(65530, 'z') + "report\r\ny\\other\r\n" + std::string(65536, 'q') + "\r", 4},
     };
     for (const auto& [bytes, lines] : cases) {
         const Index index(bytes);
-        index.Build({2, nullptr, 5000, 2});
+        index.Build({2, nullptr, 5000, 8});
         EXPECT_EQ(index.Lines(), lines) << bytes.size();
         if (lines == 4) EXPECT_TRUE(index.TableServes(u"report", CaseMode::IgnoreCase));
         for (const char16_t* text : {u"report", u"\\REPORT", u"z", u"\u8868", u"a\u8868\u8868 report"}) {
