@@ -15,6 +15,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "engine/Forgiving.h"
 #include "engine/Table.h"
 #include "engine/TableSearch.h"
+#include "engine/ThreadGang.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -1157,22 +1159,20 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
         }
     };
 
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
+    std::optional<ThreadGang> gang;
     auto finish = [&] {
         {
             std::lock_guard lock(mutex);
             stop = true;
         }
         for (Slot& slot : slots) slot.freeCv.notify_all();
-        for (std::thread& t : pool) t.join();
-        pool.clear();
+        if (gang) gang->Join();
     };
     try {
         // This thread is one of the scanners: while the chunk it must hand
         // over next is not ready, it scans the next free chunk itself.
         Scratch ownScratch;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+        gang.emplace(threads - 1, worker);
         for (std::size_t c = 0; c < chunks; ++c) {
             Slot& slot = slots[c % window];
             bool cancelled = false;

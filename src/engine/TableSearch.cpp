@@ -9,10 +9,10 @@
 #include <array>
 #include <cstring>
 #include <bit>
-#include <thread>
 
 #include "engine/Fold.h"
 #include "engine/TableFormat.h"
+#include "engine/ThreadGang.h"
 #include "text/Utf8.h"
 
 namespace k738::engine::detail {
@@ -20,13 +20,6 @@ namespace k738::engine::detail {
 namespace {
 
 [[noreturn]] void Damaged() { throw TableUnusable{TableCheck::Damaged}; }
-
-// The set bits of each byte.
-constexpr auto kBitsOf = [] {
-    std::array<std::uint8_t, 256> bits{};
-    for (int i = 1; i < 256; ++i) bits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i & 1) + bits[static_cast<std::size_t>(i >> 1)]);
-    return bits;
-}();
 
 // Threads that look up the segments of a search.
 constexpr unsigned kLookupThreads = 6;
@@ -170,17 +163,22 @@ public:
         Load(list);
         const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
         const std::size_t bitmapBytes = (r_.blockCount + 7) / 8;
-        // Set bits before each byte of the bitmap: where its blocks' groups are.
-        rank_.resize(bitmapBytes + 1);
+        // The bitmap in words, and the set bits before each: where its blocks' groups are.
+        const std::size_t words = (bitmapBytes + 7) / 8;
+        bits_.assign(words, 0);
+        std::memcpy(bits_.data(), p, bitmapBytes);
+        rank_.resize(words + 1);
         rank_[0] = 0;
-        for (std::size_t i = 0; i < bitmapBytes; ++i) rank_[i + 1] = rank_[i] + kBitsOf[p[i]];
-        if (rank_[bitmapBytes] != list.count) Damaged();
+        for (std::size_t w = 0; w < words; ++w) rank_[w + 1] = rank_[w] + static_cast<std::uint32_t>(std::popcount(bits_[w]));
+        if (rank_[words] != list.count) Damaged();
+        const unsigned char* groupsOf = p + bitmapBytes;
         std::size_t out = 0;
         for (const Candidate& c : have) {
-            const unsigned byte = p[c.block >> 3];
-            if (!(byte >> (c.block & 7) & 1)) continue;
-            const std::uint32_t at = rank_[c.block >> 3] + kBitsOf[byte & ((1u << (c.block & 7)) - 1)];
-            const auto groups = static_cast<std::uint8_t>(c.groups & p[bitmapBytes + at]);
+            const std::uint64_t word = bits_[c.block >> 6];
+            const std::uint64_t below = word & ((std::uint64_t{1} << (c.block & 63)) - 1);
+            if (!(word >> (c.block & 63) & 1)) continue;
+            const std::uint32_t at = rank_[c.block >> 6] + static_cast<std::uint32_t>(std::popcount(below));
+            const auto groups = static_cast<std::uint8_t>(c.groups & groupsOf[at]);
             if (groups) have[out++] = Candidate{c.block, groups};
         }
         have.resize(out);
@@ -237,47 +235,57 @@ private:
     std::uint32_t loaded_ = 0;
     bool loadedValid_ = false;
     std::vector<Candidate> other_;
+    std::vector<std::uint64_t> bits_;
     std::vector<std::uint32_t> rank_;
 };
 
 // The blocks of one segment, and their groups of lines, that can hold a
-// line with every keyword.
+// line with every keyword. The grams of the keywords of one alternative are
+// all needed: their lists are taken from the shortest on, each narrowing
+// what the ones before left. A keyword of several alternatives then keeps
+// what any of them holds.
 std::vector<Candidate> SegmentCandidates(SegmentReader& segment, const std::vector<TableKeyword>& keywords) {
     std::vector<Candidate> result;
-    bool unconstrained = true;
+    std::vector<ListRef> needed;
+    auto find = [&](const std::vector<std::uint32_t>& grams, std::vector<ListRef>& lists) {
+        for (std::uint32_t g : grams) {
+            ListRef ref;
+            if (!segment.Find(g, ref)) return false;
+            lists.push_back(ref);
+        }
+        return true;
+    };
+    for (const TableKeyword& k : keywords)
+        if (k.alternatives.size() == 1 && !find(k.alternatives[0], needed)) return result;
+    auto byCount = [](const ListRef& a, const ListRef& b) { return a.count < b.count; };
+    // Narrows have (or, when unconstrained, starts it) by lists, shortest first.
+    auto narrow = [&](std::vector<ListRef>& lists, std::vector<Candidate>& have, bool unconstrained) {
+        std::sort(lists.begin(), lists.end(), byCount);
+        std::size_t i = 0;
+        if (unconstrained) segment.Decode(lists[i++], have);
+        for (; i < lists.size() && !have.empty(); ++i) {
+            // A long list against few blocks costs more than it saves.
+            if (!lists[i].bitmap && lists[i].count > 64 * have.size() + 4096) continue;
+            segment.Intersect(lists[i], have);
+        }
+    };
+    bool unconstrained = needed.empty();
+    if (!unconstrained) narrow(needed, result, true);
     std::vector<ListRef> lists;
     std::vector<Candidate> alternative, keyword;
     for (const TableKeyword& k : keywords) {
+        if (k.alternatives.size() == 1 || (!unconstrained && result.empty())) continue;
         keyword.clear();
         for (const std::vector<std::uint32_t>& grams : k.alternatives) {
             lists.clear();
-            bool absent = false;
-            for (std::uint32_t g : grams) {
-                ListRef ref;
-                if (!segment.Find(g, ref)) {
-                    absent = true;
-                    break;
-                }
-                lists.push_back(ref);
-            }
-            if (absent) continue;
-            std::sort(lists.begin(), lists.end(), [](const ListRef& a, const ListRef& b) { return a.count < b.count; });
-            segment.Decode(lists[0], alternative);
-            for (std::size_t i = 1; i < lists.size() && !alternative.empty(); ++i) {
-                // A long list against few blocks costs more than it saves.
-                if (!lists[i].bitmap && lists[i].count > 64 * alternative.size() + 4096) continue;
-                segment.Intersect(lists[i], alternative);
-            }
+            if (!find(grams, lists)) continue;
+            alternative = result;
+            narrow(lists, alternative, unconstrained);
             keyword.insert(keyword.end(), alternative.begin(), alternative.end());
         }
-        if (k.alternatives.size() > 1) Union(keyword);
-        if (unconstrained) {
-            result = keyword;
-            unconstrained = false;
-        } else {
-            Intersect(result, keyword);
-        }
-        if (result.empty()) break;
+        Union(keyword);
+        result.swap(keyword);
+        unconstrained = false;
     }
     return result;
 }
@@ -373,10 +381,10 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
             }
         };
         const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(kLookupThreads, segments.size()));
-        std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
-        for (std::thread& t : pool) t.join();
+        {
+            ThreadGang gang(threads - 1, work);
+            work();
+        }
         if (unusable || tooMany || (cancel && cancel->load(std::memory_order_relaxed))) return false;
         std::vector<Piece> ranges;
         for (auto& f : found) ranges.insert(ranges.end(), f.begin(), f.end());
