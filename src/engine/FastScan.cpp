@@ -1235,26 +1235,42 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        const long long size = index.Size();
                        if (size == 0) throw ScanAbort{ScanFailure::NoLine};
                        // A sample of the index tells which bytes are rare.
-                       std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
-                       const std::size_t got = index.ReadAt(0, sample.data(), sample.size());
-                       // Through the table when it can tell where hits may be.
-                       auto scan = [&](const ScanContext& ctx, const std::vector<TableKeyword>& grams) {
-                           std::vector<ScanUnit> units;
-                           if (request.useTable &&
-                               TableUnits(index, TablePathOf(request.indexPath), grams, chunkSize, request.cancel, units)) {
-                               // Candidates are small pieces: a thread for every few, and
-                               // few threads (measured: with many, handing the small
-                               // pieces over costs more than it saves).
-                               const auto few = static_cast<unsigned>(
-                                   std::min<std::size_t>({threads, kTableScanThreads, (units.size() + 3) / 4}));
-                               return RunFastScan(ctx, units, std::max(1u, few), sink, count);
-                           }
-                           return RunFastScan(ctx, threads, sink, count);
+                       auto readSample = [&] {
+                           std::string sample(static_cast<std::size_t>(std::min<long long>(size, 1 << 18)), '\0');
+                           sample.resize(index.ReadAt(0, sample.data(), sample.size()));
+                           return sample;
+                       };
+                       // The table, when it can tell where hits may be.
+                       std::vector<ScanUnit> units;
+                       auto throughTable = [&](const std::vector<TableKeyword>& grams) {
+                           return request.useTable &&
+                                  TableUnits(index, TablePathOf(request.indexPath), grams, chunkSize, request.cancel, units);
+                       };
+                       // Candidates are small pieces: a thread for every few, and few
+                       // threads (measured: with many, handing the small pieces over
+                       // costs more than it saves).
+                       auto scanUnits = [&](const ScanContext& ctx) {
+                           const auto few = static_cast<unsigned>(
+                               std::min<std::size_t>({threads, kTableScanThreads, (units.size() + 3) / 4}));
+                           return RunFastScan(ctx, units, std::max(1u, few), sink, count);
                        };
                        if (request.Forgiving()) {
                            const ForgivingKeywords k =
                                PrepareForgiving(text, request, ParseKeywords(request.searchText), keywords);
-                           const std::string_view taken(sample.data(), got);
+                           ScanPlan plan;  // lines are found through the fold or the plan's raw needles
+                           plan.kind = ScanPlan::TestEveryLine;
+                           ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
+                           ctx.cancel = request.cancel;
+                           if (throughTable(ForgivingTableKeywords(k))) {
+                               // The candidates' lines are few: each is folded and tested.
+                               ForgivingPlan everyLine;
+                               everyLine.keywords = &k;
+                               ctx.forgiving = &everyLine;
+                               return scanUnits(ctx);
+                           }
+                           const std::string sample = readSample();
+                           const std::string_view taken = sample;
+                           const std::size_t got = sample.size();
                            const SampleCounts counts(taken);
                            // Rare bytes of the fold: the sample's lines folded.
                            auto foldedHistogram = [&] {
@@ -1271,14 +1287,11 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                                return foldedCounts;
                            };
                            const ForgivingPlan forgiving = PlanForgiving(k, counts, foldedHistogram);
-                           ScanPlan plan;  // lines are found through the fold or the plan's raw needles
-                           plan.kind = ScanPlan::TestEveryLine;
-                           ScanContext ctx{&index, model.get(), &keywords, &plan, ignoreCase, chunkSize, slack};
                            ctx.forgiving = &forgiving;
-                           ctx.cancel = request.cancel;
-                           if (forgiving.never) return RunFastScan(ctx, threads, sink, count);
-                           return scan(ctx, ForgivingTableKeywords(k));
+                           return RunFastScan(ctx, threads, sink, count);
                        }
+                       const std::string sample = readSample();
+                       const std::size_t got = sample.size();
                        std::array<std::uint64_t, 256> histogram{};
                        for (std::size_t i = 0; i < got; ++i) ++histogram[static_cast<unsigned char>(sample[i])];
                        const ScanPlan plan = PlanScan(*model, keywords, ignoreCase, histogram);
@@ -1287,7 +1300,7 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        if (plan.kind == ScanPlan::Literal || plan.kind == ScanPlan::TestEveryLine) {
                            std::vector<TableKeyword> grams;
                            for (const std::u16string& k : keywords) grams.push_back({{ExactKeywordGrams(k)}});
-                           return scan(ctx, grams);
+                           if (throughTable(grams)) return scanUnits(ctx);
                        }
                        return RunFastScan(ctx, threads, sink, count);
                    });
