@@ -37,7 +37,7 @@ constexpr std::uint32_t kTableFormat = 5;
 
 constexpr std::size_t kSegmentBytes = 16u << 20;
 constexpr std::size_t kGroups = 8;
-constexpr std::size_t kBlockBytes = 2048;
+constexpr std::size_t kBlockBytes = 1024;
 // The blocks of a segment of n bytes.
 constexpr std::uint64_t BlocksOf(std::uint64_t n, std::uint64_t blockBytes) { return (n + blockBytes - 1) / blockBytes; }
 // A longer line is not folded: its block is tested by every search.

@@ -53,7 +53,7 @@ struct Piece {
 
 // Bytes read past a piece for its last line's CR; a longer line is read on
 // as a long one.
-constexpr std::uint32_t kReach = 512;
+constexpr std::uint32_t kReach = 256;
 
 // Sorts by block, one candidate per block with the groups of all.
 void Union(std::vector<Candidate>& v) {
