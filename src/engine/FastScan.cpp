@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -1061,19 +1062,101 @@ HitStep RunFastScan(const ScanContext& ctx, unsigned threads, ScanSink& sink, st
     return RunFastScan(ctx, UnitsOfIndex(ctx.file->Size(), ctx.chunkSize), threads, sink, count);
 }
 
-HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, unsigned threads, ScanSink& sink,
-                    std::int64_t& count) {
-    // A chunk: a unit and the units joined to it.
-    std::vector<std::size_t> starts;
-    for (std::size_t u = 0; u < units.size(); ++u)
-        if (u == 0 || !units[u].joined) starts.push_back(u);
-    const std::size_t chunks = starts.size();
-    if (chunks == 0) return HitStep::Continue;
-    starts.push_back(units.size());
+namespace {
+
+// Where a scan's chunks come from (a chunk: a unit and the units joined to
+// it). Asked under the scan's lock.
+class ChunkFeed {
+public:
+    virtual ~ChunkFeed() = default;
+    virtual std::size_t Known() const = 0;  // chunks known so far, in index order
+    virtual bool Complete() const = 0;      // every chunk known
+    // Makes more chunks known, letting go of the lock while it works; false
+    // when nothing is left for this thread to do (others may be at it).
+    virtual bool Produce(std::unique_lock<std::mutex>& lock) = 0;
+    // A known chunk's units; they stay where they are.
+    virtual std::pair<const ScanUnit*, const ScanUnit*> Units(std::size_t c) const = 0;
+};
+
+// Every chunk known from the start.
+class FixedFeed : public ChunkFeed {
+public:
+    explicit FixedFeed(const std::vector<ScanUnit>& units) : units_(units) {
+        for (std::size_t u = 0; u < units.size(); ++u)
+            if (u == 0 || !units[u].joined) starts_.push_back(u);
+        chunks_ = starts_.size();
+        starts_.push_back(units.size());
+    }
+    std::size_t Known() const override { return chunks_; }
+    bool Complete() const override { return true; }
+    bool Produce(std::unique_lock<std::mutex>&) override { return false; }
+    std::pair<const ScanUnit*, const ScanUnit*> Units(std::size_t c) const override {
+        return {units_.data() + starts_[c], units_.data() + starts_[c + 1]};
+    }
+
+private:
+    const std::vector<ScanUnit>& units_;
+    std::vector<std::size_t> starts_;
+    std::size_t chunks_ = 0;
+};
+
+// The chunks of the table's segments, each segment looked up by whichever
+// thread is free, its chunks known once the segments before it are.
+class TableFeed : public ChunkFeed {
+public:
+    TableFeed(const TableCandidates& table, std::size_t chunkSize)
+        : table_(table), chunkSize_(chunkSize), units_(table.SegmentCount()), done_(table.SegmentCount(), false) {}
+    std::size_t Known() const override { return chunks_.size(); }
+    bool Complete() const override { return appended_ == units_.size() || failed_; }
+    bool Produce(std::unique_lock<std::mutex>& lock) override {
+        if (next_ >= units_.size() || failed_) return false;
+        const std::size_t s = next_++;
+        std::vector<ScanUnit> mine;
+        lock.unlock();
+        bool failed = false;
+        try {
+            table_.UnitsOf(s, chunkSize_, mine);
+        } catch (...) {
+            failed = true;
+        }
+        lock.lock();
+        if (failed) {
+            failed_ = true;
+            return true;
+        }
+        units_[s] = std::move(mine);
+        done_[s] = true;
+        for (; appended_ < units_.size() && done_[appended_]; ++appended_) {
+            const std::vector<ScanUnit>& u = units_[appended_];
+            for (std::size_t i = 0; i < u.size();) {
+                std::size_t j = i + 1;
+                while (j < u.size() && u[j].joined) ++j;
+                chunks_.push_back({u.data() + i, u.data() + j});
+                i = j;
+            }
+        }
+        return true;
+    }
+    std::pair<const ScanUnit*, const ScanUnit*> Units(std::size_t c) const override { return chunks_[c]; }
+    // A look-up ran out of memory: the scan fails.
+    bool Failed() const { return failed_; }
+
+private:
+    const TableCandidates& table_;
+    const std::size_t chunkSize_;
+    std::vector<std::vector<ScanUnit>> units_;
+    std::vector<bool> done_;
+    std::deque<std::pair<const ScanUnit*, const ScanUnit*>> chunks_;
+    std::size_t next_ = 0, appended_ = 0;
+    bool failed_ = false;
+};
+
+HitStep RunFeed(const ScanContext& ctx, ChunkFeed& feed, unsigned threads, ScanSink& sink, std::int64_t& count) {
     auto process = [&](std::size_t c, Slot& slot, Scratch& scratch) {
-        ProcessUnits(ctx, units.data() + starts[c], units.data() + starts[c + 1], slot, scratch);
+        const auto [from, to] = feed.Units(c);
+        ProcessUnits(ctx, from, to, slot, scratch);
     };
-    threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), chunks));
+    threads = std::max(1u, threads);
 
     const CodePageModel& model = *ctx.model;
     const PieceDecoder decodeLong = [&model](std::string_view bytes, bool last, std::u16string& out) {
@@ -1110,16 +1193,28 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
         }
         return longsUpTo(slot.result.hits.size());
     };
+    auto failedFeed = [&] {
+        const auto* table = dynamic_cast<const TableFeed*>(&feed);
+        if (table && table->Failed()) throw ScanAbort{ScanFailure::OutOfMemory};
+    };
 
+    // One lock for the feed and the hand-over; each side is woken only when it waits.
+    std::mutex mutex;
     if (threads == 1) {
         Slot slot;
         Scratch scratch;
-        for (std::size_t c = 0; c < chunks; ++c) {
-            if (ctx.Cancelled()) return HitStep::Stop;
+        std::unique_lock lock(mutex);
+        for (std::size_t c = 0;; ++c) {
+            while (!ctx.Cancelled() && c >= feed.Known() && !feed.Complete() && feed.Produce(lock)) {
+            }
+            failedFeed();
+            if (c >= feed.Known() && feed.Complete()) return HitStep::Continue;
+            if (ctx.Cancelled() || c >= feed.Known()) return HitStep::Stop;
+            lock.unlock();
             process(c, slot, scratch);
             if (deliver(slot) == HitStep::Stop) return HitStep::Stop;
+            lock.lock();
         }
-        return HitStep::Continue;
     }
 
     // Chunks in flight: hits go out in index order, so a worker held up by
@@ -1129,20 +1224,30 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
     const std::size_t window = std::max<std::size_t>(8, kChunksPerThread * std::size_t{threads});
     // threads scanners: this thread and threads - 1 workers.
     std::vector<Slot> slots(window);
-    // One lock for the hand-over; each side is woken only when it waits.
-    std::mutex mutex;
-    std::condition_variable readyCv;
+    std::condition_variable readyCv, moreCv;
     std::size_t nextChunk = 0, delivered = 0, awaited = static_cast<std::size_t>(-1);
     bool stop = false;
+    // Makes more chunks known; wakes as many waiting workers as there are
+    // new ones (all when no more will come) and the hand-over when it waits.
+    auto produce = [&](std::unique_lock<std::mutex>& lock) {
+        const std::size_t before = feed.Known();
+        if (!feed.Produce(lock)) return false;
+        if (feed.Complete()) {
+            moreCv.notify_all();
+        } else {
+            for (std::size_t n = feed.Known() - before; n > 0; --n) moreCv.notify_one();
+        }
+        if (awaited != static_cast<std::size_t>(-1) && (feed.Complete() || awaited < feed.Known())) readyCv.notify_one();
+        return true;
+    };
 
     auto worker = [&] {
         Scratch scratch;
+        std::unique_lock lock(mutex);
         for (;;) {
-            std::size_t c;
-            {
-                std::unique_lock lock(mutex);
-                if (stop || nextChunk >= chunks || ctx.Cancelled()) return;
-                c = nextChunk++;
+            if (stop || ctx.Cancelled()) return;
+            if (nextChunk < feed.Known()) {
+                const std::size_t c = nextChunk++;
                 Slot& slot = slots[c % window];
                 while (!stop && c >= delivered + window) {
                     ++slot.waiting;
@@ -1150,12 +1255,16 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
                     --slot.waiting;
                 }
                 if (stop) return;
+                lock.unlock();
+                process(c, slot, scratch);
+                lock.lock();
+                slot.ready = true;
+                if (awaited == c) readyCv.notify_one();
+                continue;
             }
-            Slot& slot = slots[c % window];
-            process(c, slot, scratch);
-            std::lock_guard lock(mutex);
-            slot.ready = true;
-            if (awaited == c) readyCv.notify_one();
+            if (produce(lock)) continue;
+            if (feed.Complete()) return;
+            moreCv.wait(lock);
         }
     };
 
@@ -1166,25 +1275,34 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
             stop = true;
         }
         for (Slot& slot : slots) slot.freeCv.notify_all();
+        moreCv.notify_all();
         if (gang) gang->Join();
     };
     try {
         // This thread is one of the scanners: while the chunk it must hand
-        // over next is not ready, it scans the next free chunk itself.
+        // over next is not ready, it scans the next free chunk itself, or
+        // looks up a segment.
         Scratch ownScratch;
         gang.emplace(threads - 1, worker);
-        for (std::size_t c = 0; c < chunks; ++c) {
+        for (std::size_t c = 0;; ++c) {
             Slot& slot = slots[c % window];
-            bool cancelled = false;
+            bool cancelled = false, ended = false;
             {
                 std::unique_lock lock(mutex);
-                while (!slot.ready) {
+                for (;;) {
+                    failedFeed();
+                    if (c < feed.Known() && slot.ready) break;
+                    if (c >= feed.Known() && feed.Complete()) {
+                        ended = true;
+                        break;
+                    }
                     // Nobody has taken this chunk: a cancelled scan ends here.
                     if (ctx.Cancelled() && nextChunk <= c) {
                         cancelled = true;
                         break;
                     }
-                    if (nextChunk < chunks && nextChunk < delivered + window && !ctx.Cancelled()) {
+                    if (ctx.Cancelled()) {
+                    } else if (nextChunk < feed.Known() && nextChunk < delivered + window) {
                         const std::size_t mine = nextChunk++;
                         lock.unlock();
                         Slot& own = slots[mine % window];
@@ -1192,12 +1310,15 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
                         lock.lock();
                         own.ready = true;
                         continue;
+                    } else if (produce(lock)) {
+                        continue;
                     }
                     awaited = c;
                     readyCv.wait(lock);
                     awaited = static_cast<std::size_t>(-1);
                 }
             }
+            if (ended) break;
             if (cancelled || ctx.Cancelled() || deliver(slot) == HitStep::Stop) {
                 finish();
                 return HitStep::Stop;
@@ -1215,12 +1336,22 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
     return HitStep::Continue;
 }
 
+}  // namespace
+
+HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, unsigned threads, ScanSink& sink,
+                    std::int64_t& count) {
+    FixedFeed feed(units);
+    if (feed.Known() == 0) return HitStep::Continue;
+    threads = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), feed.Known()));
+    return RunFeed(ctx, feed, threads, sink, count);
+}
+
 // Measured on 15 cores, 250 MB and 1 GB indexes in the page cache: the
 // scan is fastest with 11 or 12 threads; with one per core it is 10 to 25 %
 // slower (the kernel's copies out of the page cache and the hand-over need
 // cores too). A quarter of the cores are left to them. A search uses no
-// more threads than it has chunks.
-constexpr std::size_t kTableScanThreads = 8;
+// more threads than it has chunks (through the table: than it has
+// segments and one).
 
 unsigned DefaultThreads(unsigned cores) { return std::clamp(cores - cores / 4, 1u, 32u); }
 
@@ -1240,19 +1371,16 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                            sample.resize(index.ReadAt(0, sample.data(), sample.size()));
                            return sample;
                        };
-                       // The table, when it can tell where hits may be.
-                       std::vector<ScanUnit> units;
+                       // The table, when it can tell where hits may be: its segments
+                       // are looked up by the scan's threads as they go.
+                       TableCandidates table;
                        auto throughTable = [&](const std::vector<TableKeyword>& grams) {
-                           return request.useTable &&
-                                  TableUnits(index, TablePathOf(request.indexPath), grams, chunkSize, request.cancel, units);
+                           return request.useTable && table.Open(index, TablePathOf(request.indexPath), grams);
                        };
-                       // Candidates are small pieces: a thread for every few, and few
-                       // threads (measured: with many, handing the small pieces over
-                       // costs more than it saves).
                        auto scanUnits = [&](const ScanContext& ctx) {
-                           const auto few = static_cast<unsigned>(
-                               std::min<std::size_t>({threads, kTableScanThreads, (units.size() + 3) / 4}));
-                           return RunFastScan(ctx, units, std::max(1u, few), sink, count);
+                           TableFeed feed(table, chunkSize);
+                           const auto few = static_cast<unsigned>(std::min<std::size_t>({threads, table.SegmentCount() + 1, 11}));
+                           return RunFeed(ctx, feed, few, sink, count);
                        };
                        if (request.Forgiving()) {
                            const ForgivingKeywords k =

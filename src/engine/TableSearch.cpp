@@ -1,8 +1,8 @@
 // A search through the table: from each segment, the groups of lines of its
 // blocks that hold every gram of a keyword (for each keyword), then only
-// those lines scanned by the fast scanner. Everything the table says is read and checked before
-// the first hit goes out, so a table found damaged on the way costs a scan,
-// never a wrong or a half result.
+// those lines scanned by the fast scanner. What a segment's look-up reads of
+// the table is checked before its lines are: a segment found damaged on the
+// way is scanned whole, never a wrong or a half result.
 #include "engine/TableSearch.h"
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 
 #include "engine/Fold.h"
 #include "engine/TableFormat.h"
-#include "engine/ThreadGang.h"
 #include "text/Utf8.h"
 
 namespace k738::engine::detail {
@@ -20,9 +19,6 @@ namespace k738::engine::detail {
 namespace {
 
 [[noreturn]] void Damaged() { throw TableUnusable{TableCheck::Damaged}; }
-
-// Threads that look up the segments of a search.
-constexpr unsigned kLookupThreads = 6;
 
 bool IsComposingKana(char16_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0xFF66 && c <= 0xFF9D); }
 bool IsSoundMark(char16_t c) { return c == 0xFF9E || c == 0xFF9F; }
@@ -212,8 +208,15 @@ public:
                 if (x >= y) continue;
                 const bool first = x == r_.indexBegin;
                 const long long from = first ? x : x - 1;
-                if (!out.empty() && out.back().to == from && !first) out.back().to = y - 1;
-                else out.push_back(Piece{from, y - 1, first, true, kReach});
+                // At the segment's end, a line starts (its LF is no byte of the last line here).
+                const Piece piece = y == r_.indexEnd ? Piece{from, y, first, false, 0} : Piece{from, y - 1, first, true, kReach};
+                if (!out.empty() && out.back().openEnd && out.back().to == from && !first) {
+                    out.back().to = piece.to;
+                    out.back().openEnd = piece.openEnd;
+                    out.back().reach = piece.reach;
+                } else {
+                    out.push_back(piece);
+                }
             }
         }
     }
@@ -326,89 +329,41 @@ std::vector<TableKeyword> ForgivingTableKeywords(const ForgivingKeywords& k) {
     return out;
 }
 
-bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords,
-                std::size_t chunkSize, const std::atomic<bool>* cancel, std::vector<ScanUnit>& units) {
+struct TableCandidates::State {
+    std::vector<TableKeyword> keywords;
+    TableFile table;
+    std::vector<SegmentRecord> segments;
+    long long indexSize = 0;
+};
+
+TableCandidates::TableCandidates() = default;
+TableCandidates::~TableCandidates() = default;
+
+bool TableCandidates::Open(const IndexFile& index, const std::u16string& tablePath,
+                           const std::vector<TableKeyword>& keywords) {
+    state_.reset();
+    auto state = std::make_unique<State>();
     // A keyword with an alternative without grams holds back nothing.
-    std::vector<TableKeyword> useful;
     for (const TableKeyword& k : keywords) {
         if (k.alternatives.empty()) continue;
         bool everyOne = true;
         for (const auto& grams : k.alternatives)
             if (grams.empty()) everyOne = false;
-        if (everyOne) useful.push_back(k);
+        if (everyOne) state->keywords.push_back(k);
     }
-    if (useful.empty()) return false;
+    if (state->keywords.empty()) return false;
     try {
-        TableFile table;
-        table.Open(tablePath, IdentityOf(index));
-        const std::vector<SegmentRecord> segments = table.Segments();
+        state->table.Open(tablePath, IdentityOf(index));
+        state->segments = state->table.Segments();
         long long previousEnd = 0;
-        for (const SegmentRecord& r : segments) {
+        for (const SegmentRecord& r : state->segments) {
             if (r.indexBegin != previousEnd || r.indexEnd <= r.indexBegin || r.indexEnd > index.Size() ||
-                r.blockCount != BlocksOf(static_cast<std::uint64_t>(r.indexEnd - r.indexBegin), table.Trailer().blockBytes))
+                r.blockCount != BlocksOf(static_cast<std::uint64_t>(r.indexEnd - r.indexBegin),
+                                         state->table.Trailer().blockBytes))
                 Damaged();
             previousEnd = r.indexEnd;
         }
         if (previousEnd != index.Size()) Damaged();
-        // Past this, scanning everything is as fast (a small index is read
-        // at once either way).
-        const long long most = std::max<long long>(index.Size() / 4, 8 << 20);
-        // The segments are independent: a few threads take them in turn.
-        std::vector<std::vector<Piece>> found(segments.size());
-        std::atomic<std::size_t> next{0};
-        std::atomic<long long> bytes{0};
-        std::atomic<bool> unusable{false}, tooMany{false};
-        auto work = [&] {
-            try {
-                for (;;) {
-                    if (unusable || tooMany || (cancel && cancel->load(std::memory_order_relaxed))) return;
-                    const std::size_t s = next++;
-                    if (s >= segments.size()) return;
-                    SegmentReader segment(table, segments[s]);
-                    std::vector<Candidate> blocks = SegmentCandidates(segment, useful);
-                    if (segments[s].alwaysCount) {
-                        for (const std::uint32_t b : segment.Always()) blocks.push_back(Candidate{b, 0xFF});
-                        Union(blocks);
-                    }
-                    segment.Ranges(blocks, table.Trailer().blockBytes, found[s]);
-                    long long mine = 0;
-                    for (const Piece& piece : found[s]) mine += piece.to - piece.from;
-                    // So many candidates that the scan is as fast.
-                    if (bytes += mine; bytes > most) tooMany = true;
-                }
-            } catch (...) {
-                unusable = true;
-            }
-        };
-        const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(kLookupThreads, segments.size()));
-        {
-            ThreadGang gang(threads - 1, work);
-            work();
-        }
-        if (unusable || tooMany || (cancel && cancel->load(std::memory_order_relaxed))) return false;
-        std::vector<Piece> ranges;
-        for (auto& f : found) ranges.insert(ranges.end(), f.begin(), f.end());
-        // Ranges within a page of each other are read and scanned as one.
-        constexpr long long kJoinGap = 4 << 10;
-        // Small pieces are handed over together, up to about this many bytes.
-        constexpr long long kJoinedBytes = 32 << 10;
-        units.clear();
-        long long joined = kJoinedBytes;
-        for (std::size_t i = 0; i < ranges.size();) {
-            const Piece& head = ranges[i];
-            const Piece* tail = &head;
-            for (++i; i < ranges.size() && ranges[i].from - tail->to <= kJoinGap; ++i) tail = &ranges[i];
-            const long long begin = head.from, end = tail->to;
-            const std::size_t first = units.size();
-            AddUnitsOfRange(begin, end, chunkSize, units, head.first, tail->openEnd, tail->reach);
-            if (joined + (end - begin) <= kJoinedBytes) {
-                units[first].joined = true;
-                joined += end - begin;
-            } else {
-                joined = end - begin;
-            }
-        }
-        return true;
     } catch (const TableUnusable&) {
         return false;
     } catch (const ScanAbort&) {
@@ -416,6 +371,74 @@ bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const s
     } catch (const std::bad_alloc&) {
         return false;
     }
+    state->indexSize = index.Size();
+    state_ = std::move(state);
+    return true;
+}
+
+std::size_t TableCandidates::SegmentCount() const { return state_ ? state_->segments.size() : 0; }
+
+bool TableCandidates::UnitsOf(std::size_t s, std::size_t chunkSize, std::vector<ScanUnit>& units) const {
+    const SegmentRecord& r = state_->segments[s];
+    units.clear();
+    std::vector<Piece> ranges;
+    try {
+        SegmentReader segment(state_->table, r);
+        std::vector<Candidate> blocks = SegmentCandidates(segment, state_->keywords);
+        if (r.alwaysCount) {
+            for (const std::uint32_t b : segment.Always()) blocks.push_back(Candidate{b, 0xFF});
+            Union(blocks);
+        }
+        segment.Ranges(blocks, state_->table.Trailer().blockBytes, ranges);
+    } catch (const TableUnusable&) {
+        ranges.clear();
+        AddUnitsOfRange(r.indexBegin, r.indexEnd, chunkSize, units);
+        return false;
+    }
+    // Past this share of the segment, scanning it whole is as fast (a small
+    // index is read at once either way).
+    const long long bytes = r.indexEnd - r.indexBegin;
+    const long long most = std::max<long long>(bytes / 4, (8ll << 20) * bytes / std::max(1ll, state_->indexSize));
+    long long candidates = 0;
+    for (const Piece& piece : ranges) candidates += piece.to - piece.from;
+    if (candidates > most) {
+        AddUnitsOfRange(r.indexBegin, r.indexEnd, chunkSize, units);
+        return false;
+    }
+    // Ranges within a page of each other are read and scanned as one.
+    constexpr long long kJoinGap = 4 << 10;
+    // Small pieces are handed over together, up to about this many bytes.
+    constexpr long long kJoinedBytes = 32 << 10;
+    long long joined = kJoinedBytes;
+    for (std::size_t i = 0; i < ranges.size();) {
+        const Piece& head = ranges[i];
+        const Piece* tail = &head;
+        for (++i; i < ranges.size() && ranges[i].from - tail->to <= kJoinGap; ++i) tail = &ranges[i];
+        const long long begin = head.from, end = tail->to;
+        const std::size_t first = units.size();
+        AddUnitsOfRange(begin, end, chunkSize, units, head.first, tail->openEnd, tail->reach);
+        if (joined + (end - begin) <= kJoinedBytes) {
+            units[first].joined = true;
+            joined += end - begin;
+        } else {
+            joined = end - begin;
+        }
+    }
+    if (!units.empty()) units.front().joined = false;
+    return true;
+}
+
+bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords,
+                std::size_t chunkSize, std::vector<ScanUnit>& units) {
+    TableCandidates table;
+    if (!table.Open(index, tablePath, keywords)) return false;
+    units.clear();
+    std::vector<ScanUnit> mine;
+    for (std::size_t s = 0; s < table.SegmentCount(); ++s) {
+        if (!table.UnitsOf(s, chunkSize, mine)) return false;
+        units.insert(units.end(), mine.begin(), mine.end());
+    }
+    return true;
 }
 
 }  // namespace k738::engine::detail

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,29 @@ std::vector<std::uint32_t> FoldedGrams(std::string_view folded);
 // The keywords of a forgiving search as the table sees them.
 std::vector<TableKeyword> ForgivingTableKeywords(const ForgivingKeywords& k);
 
-// The units that hold every line that can match, from the table at
-// tablePath; false when the table cannot tell (missing, not of this index,
-// damaged, no keyword with grams, or candidates nearly everywhere): then the
-// whole index is to be scanned.
+// A search's view of the table at a path: opened once, then asked, from
+// any thread, segment by segment (the table's segments cover the index in
+// order), for the units that hold every line of the segment that can match.
+class TableCandidates {
+public:
+    TableCandidates();
+    ~TableCandidates();
+    // False when the table cannot tell (missing, not of this index, its
+    // directory damaged, no keyword with grams): the whole index is to be scanned.
+    bool Open(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords);
+    std::size_t SegmentCount() const;
+    // The units of segment s, chunkSize bytes at most each, in index order.
+    // False when the table cannot tell there (a page damaged, candidates
+    // nearly everywhere): then they are the whole segment's.
+    bool UnitsOf(std::size_t s, std::size_t chunkSize, std::vector<ScanUnit>& units) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Every segment's units at once; false when the table cannot tell for one.
 bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords,
-                std::size_t chunkSize, const std::atomic<bool>* cancel, std::vector<ScanUnit>& units);
+                std::size_t chunkSize, std::vector<ScanUnit>& units);
 
 }  // namespace k738::engine::detail

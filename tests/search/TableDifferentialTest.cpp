@@ -120,7 +120,7 @@ struct Index {
         std::vector<detail::TableKeyword> keywords;
         for (const std::u16string& k : ParseKeywords(searchText)) keywords.push_back({{detail::ExactKeywordGrams(k)}});
         std::vector<detail::ScanUnit> units;
-        return detail::TableUnits(file, table, keywords, detail::kChunkSize, nullptr, units);
+        return detail::TableUnits(file, table, keywords, detail::kChunkSize, units);
     }
 };
 
@@ -308,7 +308,7 @@ TEST(TableDifferential, GroupsOfLines) {
                 std::vector<detail::TableKeyword> keywords;
                 for (const std::u16string& k : ParseKeywords(c.text)) keywords.push_back({{detail::ExactKeywordGrams(k)}});
                 std::vector<detail::ScanUnit> units;
-                ASSERT_TRUE(detail::TableUnits(file, index.table, keywords, detail::kChunkSize, nullptr, units));
+                ASSERT_TRUE(detail::TableUnits(file, index.table, keywords, detail::kChunkSize, units));
                 long long read = 0;
                 for (const detail::ScanUnit& u : units) read += std::min(u.limit - u.offset, static_cast<long long>(detail::kChunkSize));
                 // Every other block holds both keywords of the first ones; one
