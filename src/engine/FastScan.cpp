@@ -1076,6 +1076,8 @@ public:
     virtual bool Produce(std::unique_lock<std::mutex>& lock) = 0;
     // A known chunk's units; they stay where they are.
     virtual std::pair<const ScanUnit*, const ScanUnit*> Units(std::size_t c) const = 0;
+    // Making chunks ran out of memory: the scan fails.
+    virtual bool Failed() const { return false; }
 };
 
 // Every chunk known from the start.
@@ -1138,8 +1140,7 @@ public:
         return true;
     }
     std::pair<const ScanUnit*, const ScanUnit*> Units(std::size_t c) const override { return chunks_[c]; }
-    // A look-up ran out of memory: the scan fails.
-    bool Failed() const { return failed_; }
+    bool Failed() const override { return failed_; }
 
 private:
     const TableCandidates& table_;
@@ -1194,8 +1195,7 @@ HitStep RunFeed(const ScanContext& ctx, ChunkFeed& feed, unsigned threads, ScanS
         return longsUpTo(slot.result.hits.size());
     };
     auto failedFeed = [&] {
-        const auto* table = dynamic_cast<const TableFeed*>(&feed);
-        if (table && table->Failed()) throw ScanAbort{ScanFailure::OutOfMemory};
+        if (feed.Failed()) throw ScanAbort{ScanFailure::OutOfMemory};
     };
 
     // One lock for the feed and the hand-over; each side is woken only when it waits.

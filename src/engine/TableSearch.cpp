@@ -391,7 +391,6 @@ bool TableCandidates::UnitsOf(std::size_t s, std::size_t chunkSize, std::vector<
         }
         segment.Ranges(blocks, state_->table.Trailer().blockBytes, ranges);
     } catch (const TableUnusable&) {
-        ranges.clear();
         AddUnitsOfRange(r.indexBegin, r.indexEnd, chunkSize, units);
         return false;
     }

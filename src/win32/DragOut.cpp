@@ -12,38 +12,39 @@ namespace {
 
 FORMATETC FileDropFormat() { return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
-// The COM object's reference count; it deletes itself at the last release.
-template <class Self>
-class RefCounted {
+// A COM object of one interface: it answers for IUnknown and that
+// interface, and deletes itself at the last release.
+template <class Interface>
+class ComObject : public Interface {
 public:
-    ULONG AddRefOnce() { return ++count_; }
-    ULONG ReleaseOnce() {
-        const ULONG left = --count_;
-        if (left == 0) delete static_cast<Self*>(this);
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> count_{1};
-};
-
-class FileDropData final : public IDataObject, public RefCounted<FileDropData> {
-public:
-    explicit FileDropData(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
-    virtual ~FileDropData() = default;
+    explicit ComObject(const IID& iid) : iid_(iid) {}
+    virtual ~ComObject() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_)) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefOnce(); }
-    ULONG STDMETHODCALLTYPE Release() override { return ReleaseOnce(); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --count_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    const IID& iid_;
+    std::atomic<ULONG> count_{1};
+};
+
+class FileDropData final : public ComObject<IDataObject> {
+public:
+    explicit FileDropData(std::vector<std::u16string> paths) : ComObject(IID_IDataObject), paths_(std::move(paths)) {}
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (!medium) return E_POINTER;
@@ -91,22 +92,9 @@ private:
 };
 
 // The left button's release drops, Esc gives up; the system's cursors.
-class FileDropSource final : public IDropSource, public RefCounted<FileDropSource> {
+class FileDropSource final : public ComObject<IDropSource> {
 public:
-    virtual ~FileDropSource() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource)) {
-            *object = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefOnce(); }
-    ULONG STDMETHODCALLTYPE Release() override { return ReleaseOnce(); }
+    FileDropSource() : ComObject(IID_IDropSource) {}
 
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
         if (escape) return DRAGDROP_S_CANCEL;
