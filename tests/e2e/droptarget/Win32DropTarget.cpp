@@ -10,8 +10,9 @@
 #include <ole2.h>
 #include <shellapi.h>
 
-#include <atomic>
 #include <string>
+
+#include "win32/ComObject.h"
 
 namespace {
 
@@ -57,25 +58,9 @@ void Record(HDROP drop, const std::wstring& actions) {
 FORMATETC FileDrop() { return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
 // Takes files (CF_HDROP) as a copy.
-class Target final : public IDropTarget {
+class Target final : public k738::win32::ComObject<IDropTarget> {
 public:
-    virtual ~Target() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --count_;
-        if (left == 0) delete this;
-        return left;
-    }
+    Target() : ComObject(IID_IDropTarget) {}
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
         FORMATETC format = FileDrop();
         files_ = data && data->QueryGetData(&format) == S_OK;
@@ -102,7 +87,6 @@ private:
         *effect = files_ ? (*effect & DROPEFFECT_COPY) : DROPEFFECT_NONE;
         return S_OK;
     }
-    std::atomic<ULONG> count_{1};
     bool files_ = false;
 };
 
