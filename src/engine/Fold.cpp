@@ -161,20 +161,30 @@ inline bool FoldAsciiBlock(const unsigned char* in, bool foldCase, char* out) {
 #endif
 
 // The one loop of the fold; Offsets records the raw offset of each byte.
-template <bool Offsets>
+// Resume records, for each raw byte, base + the fold's length before it
+// where the fold could start afresh there (a character start after which
+// nothing composes with what came before), else kFoldNoResume.
+template <bool Offsets, bool Resume = false>
 std::size_t FoldImpl(const Tables& t, const unsigned char* p, std::size_t n, bool foldCase, char* out,
-                     std::vector<std::uint32_t>* offsets) {
+                     std::vector<std::uint32_t>* offsets, std::uint32_t* resume = nullptr, std::uint32_t base = 0) {
     const Entry* table = t.entries[foldCase ? 1 : 0].data();
     const char* pool = t.pool[foldCase ? 1 : 0].data();
     const std::array<int, 128>& ascii = t.ascii[foldCase ? 1 : 0];
     std::size_t i = 0, o = 0;
     std::uint8_t context = 0;  // how the last character composes
+    bool loneLead = false;     // the last character is a lead byte alone: the next byte decided it
     while (i < n) {
         const unsigned char b = p[i];
         if (b < 0x80) {
 #ifdef K738_FOLD_SSE2
             if (!Offsets && t.plainAscii) {
                 while (i + 16 <= n && FoldAsciiBlock(p + i, foldCase, out + o)) {
+                    if (Resume) {
+                        for (std::size_t k = 0; k < 16; ++k) resume[i + k] = base + static_cast<std::uint32_t>(o + k);
+                        if (context || loneLead) resume[i] = kFoldNoResume;
+                        context = 0;
+                        loneLead = false;
+                    }
                     i += 16;
                     o += 16;
                 }
@@ -185,6 +195,10 @@ std::size_t FoldImpl(const Tables& t, const unsigned char* p, std::size_t n, boo
             }
 #endif
             const int f = ascii[p[i]];
+            if (Resume) {
+                resume[i] = context || loneLead ? kFoldNoResume : base + static_cast<std::uint32_t>(o);
+                loneLead = false;
+            }
             if (f >= 0) {
                 if (Offsets) offsets->push_back(static_cast<std::uint32_t>(i));
                 out[o++] = static_cast<char>(f);
@@ -195,6 +209,11 @@ std::size_t FoldImpl(const Tables& t, const unsigned char* p, std::size_t n, boo
         }
         const std::size_t code = IsCp932LeadByte(b) && i + 1 < n ? static_cast<std::size_t>(b) << 8 | p[i + 1] : b;
         const Entry& e = table[code];
+        if (Resume) {
+            resume[i] = context || loneLead ? kFoldNoResume : base + static_cast<std::uint32_t>(o);
+            if (e.raw == 2) resume[i + 1] = kFoldNoResume;
+            loneLead = e.raw == 1 && IsCp932LeadByte(b);
+        }
         if (const char* composed = Composed(context, e.mark)) {
             const std::size_t replaced = t.baseLength[context - 1u];
             o -= replaced;
@@ -216,6 +235,7 @@ std::size_t FoldImpl(const Tables& t, const unsigned char* p, std::size_t n, boo
         }
         i += e.raw;
     }
+    if (Resume) resume[n] = context || loneLead ? kFoldNoResume : base + static_cast<std::uint32_t>(o);
     return o;
 }
 
@@ -322,6 +342,11 @@ int FoldAscii(unsigned char b, bool foldCase) { return TheTables().ascii[foldCas
 
 std::size_t FoldLine(const unsigned char* line, std::size_t n, bool foldCase, char* out) {
     return FoldImpl<false>(TheTables(), line, n, foldCase, out, nullptr);
+}
+
+std::size_t FoldLineResumable(const unsigned char* line, std::size_t n, bool foldCase, char* out,
+                              std::uint32_t* resume, std::uint32_t base) {
+    return FoldImpl<false, true>(TheTables(), line, n, foldCase, out, nullptr, resume, base);
 }
 
 }  // namespace detail

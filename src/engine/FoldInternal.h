@@ -15,6 +15,15 @@ std::size_t FoldMaxExpansion();
 // n * FoldMaxExpansion() + 16 bytes; returns the bytes written.
 std::size_t FoldLine(const unsigned char* line, std::size_t n, bool foldCase, char* out);
 
+// FoldLine that also tells where the fold of a line sharing the first bytes
+// can start afresh: resume[j] (j <= n) is base + the bytes of fold before
+// byte j when, for any line that starts with these j bytes, folding from
+// byte j on after that fold gives the rest of its fold; otherwise
+// kFoldNoResume.
+constexpr std::uint32_t kFoldNoResume = ~std::uint32_t{0};
+std::size_t FoldLineResumable(const unsigned char* line, std::size_t n, bool foldCase, char* out,
+                              std::uint32_t* resume, std::uint32_t base);
+
 // The characters of code page 932 as raw bytes (one or two; a lead byte
 // alone too) that can put the code point c into a line's fold: those whose
 // own fold holds it, and those a sound mark after them composes with into a

@@ -16,6 +16,7 @@
 #include "platform/PlatformError.h"
 #include "engine/CodePageModel.h"
 #include "engine/Fold.h"
+#include "engine/LineGrams.h"
 #include "engine/ScanInternal.h"
 #include "engine/TableFormat.h"
 
@@ -133,23 +134,29 @@ public:
     }
 
     // The gram is in a line of the group (its bit of the block's byte).
-    void AddGram(std::uint32_t hash, std::uint8_t group) {
+    // Returns the gram's place in the open block, for AddGroup.
+    std::uint32_t AddGram(std::uint32_t hash, std::uint8_t group) {
         std::size_t i = hash & (slots_.size() - 1);
         for (;;) {
             const std::uint64_t s = slots_[i];
             if ((s >> 32) != stamp_) break;
             if (static_cast<std::uint32_t>(s) == hash) {
                 blockGroups_[slotGram_[i]] |= group;
-                return;
+                return slotGram_[i];
             }
             i = (i + 1) & (slots_.size() - 1);
         }
+        const auto at = static_cast<std::uint32_t>(blockGrams_.size());
         slots_[i] = (static_cast<std::uint64_t>(stamp_) << 32) | hash;
-        slotGram_[i] = static_cast<std::uint32_t>(blockGrams_.size());
+        slotGram_[i] = at;
         blockGrams_.push_back(hash);
         blockGroups_.push_back(group);
         if (blockGrams_.size() * 2 > slots_.size()) Grow();
+        return at;
     }
+
+    // The gram AddGram put at that place of the open block is in the group too.
+    void AddGroup(std::uint32_t at, std::uint8_t group) { blockGroups_[at] |= group; }
 
     // The block's grams go to the segment.
     void EndBlock() {
@@ -313,10 +320,14 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
     // Lines too long to fold are handed out by place only.
     LineReader lines(*ctx.index, kLongestFoldedLine, begin, end);
     LineReader::Line line;
-    std::string folded, previous, other;
+    LineGrams grams;
+    std::string other;
     std::u16string decoded;
     std::uint64_t block = 0;       // the builder's open block
-    std::uint64_t groupAt = ~std::uint64_t{0};  // the group of the line before, from the segment's start
+    // The block and group of the line before: its grams have places in the
+    // open block and that group's bit.
+    std::uint64_t gramsBlock = ~std::uint64_t{0};
+    std::uint8_t gramsGroup = 0;
     long long afterCR = begin;     // the byte after the CR before the line
     while (lines.Next(line)) {
         if ((++parts.lines & 1023) == 0 && ctx.Stopping()) return false;
@@ -324,37 +335,29 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
         const std::uint64_t b = at / blockBytes;
         const auto group = static_cast<std::uint8_t>(1u << (at % blockBytes / groupBytes));
         for (; block < b; ++block) builder.EndBlock();
-        if (at / groupBytes != groupAt) previous.clear();
-        groupAt = at / groupBytes;
         const bool tooLong = line.length >= 0;
         afterCR = line.offset + (tooLong ? line.length : static_cast<long long>(line.bytes.size())) + 1;
         if (tooLong) {
             if (parts.always.empty() || parts.always.back() != b) parts.always.push_back(static_cast<std::uint32_t>(b));
+            grams.Reset();
+            gramsBlock = ~std::uint64_t{0};
             continue;
         }
-        folded.clear();
-        FoldCp932(line.bytes, true, folded);
-        // The grams of the part shared with the line before are in the group already.
-        std::size_t same = 0;
-        const std::size_t most = std::min(folded.size(), previous.size());
-        while (same < most && folded[same] == previous[same]) ++same;
-        if (same == folded.size() && same == previous.size()) {
-            // The same text again.
-        } else {
-            std::size_t from = same;
-            for (int back = 0; back < 3 && from > 0; ++back) {
-                --from;
-                while (from > 0 && (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80) --from;
-            }
-            if (same == 0) from = 0;
-            ForEachGram(folded, from, [&](std::uint32_t h) { builder.AddGram(h, group); });
+        std::size_t kept = grams.Next(line.bytes);
+        std::vector<LineGrams::Gram>& g = grams.Grams();
+        if (gramsBlock != b) {
+            kept = 0;
+        } else if (gramsGroup != group) {
+            for (std::size_t i = 0; i < kept; ++i) builder.AddGroup(g[i].slot, group);
         }
+        for (std::size_t i = kept; i < g.size(); ++i) g[i].slot = builder.AddGram(g[i].hash, group);
+        gramsBlock = b;
+        gramsGroup = group;
         if (!ctx.agreement->Agrees(*ctx.model, line.bytes)) {
             ctx.model->Decode(line.bytes, decoded);
             other = FoldText(decoded, true);
             ForEachGram(other, 0, [&](std::uint32_t h) { builder.AddGram(h, group); });
         }
-        previous.swap(folded);
     }
     for (; block < blockCount; ++block) builder.EndBlock();
     builder.Finish(parts);

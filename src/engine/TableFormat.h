@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Files.h"
@@ -86,9 +87,10 @@ struct GramEntry {
 constexpr std::uint32_t kBitmapList = 0x80000000u;
 
 // Grams of folded text (UTF-8): each pair of code points of which one is
-// not ASCII, and each three ASCII code points in a row. f(hash) for each,
-// repeats included; from: the byte where grams may start (earlier grams are
-// known), moved back to a code point start by the caller.
+// not ASCII, and each three ASCII code points in a row. f(hash) or
+// f(hash, end) (the byte after the gram) for each, repeats included; from:
+// the byte where grams may start (earlier grams are known), at a code point
+// start.
 template <class F>
 void ForEachGram(std::string_view utf8, std::size_t from, F&& f);
 
@@ -170,9 +172,11 @@ void ForEachGram(std::string_view s, std::size_t from, F&& f) {
             }
         }
         i += len;
-        if (b != kNoCodePoint) {
-            if (b >= 0x80 || c >= 0x80) f(GramHash(b, c, kNoCodePoint));
-            else if (a != kNoCodePoint && a < 0x80) f(GramHash(a, b, c));
+        const bool pair = b != kNoCodePoint && (b >= 0x80 || c >= 0x80);
+        if (pair || (b != kNoCodePoint && a != kNoCodePoint && a < 0x80)) {
+            const std::uint32_t h = pair ? GramHash(b, c, kNoCodePoint) : GramHash(a, b, c);
+            if constexpr (std::is_invocable_v<F, std::uint32_t, std::size_t>) f(h, i);
+            else f(h);
         }
         a = b;
         b = c;

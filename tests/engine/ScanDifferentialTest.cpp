@@ -475,7 +475,9 @@ TEST(ScanDifferential, ForgivingRawNeedlesMissNoLine) {
                     const bool ascii = std::all_of(folded.begin(), folded.end(),
                                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
                     const bool composed = line.size() == x.size() + 1 && folded.find(alone) != 0;
-                    if (ascii || composed) ASSERT_TRUE(found(line, folded)) << test::Utf8(Text().FromAnsi(line));
+                    if (ascii || composed) {
+                        ASSERT_TRUE(found(line, folded)) << test::Utf8(Text().FromAnsi(line));
+                    }
                     for (std::size_t i = 0; i < folded.size();) {
                         std::size_t n = 1;
                         while (i + n < folded.size() && (static_cast<unsigned char>(folded[i + n]) & 0xC0) == 0x80) ++n;
