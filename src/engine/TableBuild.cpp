@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "platform/PlatformError.h"
 #include "engine/CodePageModel.h"
 #include "engine/Fold.h"
+#include "engine/FoldInternal.h"
 #include "engine/LineGrams.h"
 #include "engine/ScanInternal.h"
 #include "engine/TableFormat.h"
@@ -51,28 +53,44 @@ public:
                 pairs_[static_cast<std::size_t>(b << 8 | t)] = agree(pair);
             }
         }
+        // A line holds no CR.
+        for (int b = 0; b < 256; ++b) {
+            for (int t = 0; t < 256 && sameCharacters_ && b != '\r'; ++t) {
+                if (t == '\r') continue;
+                const unsigned char pair[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(t)};
+                const std::string_view bytes(reinterpret_cast<const char*>(pair), 2);
+                sameCharacters_ = model.CharLength(bytes, 0) == FoldNextCharacter(pair, 2, 0, 1);
+            }
+        }
     }
 
-    bool Agrees(const CodePageModel& model, std::string_view line) const {
+    // The first character from from (a character start) on where the folds
+    // differ, or npos.
+    std::size_t FirstDisagreement(const CodePageModel& model, std::string_view line, std::size_t from) const {
         const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-        for (std::size_t i = 0; i < line.size();) {
+        for (std::size_t i = from; i < line.size();) {
             const unsigned char b = p[i];
             if (b < 0x80) {
-                if (!singles_[b]) return false;
+                if (!singles_[b]) return i;
                 ++i;
                 continue;
             }
             if (model.IsLead(b) && i + 1 < line.size()) {
-                if (!pairs_[static_cast<std::size_t>(b << 8 | p[i + 1])]) return false;
+                if (!pairs_[static_cast<std::size_t>(b << 8 | p[i + 1])]) return i;
             } else if (!singles_[b]) {
-                return false;
+                return i;
             }
             i += model.CharLength(line, i);
         }
-        return true;
+        return std::string_view::npos;
     }
 
+    // The code page's converter and the fold cut lines into the same
+    // characters: a character start of the fold is one of the converter.
+    bool SameCharacters() const { return sameCharacters_; }
+
 private:
+    bool sameCharacters_ = true;
     std::array<bool, 256> singles_{};
     std::vector<unsigned char> pairs_;
 };
@@ -116,21 +134,26 @@ struct SegmentParts {
     std::uint64_t lines = 0;
 };
 
-void PutVarint(std::string& out, std::uint32_t v) {
-    while (v >= 0x80) {
-        out += static_cast<char>(v | 0x80);
-        v >>= 7;
-    }
-    out += static_cast<char>(v);
-}
-
 // The distinct grams of one block with the groups of its lines that hold
-// them, and the grams of one segment with their blocks.
+// them, and the grams of one segment with their posting lists, encoded as
+// they grow: each gram's list is a chain of small chunks of one arena.
 class SegmentBuilder {
 public:
     SegmentBuilder() {
         slots_.assign(kSlots, 0);
         slotGram_.assign(kSlots, 0);
+    }
+
+    // For the next segment; what was allocated is kept for it.
+    void Reset() {
+        blockGrams_.clear();
+        blockGroups_.clear();
+        NextStamp();
+        blocks_ = 0;
+        keyHashes_.clear();
+        keys_.clear();
+        std::fill(keySlots_.begin(), keySlots_.end(), 0);
+        chunks_ = 0;
     }
 
     // The gram is in a line of the group (its bit of the block's byte).
@@ -158,80 +181,88 @@ public:
     // The gram AddGram put at that place of the open block is in the group too.
     void AddGroup(std::uint32_t at, std::uint8_t group) { blockGroups_[at] |= group; }
 
-    // The block's grams go to the segment.
+    // The block's grams go to the lists: the block (as a delta varint) and its groups' byte.
     void EndBlock() {
+        const std::uint32_t block = blocks_++;
         for (std::size_t g = 0; g < blockGrams_.size(); ++g) {
-            postingKeys_.push_back(KeyOf(blockGrams_[g]));
-            postingGroups_.push_back(blockGroups_[g]);
+            Key& k = keys_[KeyOf(blockGrams_[g])];
+            std::uint32_t v = k.count ? block - k.lastBlock : block;
+            std::uint8_t bytes[6];
+            std::size_t n = 0;
+            for (; v >= 0x80; v >>= 7) bytes[n++] = static_cast<std::uint8_t>(v | 0x80);
+            bytes[n++] = static_cast<std::uint8_t>(v);
+            k.deltaBytes += static_cast<std::uint32_t>(n);
+            bytes[n++] = blockGroups_[g];
+            Append(k, bytes, n);
+            ++k.count;
+            k.lastBlock = block;
         }
-        blockEnds_.push_back(static_cast<std::uint32_t>(postingKeys_.size()));
         blockGrams_.clear();
         blockGroups_.clear();
-        if (++stamp_ == 0) {
-            std::fill(slots_.begin(), slots_.end(), 0);
-            stamp_ = 1;
-        }
+        NextStamp();
     }
 
     void Finish(SegmentParts& parts) {
         const std::size_t keys = keyHashes_.size();
-        const auto blockCount = static_cast<std::uint32_t>(blockEnds_.size());
-        std::vector<std::uint32_t> order(keys);
-        for (std::size_t k = 0; k < keys; ++k) order[k] = static_cast<std::uint32_t>(k);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keyHashes_[a] < keyHashes_[b]; });
-        // The lists, block numbers ascending, in the order of the keys.
-        std::vector<std::uint32_t> start(keys + 1, 0), fill(keys);
-        {
-            std::vector<std::uint32_t> rank(keys);
-            for (std::size_t r = 0; r < keys; ++r) rank[order[r]] = static_cast<std::uint32_t>(r);
-            for (std::size_t k = 0; k < keys; ++k) start[rank[k] + 1] = keyCounts_[k];
-            for (std::size_t r = 0; r < keys; ++r) start[r + 1] += start[r];
-            for (std::size_t k = 0; k < keys; ++k) fill[k] = start[rank[k]];
-        }
-        std::vector<std::uint32_t> lists(postingKeys_.size());
-        std::vector<std::uint8_t> groups(postingKeys_.size());
-        std::uint32_t from = 0;
-        for (std::uint32_t b = 0; b < blockCount; ++b) {
-            for (std::uint32_t i = from; i < blockEnds_[b]; ++i) {
-                const std::uint32_t at = fill[postingKeys_[i]]++;
-                lists[at] = b;
-                groups[at] = postingGroups_[i];
-            }
-            from = blockEnds_[b];
-        }
-        std::vector<std::uint32_t>().swap(postingKeys_);
-        std::vector<std::uint8_t>().swap(postingGroups_);
+        // The keys by hash: hash << 32 | key.
+        order_.resize(keys);
+        for (std::size_t k = 0; k < keys; ++k) order_[k] = std::uint64_t{keyHashes_[k]} << 32 | k;
+        std::sort(order_.begin(), order_.end());
 
         parts.bucketBits = keys < 8 ? 0 : static_cast<std::uint32_t>(std::bit_width(keys / 4));
         parts.bucketBits = std::min<std::uint32_t>(parts.bucketBits, 24);
         parts.buckets.assign((std::size_t{1} << parts.bucketBits) + 1, 0);
         parts.entries.clear();
         parts.entries.reserve(keys + 1);
-        const std::size_t bitmapBytes = (blockCount + 7) / 8;
-        std::string varints, bitmap;
+        const std::size_t bitmapBytes = (blocks_ + 7) / 8;
+        std::size_t total = 0;
+        for (const Key& k : keys_) total += std::min<std::size_t>(k.deltaBytes, bitmapBytes) + k.count;
+        parts.postings.clear();
+        parts.postings.reserve(total);
+        std::string bitmap;
         for (std::size_t r = 0; r < keys; ++r) {
-            const std::uint32_t k = order[r];
-            const std::uint32_t* list = lists.data() + start[r];
-            const std::uint8_t* group = groups.data() + start[r];
-            const std::uint32_t n = start[r + 1] - start[r];
-            varints.clear();
-            std::uint32_t previous = 0, deltaBytes = 0;
-            for (std::uint32_t i = 0; i < n && deltaBytes <= bitmapBytes; ++i) {
-                const std::size_t before = varints.size();
-                PutVarint(varints, i == 0 ? list[i] : list[i] - previous);
-                deltaBytes += static_cast<std::uint32_t>(varints.size() - before);
-                varints += static_cast<char>(group[i]);
-                previous = list[i];
-            }
-            GramEntry e{keyHashes_[k], n, static_cast<std::uint32_t>(parts.postings.size())};
-            if (deltaBytes > bitmapBytes) {
-                bitmap.assign(bitmapBytes, '\0');
-                for (std::uint32_t i = 0; i < n; ++i) bitmap[list[i] >> 3] |= static_cast<char>(1u << (list[i] & 7));
+            const auto key = static_cast<std::uint32_t>(order_[r]);
+            const Key& k = keys_[key];
+            GramEntry e{keyHashes_[key], k.count, static_cast<std::uint32_t>(parts.postings.size())};
+            if (k.deltaBytes > bitmapBytes) {
+                // A bitmap of the blocks, then the groups' bytes.
+                bitmap.assign(bitmapBytes + k.count, '\0');
+                std::uint32_t block = 0, shift = 0, v = 0, n = 0;
+                bool groupNext = false;
+                auto set = [&](std::uint32_t delta) {
+                    block = n == 0 ? delta : block + delta;
+                    bitmap[block >> 3] |= static_cast<char>(1u << (block & 7));
+                };
+                ForEachRun(k, [&](const std::uint8_t* run, std::size_t size) {
+                    for (std::size_t i = 0; i < size;) {
+                        // Most postings are a one-byte delta and the groups' byte.
+                        if (!groupNext && shift == 0) {
+                            for (; i + 1 < size && run[i] < 0x80; i += 2) {
+                                set(run[i]);
+                                bitmap[bitmapBytes + n++] = static_cast<char>(run[i + 1]);
+                            }
+                            if (i == size) break;
+                        }
+                        const std::uint8_t byte = run[i++];
+                        if (groupNext) {
+                            bitmap[bitmapBytes + n++] = static_cast<char>(byte);
+                            groupNext = false;
+                            continue;
+                        }
+                        v |= std::uint32_t{byte & 0x7Fu} << shift;
+                        shift += 7;
+                        if (byte & 0x80) continue;
+                        set(v);
+                        v = shift = 0;
+                        groupNext = true;
+                    }
+                });
                 parts.postings += bitmap;
-                parts.postings.append(reinterpret_cast<const char*>(group), n);
                 e.count |= kBitmapList;
             } else {
-                parts.postings += varints;
+                ForEachRun(k, [&](const std::uint8_t* run, std::size_t n) {
+                    parts.postings.append(reinterpret_cast<const char*>(run), n);
+                });
             }
             parts.entries.push_back(e);
             ++parts.buckets[BucketOf(e.hash, parts.bucketBits) + 1];
@@ -244,6 +275,61 @@ public:
 
 private:
     static constexpr std::size_t kSlots = 1 << 13;
+    // A chunk: kChunkData bytes of a list, then the number of the next chunk.
+    static constexpr std::size_t kChunkBytes = 32, kChunkData = kChunkBytes - 4;
+    static constexpr std::size_t kSlabChunks = 1 << 15;
+
+    struct Key {
+        std::uint8_t* at;          // the tail chunk
+        std::uint32_t head, tail;  // chunks
+        std::uint32_t fill;        // bytes in the tail chunk
+        std::uint32_t count;       // postings
+        std::uint32_t deltaBytes;  // of the block varints
+        std::uint32_t lastBlock;
+    };
+
+    void NextStamp() {
+        if (++stamp_ == 0) {
+            std::fill(slots_.begin(), slots_.end(), 0);
+            stamp_ = 1;
+        }
+    }
+
+    std::uint8_t* Chunk(std::uint32_t c) { return slabs_[c / kSlabChunks].get() + (c % kSlabChunks) * kChunkBytes; }
+
+    std::uint32_t NewChunk() {
+        if (chunks_ == slabs_.size() * kSlabChunks) slabs_.push_back(std::make_unique<std::uint8_t[]>(kSlabChunks * kChunkBytes));
+        return static_cast<std::uint32_t>(chunks_++);
+    }
+
+    void Append(Key& k, const std::uint8_t* bytes, std::size_t n) {
+        if (k.fill + n <= kChunkData) {
+            std::memcpy(k.at + k.fill, bytes, n);
+            k.fill += static_cast<std::uint32_t>(n);
+            return;
+        }
+        const std::size_t first = kChunkData - k.fill;
+        std::memcpy(k.at + k.fill, bytes, first);
+        const std::uint32_t c = NewChunk();
+        std::memcpy(k.at + kChunkData, &c, 4);
+        k.tail = c;
+        k.at = Chunk(c);
+        k.fill = static_cast<std::uint32_t>(n - first);
+        std::memcpy(k.at, bytes + first, n - first);
+    }
+
+    template <class F>
+    void ForEachRun(const Key& k, F&& f) {
+        for (std::uint32_t c = k.head;;) {
+            const std::uint8_t* chunk = Chunk(c);
+            if (c == k.tail) {
+                f(chunk, k.fill);
+                return;
+            }
+            f(chunk, kChunkData);
+            std::memcpy(&c, chunk + kChunkData, 4);
+        }
+    }
 
     void Grow() {
         std::vector<std::uint64_t> old(slots_.size() * 2, 0);
@@ -264,14 +350,12 @@ private:
         for (;;) {
             const std::uint32_t k = keySlots_[i];
             if (k == 0) break;
-            if (keyHashes_[k - 1] == hash) {
-                ++keyCounts_[k - 1];
-                return k - 1;
-            }
+            if (keyHashes_[k - 1] == hash) return k - 1;
             i = (i + 1) & (keySlots_.size() - 1);
         }
         keyHashes_.push_back(hash);
-        keyCounts_.push_back(1);
+        const std::uint32_t chunk = NewChunk();
+        keys_.push_back(Key{Chunk(chunk), chunk, chunk, 0, 0, 0, 0});
         keySlots_[i] = static_cast<std::uint32_t>(keyHashes_.size());
         return static_cast<std::uint32_t>(keyHashes_.size() - 1);
     }
@@ -286,14 +370,20 @@ private:
         keySlots_.swap(slots);
     }
 
+    // The open block.
     std::vector<std::uint64_t> slots_;  // stamp << 32 | hash
     std::vector<std::uint32_t> slotGram_;  // the slot's gram in blockGrams_
     std::uint32_t stamp_ = 1;
     std::vector<std::uint32_t> blockGrams_;
-    std::vector<std::uint8_t> blockGroups_, postingGroups_;
+    std::vector<std::uint8_t> blockGroups_;
+    // The segment.
+    std::uint32_t blocks_ = 0;  // ended
     std::vector<std::uint32_t> keySlots_;  // key + 1, 0: free
-    std::vector<std::uint32_t> keyHashes_, keyCounts_;
-    std::vector<std::uint32_t> postingKeys_, blockEnds_;
+    std::vector<std::uint32_t> keyHashes_;
+    std::vector<Key> keys_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
+    std::size_t chunks_ = 0;
+    std::vector<std::uint64_t> order_;  // Finish's
 };
 
 struct BuildContext {
@@ -308,15 +398,17 @@ struct BuildContext {
 
 // Returns false when stopped. Throws std::length_error for a segment of
 // too many blocks (inside a line of terabytes).
-bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentParts& parts) {
-    parts = SegmentParts{};
+bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentBuilder& builder, SegmentParts& parts) {
+    parts.always.clear();
+    parts.postings.clear();
+    parts.lines = 0;
     parts.indexBegin = begin;
     parts.indexEnd = end;
     const std::uint64_t blockBytes = ctx.blockBytes, groupBytes = blockBytes / kGroups;
     const std::uint64_t blockCount = BlocksOf(static_cast<std::uint64_t>(end - begin), blockBytes);
     if (blockCount >= kBitmapList) throw std::length_error("a line too long for a search table");
     parts.blockCount = static_cast<std::uint32_t>(blockCount);
-    SegmentBuilder builder;
+    builder.Reset();
     // Lines too long to fold are handed out by place only.
     LineReader lines(*ctx.index, kLongestFoldedLine, begin, end);
     LineReader::Line line;
@@ -328,6 +420,7 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
     // open block and that group's bit.
     std::uint64_t gramsBlock = ~std::uint64_t{0};
     std::uint8_t gramsGroup = 0;
+    std::size_t disagreement = std::string_view::npos;  // of the line before
     long long afterCR = begin;     // the byte after the CR before the line
     while (lines.Next(line)) {
         if ((++parts.lines & 1023) == 0 && ctx.Stopping()) return false;
@@ -341,6 +434,7 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
             if (parts.always.empty() || parts.always.back() != b) parts.always.push_back(static_cast<std::uint32_t>(b));
             grams.Reset();
             gramsBlock = ~std::uint64_t{0};
+            disagreement = std::string_view::npos;
             continue;
         }
         std::size_t kept = grams.Next(line.bytes);
@@ -353,7 +447,11 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentPart
         for (std::size_t i = kept; i < g.size(); ++i) g[i].slot = builder.AddGram(g[i].hash, group);
         gramsBlock = b;
         gramsGroup = group;
-        if (!ctx.agreement->Agrees(*ctx.model, line.bytes)) {
+        // A character where the folds differ in the bytes shared with the line before is in this one too.
+        const std::size_t from = ctx.agreement->SameCharacters() ? grams.Resumed() : 0;
+        if (disagreement == std::string_view::npos || disagreement >= from)
+            disagreement = ctx.agreement->FirstDisagreement(*ctx.model, line.bytes, from);
+        if (disagreement != std::string_view::npos) {
             ctx.model->Decode(line.bytes, decoded);
             other = FoldText(decoded, true);
             ForEachGram(other, 0, [&](std::uint32_t h) { builder.AddGram(h, group); });
@@ -419,9 +517,12 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         std::size_t next = 0, written = 0;
         const std::size_t window = 2 * std::size_t{threads};
         std::string failure;
+        std::vector<SegmentParts> spare;  // written, their room kept for the next
         auto worker = [&] {
+            SegmentBuilder builder;
             for (;;) {
                 std::size_t s;
+                SegmentParts parts;
                 {
                     std::unique_lock lock(mutex);
                     // The stop flag is set from outside without a notice: asked again now and then.
@@ -431,13 +532,16 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                         return;
                     }
                     s = next++;
+                    if (!spare.empty()) {
+                        parts = std::move(spare.back());
+                        spare.pop_back();
+                    }
                 }
-                SegmentParts parts;
                 bool built = false;
                 try {
                     const long long begin = LineStartFrom(index, static_cast<long long>(s * segmentBytes));
                     const long long end = LineStartFrom(index, static_cast<long long>((s + 1) * segmentBytes));
-                    built = BuildSegment(ctx, begin, std::max(begin, end), parts);
+                    built = BuildSegment(ctx, begin, std::max(begin, end), builder, parts);
                 } catch (const std::bad_alloc&) {
                     std::lock_guard lock(mutex);
                     failure = "not enough memory";
@@ -497,6 +601,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                 }
                 std::lock_guard lock(mutex);
                 ++written;
+                if (spare.size() < threads) spare.push_back(std::move(parts));
                 roomCv.notify_all();
             }
         } catch (...) {

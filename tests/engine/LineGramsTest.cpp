@@ -23,7 +23,10 @@ std::vector<std::uint32_t> WholeLineGrams(const std::string& raw) {
 
 std::string Hex(const std::string& s) {
     std::string out;
-    for (unsigned char c : s) out += " " + std::to_string(c);
+    for (unsigned char c : s) {
+        out += ' ';
+        out += std::to_string(c);
+    }
     return out;
 }
 
