@@ -39,7 +39,7 @@ enum class TableCheck {
 TableCheck CheckTable(const std::u16string& indexPath, const std::u16string& tablePath, bool whole);
 
 struct TableBuildOptions {
-    unsigned threads = 0;                      // 0: at most 4
+    unsigned threads = 0;                      // 0: one per processor, at most 8
     const std::atomic<bool>* stop = nullptr;   // set: the build ends soon as Stopped
     // 0: the defaults; tests use small ones to cut many segments and blocks
     // (blockBytes: a multiple of 8).

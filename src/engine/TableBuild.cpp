@@ -499,14 +499,19 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
             if (options.blockBytes % kGroups != 0) throw std::invalid_argument("blocks of a multiple of 8 bytes");
             ctx.blockBytes = options.blockBytes;
         }
-        const std::size_t segmentBytes = options.segmentBytes ? options.segmentBytes : kSegmentBytes;
-
+        // Each thread holds a segment in the making and two built (about
+        // 15 MB in all at the default segment size): eight stay well within
+        // the build's memory budget.
+        unsigned threads = options.threads ? options.threads : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
         const long long size = index.Size();
+        // A small index is cut in smaller segments, one for each thread.
+        std::size_t segmentBytes = options.segmentBytes;
+        if (!segmentBytes) {
+            const auto share = static_cast<std::size_t>((size + threads - 1) / static_cast<long long>(threads));
+            segmentBytes = std::clamp(share, kSmallestSegmentBytes, kSegmentBytes);
+        }
         const auto segmentCount = static_cast<std::size_t>((size + static_cast<long long>(segmentBytes) - 1) /
                                                            static_cast<long long>(segmentBytes));
-        // Each thread holds a segment in the making (about 30 MB): four keep
-        // the build within the copy's time and its memory small.
-        unsigned threads = options.threads ? options.threads : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
         threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, segmentCount)));
 
         constexpr std::chrono::milliseconds kStopPoll{50};

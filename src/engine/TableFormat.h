@@ -6,10 +6,11 @@
 // too. The stream: the segments one after the other, then their directory,
 // then (ending the last page) the trailer.
 //
-// A segment covers whole lines of about kSegmentBytes of the index and is
-// built alone. Its bytes are cut in blocks of blockBytes, each in kGroups
-// groups of equal size; a line belongs to the group that holds the byte
-// after the CR before it (the segment's first line: to the first group).
+// A segment covers whole lines of about kSegmentBytes of the index (less in
+// a small index, cut for the build's threads) and is built alone. Its bytes
+// are cut in blocks of blockBytes, each in kGroups groups of equal size; a
+// line belongs to the group that holds the byte after the CR before it (the
+// segment's first line: to the first group).
 // The segment holds the blocks every search must test (lines too long to
 // fold), then a hash table of its grams: buckets of entries sorted by gram
 // hash, each entry with its posting list. A posting names a block and, in a
@@ -37,6 +38,7 @@ constexpr char kTableMagic[8] = {'K', '7', '3', '8', 'T', 'B', 'L', '\x1A'};
 constexpr std::uint32_t kTableFormat = 5;
 
 constexpr std::size_t kSegmentBytes = 16u << 20;
+constexpr std::size_t kSmallestSegmentBytes = 1u << 20;  // when an index is cut for more threads
 constexpr std::size_t kGroups = 8;
 constexpr std::size_t kBlockBytes = 1024;
 // The blocks of a segment of n bytes.

@@ -436,7 +436,9 @@ TEST(TableDifferential, LongAndEmptyIndexes) {
         const Index index(bytes);
         index.Build({2, nullptr, 5000, 8});
         EXPECT_EQ(index.Lines(), lines) << bytes.size();
-        if (lines == 4) EXPECT_TRUE(index.TableServes(u"report", CaseMode::IgnoreCase));
+        if (lines == 4) {
+            EXPECT_TRUE(index.TableServes(u"report", CaseMode::IgnoreCase));
+        }
         for (const char16_t* text : {u"report", u"\\REPORT", u"z", u"\u8868", u"a\u8868\u8868 report"}) {
             SCOPED_TRACE(std::to_string(bytes.size()) + " " + test::Utf8(text));
             ExpectSame(index.Run(text, CaseMode::IgnoreCase, true, 2, true), index.Run(text, CaseMode::IgnoreCase, true, 2, false));
