@@ -134,72 +134,57 @@ struct SegmentParts {
     std::uint64_t lines = 0;
 };
 
-// The distinct grams of one block with the groups of its lines that hold
-// them, and the grams of one segment with their posting lists, encoded as
-// they grow: each gram's list is a chain of small chunks of one arena.
+// The grams of one segment, each with its posting list encoded as it grows
+// (a chain of small chunks of one arena) and its posting of the open block.
 class SegmentBuilder {
 public:
-    SegmentBuilder() {
-        slots_.assign(kSlots, 0);
-        slotGram_.assign(kSlots, 0);
-    }
-
     // For the next segment; what was allocated is kept for it.
     void Reset() {
-        blockGrams_.clear();
-        blockGroups_.clear();
-        NextStamp();
         blocks_ = 0;
+        blockKeys_.clear();
         keyHashes_.clear();
         keys_.clear();
         std::fill(keySlots_.begin(), keySlots_.end(), 0);
         chunks_ = 0;
     }
 
-    // The gram is in a line of the group (its bit of the block's byte).
-    // Returns the gram's place in the open block, for AddGroup.
+    // The gram is in a line of the group (its bit of the open block's
+    // byte). Returns the gram's key, for Touch.
     std::uint32_t AddGram(std::uint32_t hash, std::uint8_t group) {
-        std::size_t i = hash & (slots_.size() - 1);
-        for (;;) {
-            const std::uint64_t s = slots_[i];
-            if ((s >> 32) != stamp_) break;
-            if (static_cast<std::uint32_t>(s) == hash) {
-                blockGroups_[slotGram_[i]] |= group;
-                return slotGram_[i];
-            }
-            i = (i + 1) & (slots_.size() - 1);
-        }
-        const auto at = static_cast<std::uint32_t>(blockGrams_.size());
-        slots_[i] = (static_cast<std::uint64_t>(stamp_) << 32) | hash;
-        slotGram_[i] = at;
-        blockGrams_.push_back(hash);
-        blockGroups_.push_back(group);
-        if (blockGrams_.size() * 2 > slots_.size()) Grow();
-        return at;
+        const std::uint32_t key = KeyOf(hash);
+        Touch(key, group);
+        return key;
     }
 
-    // The gram AddGram put at that place of the open block is in the group too.
-    void AddGroup(std::uint32_t at, std::uint8_t group) { blockGroups_[at] |= group; }
+    // The gram of the key is in a line of the group.
+    void Touch(std::uint32_t key, std::uint8_t group) {
+        Key& k = keys_[key];
+        if (k.openBlock != blocks_) {
+            k.openBlock = blocks_;
+            k.openGroups = group;
+            blockKeys_.push_back(key);
+        } else {
+            k.openGroups |= group;
+        }
+    }
 
-    // The block's grams go to the lists: the block (as a delta varint) and its groups' byte.
+    // The open block's postings go to the lists: the block (as a delta varint) and its groups' byte.
     void EndBlock() {
         const std::uint32_t block = blocks_++;
-        for (std::size_t g = 0; g < blockGrams_.size(); ++g) {
-            Key& k = keys_[KeyOf(blockGrams_[g])];
+        for (const std::uint32_t key : blockKeys_) {
+            Key& k = keys_[key];
             std::uint32_t v = k.count ? block - k.lastBlock : block;
             std::uint8_t bytes[6];
             std::size_t n = 0;
             for (; v >= 0x80; v >>= 7) bytes[n++] = static_cast<std::uint8_t>(v | 0x80);
             bytes[n++] = static_cast<std::uint8_t>(v);
             k.deltaBytes += static_cast<std::uint32_t>(n);
-            bytes[n++] = blockGroups_[g];
+            bytes[n++] = k.openGroups;
             Append(k, bytes, n);
             ++k.count;
             k.lastBlock = block;
         }
-        blockGrams_.clear();
-        blockGroups_.clear();
-        NextStamp();
+        blockKeys_.clear();
     }
 
     void Finish(SegmentParts& parts) {
@@ -274,7 +259,6 @@ public:
     static std::uint32_t BucketOf(std::uint32_t hash, std::uint32_t bits) { return bits ? hash >> (32 - bits) : 0; }
 
 private:
-    static constexpr std::size_t kSlots = 1 << 13;
     // A chunk: kChunkData bytes of a list, then the number of the next chunk.
     static constexpr std::size_t kChunkBytes = 32, kChunkData = kChunkBytes - 4;
     static constexpr std::size_t kSlabChunks = 1 << 15;
@@ -286,14 +270,9 @@ private:
         std::uint32_t count;       // postings
         std::uint32_t deltaBytes;  // of the block varints
         std::uint32_t lastBlock;
+        std::uint32_t openBlock;   // of the posting below, when not yet in the list
+        std::uint8_t openGroups;
     };
-
-    void NextStamp() {
-        if (++stamp_ == 0) {
-            std::fill(slots_.begin(), slots_.end(), 0);
-            stamp_ = 1;
-        }
-    }
 
     std::uint8_t* Chunk(std::uint32_t c) { return slabs_[c / kSlabChunks].get() + (c % kSlabChunks) * kChunkBytes; }
 
@@ -331,54 +310,35 @@ private:
         }
     }
 
-    void Grow() {
-        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
-        old.swap(slots_);
-        slotGram_.assign(slots_.size(), 0);
-        for (std::size_t g = 0; g < blockGrams_.size(); ++g) {
-            const std::uint32_t h = blockGrams_[g];
-            std::size_t i = h & (slots_.size() - 1);
-            while ((slots_[i] >> 32) == stamp_) i = (i + 1) & (slots_.size() - 1);
-            slots_[i] = (static_cast<std::uint64_t>(stamp_) << 32) | h;
-            slotGram_[i] = static_cast<std::uint32_t>(g);
-        }
-    }
-
     std::uint32_t KeyOf(std::uint32_t hash) {
         if (keyHashes_.size() * 2 >= keySlots_.size()) GrowKeys();
         std::size_t i = (hash * 0x9E3779B1u) & (keySlots_.size() - 1);
         for (;;) {
-            const std::uint32_t k = keySlots_[i];
-            if (k == 0) break;
-            if (keyHashes_[k - 1] == hash) return k - 1;
+            const std::uint64_t s = keySlots_[i];
+            if (s == 0) break;
+            if ((s >> 32) == hash) return static_cast<std::uint32_t>(s) - 1;
             i = (i + 1) & (keySlots_.size() - 1);
         }
         keyHashes_.push_back(hash);
         const std::uint32_t chunk = NewChunk();
-        keys_.push_back(Key{Chunk(chunk), chunk, chunk, 0, 0, 0, 0});
-        keySlots_[i] = static_cast<std::uint32_t>(keyHashes_.size());
+        keys_.push_back(Key{Chunk(chunk), chunk, chunk, 0, 0, 0, 0, ~std::uint32_t{0}, 0});
+        keySlots_[i] = std::uint64_t{hash} << 32 | keyHashes_.size();
         return static_cast<std::uint32_t>(keyHashes_.size() - 1);
     }
 
     void GrowKeys() {
-        std::vector<std::uint32_t> slots(std::max<std::size_t>(1 << 12, keySlots_.size() * 2), 0);
+        std::vector<std::uint64_t> slots(std::max<std::size_t>(1 << 12, keySlots_.size() * 2), 0);
         for (std::size_t k = 0; k < keyHashes_.size(); ++k) {
             std::size_t i = (keyHashes_[k] * 0x9E3779B1u) & (slots.size() - 1);
             while (slots[i] != 0) i = (i + 1) & (slots.size() - 1);
-            slots[i] = static_cast<std::uint32_t>(k + 1);
+            slots[i] = std::uint64_t{keyHashes_[k]} << 32 | (k + 1);
         }
         keySlots_.swap(slots);
     }
 
-    // The open block.
-    std::vector<std::uint64_t> slots_;  // stamp << 32 | hash
-    std::vector<std::uint32_t> slotGram_;  // the slot's gram in blockGrams_
-    std::uint32_t stamp_ = 1;
-    std::vector<std::uint32_t> blockGrams_;
-    std::vector<std::uint8_t> blockGroups_;
-    // The segment.
-    std::uint32_t blocks_ = 0;  // ended
-    std::vector<std::uint32_t> keySlots_;  // key + 1, 0: free
+    std::uint32_t blocks_ = 0;  // ended; the open block's number
+    std::vector<std::uint32_t> blockKeys_;  // with a posting of the open block
+    std::vector<std::uint64_t> keySlots_;  // hash << 32 | key + 1, 0: free
     std::vector<std::uint32_t> keyHashes_;
     std::vector<Key> keys_;
     std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
@@ -416,8 +376,8 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentBuil
     std::string other;
     std::u16string decoded;
     std::uint64_t block = 0;       // the builder's open block
-    // The block and group of the line before: its grams have places in the
-    // open block and that group's bit.
+    // The block and group of the line before: its grams' postings of the
+    // open block have that group's bit.
     std::uint64_t gramsBlock = ~std::uint64_t{0};
     std::uint8_t gramsGroup = 0;
     std::size_t disagreement = std::string_view::npos;  // of the line before
@@ -437,13 +397,11 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentBuil
             disagreement = std::string_view::npos;
             continue;
         }
-        std::size_t kept = grams.Next(line.bytes);
+        const std::size_t kept = grams.Next(line.bytes);
         std::vector<LineGrams::Gram>& g = grams.Grams();
-        if (gramsBlock != b) {
-            kept = 0;
-        } else if (gramsGroup != group) {
-            for (std::size_t i = 0; i < kept; ++i) builder.AddGroup(g[i].slot, group);
-        }
+        // The grams kept have their keys; they are in the open block and its group already when the line before was.
+        if (gramsBlock != b || gramsGroup != group)
+            for (std::size_t i = 0; i < kept; ++i) builder.Touch(g[i].slot, group);
         for (std::size_t i = kept; i < g.size(); ++i) g[i].slot = builder.AddGram(g[i].hash, group);
         gramsBlock = b;
         gramsGroup = group;
