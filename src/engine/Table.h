@@ -42,8 +42,9 @@ struct TableBuildOptions {
     unsigned threads = 0;                      // 0: one per processor, at most 8
     const std::atomic<bool>* stop = nullptr;   // set: the build ends soon as Stopped
     // 0: the defaults; tests use small ones to cut many segments and blocks
-    // (blockBytes: a multiple of 8).
-    std::size_t segmentBytes = 0, blockBytes = 0;
+    // (blockBytes: a multiple of 8), and to end segments early where their
+    // grams outgrow builderBytes.
+    std::size_t segmentBytes = 0, blockBytes = 0, builderBytes = 0;
 };
 
 enum class TableBuildEnd { Built, Stopped, Failed };
@@ -65,6 +66,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
 // table's last page alone; false when the table is not valid for it.
 struct TableSummary {
     long long lines = 0;  // as the scan cuts them
+    long long segments = 0;  // searched apart
 };
 bool ReadTableSummary(const std::u16string& indexPath, const std::u16string& tablePath, TableSummary& summary);
 

@@ -145,7 +145,15 @@ public:
         keyHashes_.clear();
         keys_.clear();
         std::fill(keySlots_.begin(), keySlots_.end(), 0);
-        chunks_ = 0;
+        slab_ = 0;
+        slabUsed_ = 0;
+    }
+
+    // What the segment's grams and lists take now (the key table at its
+    // least fill).
+    std::size_t Bytes() const {
+        const std::size_t perKey = sizeof(Key) + sizeof(std::uint32_t) + 4 * sizeof(std::uint64_t);
+        return slab_ * kSlabBytes + slabUsed_ + keys_.size() * perKey + blockKeys_.size() * sizeof(std::uint32_t);
     }
 
     // The gram is in a line of the group (its bit of the open block's
@@ -187,6 +195,14 @@ public:
         blockKeys_.clear();
     }
 
+    // The bytes of the lists Finish gives after blockCount blocks.
+    std::uint64_t TableBytes(std::uint64_t blockCount) const {
+        const std::size_t keys = keyHashes_.size();
+        std::uint64_t total = (std::uint64_t{1} << BucketBits(keys)) * sizeof(std::uint32_t) + (keys + 1) * sizeof(GramEntry);
+        for (const Key& k : keys_) total += std::min<std::uint64_t>(k.deltaBytes, (blockCount + 7) / 8) + k.count;
+        return total;
+    }
+
     void Finish(SegmentParts& parts) {
         const std::size_t keys = keyHashes_.size();
         // The keys by hash: hash << 32 | key.
@@ -194,8 +210,7 @@ public:
         for (std::size_t k = 0; k < keys; ++k) order_[k] = std::uint64_t{keyHashes_[k]} << 32 | k;
         std::sort(order_.begin(), order_.end());
 
-        parts.bucketBits = keys < 8 ? 0 : static_cast<std::uint32_t>(std::bit_width(keys / 4));
-        parts.bucketBits = std::min<std::uint32_t>(parts.bucketBits, 24);
+        parts.bucketBits = BucketBits(keys);
         parts.buckets.assign((std::size_t{1} << parts.bucketBits) + 1, 0);
         parts.entries.clear();
         parts.entries.reserve(keys + 1);
@@ -256,57 +271,77 @@ public:
         parts.entries.push_back(GramEntry{0, 0, static_cast<std::uint32_t>(parts.postings.size())});
     }
 
+    static std::uint32_t BucketBits(std::size_t keys) {
+        return keys < 8 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(std::bit_width(keys / 4)), 24);
+    }
+
     static std::uint32_t BucketOf(std::uint32_t hash, std::uint32_t bits) { return bits ? hash >> (32 - bits) : 0; }
 
 private:
     // A chunk: kChunkData bytes of a list, then the number of the next chunk.
-    static constexpr std::size_t kChunkBytes = 32, kChunkData = kChunkBytes - 4;
-    static constexpr std::size_t kSlabChunks = 1 << 15;
+    // A chunk: its bytes of a list, then the place of the next chunk. A
+    // list's first chunk holds 4 bytes, its second 12, the others 28: most
+    // grams of a segment with many have few postings.
+    static constexpr std::uint32_t kFirstChunkData = 4, kChunkData = 28;
+    static constexpr std::uint32_t NextChunkData(std::uint32_t data) { return data == 4 ? 12 : kChunkData; }
+    static constexpr std::size_t kSlabBytes = 1 << 20;
 
     struct Key {
         std::uint8_t* at;          // the tail chunk
-        std::uint32_t head, tail;  // chunks
-        std::uint32_t fill;        // bytes in the tail chunk
+        std::uint32_t head;        // the first chunk's place
         std::uint32_t count;       // postings
         std::uint32_t deltaBytes;  // of the block varints
         std::uint32_t lastBlock;
         std::uint32_t openBlock;   // of the posting below, when not yet in the list
         std::uint8_t openGroups;
+        std::uint8_t fill, room;   // bytes in the tail chunk, and its size
     };
 
-    std::uint8_t* Chunk(std::uint32_t c) { return slabs_[c / kSlabChunks].get() + (c % kSlabChunks) * kChunkBytes; }
+    std::uint8_t* Chunk(std::uint32_t place) { return slabs_[place / kSlabBytes].get() + place % kSlabBytes; }
 
-    std::uint32_t NewChunk() {
-        if (chunks_ == slabs_.size() * kSlabChunks) slabs_.push_back(std::make_unique<std::uint8_t[]>(kSlabChunks * kChunkBytes));
-        return static_cast<std::uint32_t>(chunks_++);
+    // A chunk of data + 4 bytes: its place.
+    std::uint32_t NewChunk(std::uint32_t data) {
+        const std::size_t bytes = data + 4;
+        if (slabs_.empty()) slabs_.push_back(std::make_unique<std::uint8_t[]>(kSlabBytes));
+        if (slabUsed_ + bytes > kSlabBytes) {
+            ++slab_;
+            if (slabs_.size() <= slab_) slabs_.push_back(std::make_unique<std::uint8_t[]>(kSlabBytes));
+            slabUsed_ = 0;
+        }
+        const auto place = static_cast<std::uint32_t>(slab_ * kSlabBytes + slabUsed_);
+        slabUsed_ += bytes;
+        return place;
     }
 
     void Append(Key& k, const std::uint8_t* bytes, std::size_t n) {
-        if (k.fill + n <= kChunkData) {
-            std::memcpy(k.at + k.fill, bytes, n);
-            k.fill += static_cast<std::uint32_t>(n);
-            return;
+        while (k.fill + n > k.room) {
+            const std::size_t first = k.room - k.fill;
+            std::memcpy(k.at + k.fill, bytes, first);
+            const std::uint32_t data = NextChunkData(k.room);
+            const std::uint32_t c = NewChunk(data);
+            std::memcpy(k.at + k.room, &c, 4);
+            k.at = Chunk(c);
+            k.fill = 0;
+            k.room = static_cast<std::uint8_t>(data);
+            bytes += first;
+            n -= first;
         }
-        const std::size_t first = kChunkData - k.fill;
-        std::memcpy(k.at + k.fill, bytes, first);
-        const std::uint32_t c = NewChunk();
-        std::memcpy(k.at + kChunkData, &c, 4);
-        k.tail = c;
-        k.at = Chunk(c);
-        k.fill = static_cast<std::uint32_t>(n - first);
-        std::memcpy(k.at, bytes + first, n - first);
+        std::memcpy(k.at + k.fill, bytes, n);
+        k.fill = static_cast<std::uint8_t>(k.fill + n);
     }
 
     template <class F>
     void ForEachRun(const Key& k, F&& f) {
+        std::uint32_t data = kFirstChunkData;
         for (std::uint32_t c = k.head;;) {
             const std::uint8_t* chunk = Chunk(c);
-            if (c == k.tail) {
+            if (chunk == k.at) {
                 f(chunk, k.fill);
                 return;
             }
-            f(chunk, kChunkData);
-            std::memcpy(&c, chunk + kChunkData, 4);
+            f(chunk, data);
+            std::memcpy(&c, chunk + data, 4);
+            data = NextChunkData(data);
         }
     }
 
@@ -320,8 +355,8 @@ private:
             i = (i + 1) & (keySlots_.size() - 1);
         }
         keyHashes_.push_back(hash);
-        const std::uint32_t chunk = NewChunk();
-        keys_.push_back(Key{Chunk(chunk), chunk, chunk, 0, 0, 0, 0, ~std::uint32_t{0}, 0});
+        const std::uint32_t chunk = NewChunk(kFirstChunkData);
+        keys_.push_back(Key{Chunk(chunk), chunk, 0, 0, 0, ~std::uint32_t{0}, 0, 0, kFirstChunkData});
         keySlots_[i] = std::uint64_t{hash} << 32 | keyHashes_.size();
         return static_cast<std::uint32_t>(keyHashes_.size() - 1);
     }
@@ -342,9 +377,13 @@ private:
     std::vector<std::uint32_t> keyHashes_;
     std::vector<Key> keys_;
     std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
-    std::size_t chunks_ = 0;
+    std::size_t slab_ = 0, slabUsed_ = 0;  // the slab chunks come from, and its bytes taken
     std::vector<std::uint64_t> order_;  // Finish's
 };
+
+// About the most a build holds, whatever the index: each thread's builder
+// has half its share, the segments built and waiting the rest.
+constexpr std::size_t kBuildBytes = 192u << 20;
 
 struct BuildContext {
     const IndexFile* index = nullptr;
@@ -352,46 +391,125 @@ struct BuildContext {
     const FoldAgreement* agreement = nullptr;
     const std::atomic<bool>* stop = nullptr;
     std::size_t blockBytes = kBlockBytes;
+    std::size_t builderBytes = 0;  // a segment's part ends where its builder outgrows this
     std::atomic<bool> failed{false};
     bool Stopping() const { return failed.load(std::memory_order_relaxed) || (stop && stop->load(std::memory_order_relaxed)); }
 };
 
-// Returns false when stopped. Throws std::length_error for a segment of
-// too many blocks (inside a line of terabytes).
-bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentBuilder& builder, SegmentParts& parts) {
-    parts.always.clear();
+// A part whose lists would take more than half the bytes of its lines has
+// none: all its blocks are tested by every search.
+bool ListsTooLarge(std::uint64_t tableBytes, long long indexBytes) {
+    return tableBytes > static_cast<std::uint64_t>(indexBytes) / 2;
+}
+
+void WithoutLists(SegmentParts& parts) {
+    parts.always.resize(parts.blockCount);
+    for (std::uint32_t b = 0; b < parts.blockCount; ++b) parts.always[b] = b;
+    parts.bucketBits = 0;
+    parts.buckets.assign(2, 0);
     parts.postings.clear();
-    parts.lines = 0;
-    parts.indexBegin = begin;
-    parts.indexEnd = end;
+    parts.entries.assign(1, GramEntry{0, 0, 0});
+}
+
+// Lines after a part found without lists stay without them up to this many
+// bytes, then a new part tries again.
+constexpr long long kPartWithoutListsBytes = 4 << 20;
+// A part's lists are first weighed against its lines at this many bytes
+// (an index of names has about a quarter by then).
+constexpr long long kPartJudgedBytes = 1 << 20;
+
+// Builds the segment of whole lines [begin, end) into out: one part, or
+// more where the grams of the lines outgrow the builder's room (each part
+// then starts at a line). Returns the parts built, 0 when stopped. Throws
+// std::length_error for a segment of too many blocks (inside a line of
+// terabytes).
+std::size_t BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentBuilder& builder,
+                         std::vector<SegmentParts>& out) {
     const std::uint64_t blockBytes = ctx.blockBytes, groupBytes = blockBytes / kGroups;
-    const std::uint64_t blockCount = BlocksOf(static_cast<std::uint64_t>(end - begin), blockBytes);
-    if (blockCount >= kBitmapList) throw std::length_error("a line too long for a search table");
-    parts.blockCount = static_cast<std::uint32_t>(blockCount);
-    builder.Reset();
+    if (BlocksOf(static_cast<std::uint64_t>(end - begin), blockBytes) >= kBitmapList)
+        throw std::length_error("a line too long for a search table");
     // Lines too long to fold are handed out by place only.
     LineReader lines(*ctx.index, kLongestFoldedLine, begin, end);
     LineReader::Line line;
     LineGrams grams;
     std::string other;
     std::u16string decoded;
-    std::uint64_t block = 0;       // the builder's open block
+    std::size_t used = 0;
+    SegmentParts* parts = nullptr;
+    bool withoutLists = false;  // the part's lines give no grams
+    bool judged = false;        // its lists' size, once it has kPartJudgedBytes
+    std::uint64_t block = 0;  // the builder's open block
     // The block and group of the line before: its grams' postings of the
     // open block have that group's bit.
     std::uint64_t gramsBlock = ~std::uint64_t{0};
     std::uint8_t gramsGroup = 0;
     std::size_t disagreement = std::string_view::npos;  // of the line before
-    long long afterCR = begin;     // the byte after the CR before the line
+    long long afterCR = begin;  // the byte after the CR before the line
+    auto open = [&](long long from) {
+        if (out.size() <= used) out.emplace_back();
+        parts = &out[used++];
+        parts->indexBegin = from;
+        parts->always.clear();
+        parts->postings.clear();
+        parts->lines = 0;
+        withoutLists = judged = false;
+        builder.Reset();
+        grams.Reset();
+        block = 0;
+        gramsBlock = ~std::uint64_t{0};
+        disagreement = std::string_view::npos;
+        afterCR = from;
+    };
+    auto close = [&](long long to) {
+        parts->indexEnd = to;
+        const std::uint64_t blockCount = BlocksOf(static_cast<std::uint64_t>(to - parts->indexBegin), blockBytes);
+        parts->blockCount = static_cast<std::uint32_t>(blockCount);
+        if (!withoutLists) {
+            for (; block < blockCount; ++block) builder.EndBlock();
+            withoutLists = ListsTooLarge(builder.TableBytes(blockCount), to - parts->indexBegin);
+        }
+        if (withoutLists) WithoutLists(*parts);
+        else builder.Finish(*parts);
+    };
+    open(begin);
+    std::uint64_t count = 0;
     while (lines.Next(line)) {
-        if ((++parts.lines & 1023) == 0 && ctx.Stopping()) return false;
-        const auto at = static_cast<std::uint64_t>(afterCR - begin);
+        if ((++count & 63) == 0) {
+            if (ctx.Stopping()) return 0;
+            const long long partBytes = line.offset - parts->indexBegin;
+            if (withoutLists) {
+                if (partBytes >= kPartWithoutListsBytes) {
+                    close(line.offset);
+                    open(line.offset);
+                }
+            } else if ((!judged && partBytes >= kPartJudgedBytes) ||
+                       (builder.Bytes() > ctx.builderBytes && parts->lines > 0)) {
+                // Lists too large for the lines so far would not pay for themselves: the
+                // part goes on without them. A full builder otherwise ends the part here.
+                judged = true;
+                if (ListsTooLarge(builder.TableBytes(block + 1), partBytes)) {
+                    withoutLists = true;
+                    builder.Reset();
+                    grams.Reset();
+                } else if (builder.Bytes() > ctx.builderBytes) {
+                    close(line.offset);
+                    open(line.offset);
+                }
+            }
+        }
+        ++parts->lines;
+        if (withoutLists) {
+            afterCR = line.offset + (line.length >= 0 ? line.length : static_cast<long long>(line.bytes.size())) + 1;
+            continue;
+        }
+        const auto at = static_cast<std::uint64_t>(afterCR - parts->indexBegin);
         const std::uint64_t b = at / blockBytes;
         const auto group = static_cast<std::uint8_t>(1u << (at % blockBytes / groupBytes));
         for (; block < b; ++block) builder.EndBlock();
         const bool tooLong = line.length >= 0;
         afterCR = line.offset + (tooLong ? line.length : static_cast<long long>(line.bytes.size())) + 1;
         if (tooLong) {
-            if (parts.always.empty() || parts.always.back() != b) parts.always.push_back(static_cast<std::uint32_t>(b));
+            if (parts->always.empty() || parts->always.back() != b) parts->always.push_back(static_cast<std::uint32_t>(b));
             grams.Reset();
             gramsBlock = ~std::uint64_t{0};
             disagreement = std::string_view::npos;
@@ -415,9 +533,8 @@ bool BuildSegment(BuildContext& ctx, long long begin, long long end, SegmentBuil
             ForEachGram(other, 0, [&](std::uint32_t h) { builder.AddGram(h, group); });
         }
     }
-    for (; block < blockCount; ++block) builder.EndBlock();
-    builder.Finish(parts);
-    return true;
+    close(end);
+    return used;
 }
 
 template <class T>
@@ -476,16 +593,18 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         // Segments in flight: built by the workers, written here in order.
         std::mutex mutex;
         std::condition_variable doneCv, roomCv;
-        std::map<std::size_t, SegmentParts> done;
+        std::map<std::size_t, std::vector<SegmentParts>> done;
         std::size_t next = 0, written = 0;
-        const std::size_t window = 2 * std::size_t{threads};
+        const std::size_t window = std::size_t{threads} + 2;
+        // The build's memory: each thread's builder and the segments in flight.
+        ctx.builderBytes = options.builderBytes ? options.builderBytes : std::max<std::size_t>(kBuildBytes / 2 / threads, 4u << 20);
         std::string failure;
         std::vector<SegmentParts> spare;  // written, their room kept for the next
         auto worker = [&] {
             SegmentBuilder builder;
             for (;;) {
                 std::size_t s;
-                SegmentParts parts;
+                std::vector<SegmentParts> parts(1);
                 {
                     std::unique_lock lock(mutex);
                     // The stop flag is set from outside without a notice: asked again now and then.
@@ -496,7 +615,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                     }
                     s = next++;
                     if (!spare.empty()) {
-                        parts = std::move(spare.back());
+                        parts[0] = std::move(spare.back());
                         spare.pop_back();
                     }
                 }
@@ -504,7 +623,9 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                 try {
                     const long long begin = LineStartFrom(index, static_cast<long long>(s * segmentBytes));
                     const long long end = LineStartFrom(index, static_cast<long long>((s + 1) * segmentBytes));
-                    built = BuildSegment(ctx, begin, std::max(begin, end), builder, parts);
+                    const std::size_t used = BuildSegment(ctx, begin, std::max(begin, end), builder, parts);
+                    parts.resize(used);
+                    built = used > 0;
                 } catch (const std::bad_alloc&) {
                     std::lock_guard lock(mutex);
                     failure = "not enough memory";
@@ -534,17 +655,18 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
         std::uint64_t lineCount = 0;
         try {
             for (; written < segmentCount;) {
-                SegmentParts parts;
+                std::vector<SegmentParts> segment;
                 {
                     std::unique_lock lock(mutex);
                     while (!ctx.Stopping() && done.count(written) == 0) doneCv.wait_for(lock, kStopPoll);
                     if (done.count(written) == 0) break;
-                    parts = std::move(done[written]);
+                    segment = std::move(done[written]);
                     done.erase(written);
                 }
-                lineCount += parts.lines;
-                // Empty segments (inside a line longer than a segment) are left out.
-                if (parts.indexEnd > parts.indexBegin) {
+                for (const SegmentParts& parts : segment) {
+                    lineCount += parts.lines;
+                    // Empty segments (inside a line longer than a segment) are left out.
+                    if (parts.indexEnd <= parts.indexBegin) continue;
                     SegmentRecord r{};
                     r.indexBegin = parts.indexBegin;
                     r.indexEnd = parts.indexEnd;
@@ -564,7 +686,7 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
                 }
                 std::lock_guard lock(mutex);
                 ++written;
-                if (spare.size() < threads) spare.push_back(std::move(parts));
+                if (spare.size() < threads) spare.push_back(std::move(segment.front()));
                 roomCv.notify_all();
             }
         } catch (...) {
@@ -653,6 +775,7 @@ bool ReadTableSummary(const std::u16string& indexPath, const std::u16string& tab
         detail::TableFile table;
         table.Open(tablePath, identity);
         summary.lines = static_cast<long long>(table.Trailer().lineCount);
+        summary.segments = table.Trailer().segmentCount;
         return true;
     } catch (...) {
         return false;

@@ -91,6 +91,10 @@ struct Index {
         TableSummary summary;
         return ReadTableSummary(path, table, summary) ? summary.lines : -1;
     }
+    long long Segments() const {
+        TableSummary summary;
+        return ReadTableSummary(path, table, summary) ? summary.segments : -1;
+    }
     TableCheck Check() const { return CheckTable(path, table, true); }
 
     Outcome Run(const std::u16string& text, CaseMode mode, bool limits, unsigned threads, bool reference,
@@ -442,6 +446,72 @@ TEST(TableDifferential, LongAndEmptyIndexes) {
         for (const char16_t* text : {u"report", u"\\REPORT", u"z", u"\u8868", u"a\u8868\u8868 report"}) {
             SCOPED_TRACE(std::to_string(bytes.size()) + " " + test::Utf8(text));
             ExpectSame(index.Run(text, CaseMode::IgnoreCase, true, 2, true), index.Run(text, CaseMode::IgnoreCase, true, 2, false));
+        }
+    }
+}
+
+// Segments whose grams outgrow the builder end in several parts; lines of
+// nearly all distinct grams (random kanji) get no lists, the names after
+// them do: the scan's hits, and a table far smaller than such an index.
+TEST(TableDifferential, PartsAndListsLeftOut) {
+    std::string names;
+    {
+        TempDir tmp;
+        const auto file = tmp.path() / "gen.txt";
+        std::FILE* f = std::fopen(file.string().c_str(), "wb");
+        ASSERT_TRUE(f && gen::GenerateIndex(System(), 20000, 5, f));
+        std::fclose(f);
+        names = test::ReadBytes(file);
+    }
+    std::mt19937 rng(31);
+    std::string kanji;
+    std::vector<std::u16string> picked;  // two kanji of some lines
+    while (kanji.size() < (3u << 20)) {
+        std::string line = "\\\\S\\";
+        const int n = 8 + static_cast<int>(rng() % 30);
+        for (int i = 0; i < n; ++i) {
+            line += static_cast<char>(0x89 + rng() % 15);
+            const unsigned t = 0x40 + rng() % 188;
+            line += static_cast<char>(t >= 0x7F ? t + 1 : t);
+        }
+        if (picked.size() < 6 && rng() % 1000 == 0) picked.push_back(System().FromAnsi(line.substr(6, 4)));
+        kanji += line + ".txt\r\n";
+    }
+    ASSERT_FALSE(picked.empty());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TableBuildOptions options;
+        std::size_t least, most;  // the table's bytes: the names' lists are there, the kanji's not
+        long long segments;       // at least
+    };
+    const std::string twice = names + names;
+    const Case cases[] = {
+        {"names in many parts", names, {2, nullptr, 0, 0, 256 << 10}, names.size() / 8, names.size() / 2, 4},
+        {"kanji", kanji, {1, nullptr, 0, 0, 0}, 0, kanji.size() / 50, 1},
+        {"kanji, then names in the next segment", kanji + twice, {2, nullptr, kanji.size(), 0, 0}, twice.size() / 8,
+         twice.size() / 2 + kanji.size() / 50, 2},
+        // The names past the kanji's stretch without lists have them again.
+        {"kanji then names in one segment", kanji + twice, {1, nullptr, 0, 0, 0}, names.size() / 8,
+         twice.size() / 2 + kanji.size() / 50, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Index index(c.bytes);
+        index.Build(c.options);
+        ASSERT_EQ(index.Check(), TableCheck::Valid);
+        const auto tableBytes = std::filesystem::file_size(std::filesystem::path(test::Utf8(index.table)));
+        EXPECT_GE(tableBytes, c.least);
+        EXPECT_LE(tableBytes, c.most);
+        EXPECT_GE(index.Segments(), c.segments);
+        std::vector<std::u16string> queries = {u"議事録", u"見積 2016", u"report xls", u"ﾃﾞｰﾀ"};
+        queries.insert(queries.end(), picked.begin(), picked.end());
+        for (const std::u16string& text : queries) {
+            for (const MatchMode match : {MatchMode::Exact, MatchMode::Forgiving}) {
+                SCOPED_TRACE(test::Utf8(text) + (match == MatchMode::Forgiving ? " forgiving" : ""));
+                ExpectSame(index.Run(text, CaseMode::IgnoreCase, true, 2, false, false, {}, match),
+                           index.Run(text, CaseMode::IgnoreCase, true, 2, false, true, {}, match));
+            }
         }
     }
 }
