@@ -40,6 +40,7 @@ public:
     // Up to n bytes at offset, fewer only at Size(); from any thread.
     // Throws ScanAbort{ReadError}.
     std::size_t ReadAt(long long offset, char* out, std::size_t n) const;
+    void WillRead(long long offset, long long n) const { file_.WillRead(offset, n); }
 
 private:
     ReadOnlyFile file_;

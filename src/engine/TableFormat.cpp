@@ -178,6 +178,12 @@ void TableFile::Read(std::uint64_t at, void* out, std::size_t n) const {
     }
 }
 
+void TableFile::WillRead(std::uint64_t at, std::size_t n) const {
+    if (n == 0) return;
+    const std::uint64_t first = at / kPagePayload, last = (at + n - 1) / kPagePayload;
+    file_.WillRead(static_cast<long long>(first * kPageSize), static_cast<long long>((last - first + 1) * kPageSize));
+}
+
 std::vector<SegmentRecord> TableFile::Segments() const {
     std::vector<SegmentRecord> segments(trailer_.segmentCount);
     Read(trailer_.directoryAt, segments.data(), segments.size() * sizeof(SegmentRecord));

@@ -134,6 +134,8 @@ public:
     const TableTrailer& Trailer() const { return trailer_; }
     // Throws TableUnusable{Damaged}. Safe from several threads at once.
     void Read(std::uint64_t at, void* out, std::size_t n) const;
+    // The pages of [at, at + n) are read soon (see ReadOnlyFile::WillRead).
+    void WillRead(std::uint64_t at, std::size_t n) const;
     template <class T>
     T ReadValue(std::uint64_t at) const {
         T v;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <bit>
 
@@ -75,6 +76,12 @@ void Intersect(std::vector<Candidate>& have, const std::vector<Candidate>& other
     have.resize(out);
 }
 
+// A read slower than this came from the disk, not the page cache: a search
+// then asks for what it reads next all at once (warm, asking costs more
+// than it saves).
+constexpr auto kColdRead = std::chrono::microseconds(40);
+using Clock = std::chrono::steady_clock;
+
 class SegmentReader {
 public:
     SegmentReader(const TableFile& table, const SegmentRecord& r) : table_(table), r_(r) {
@@ -108,6 +115,29 @@ public:
             return true;
         }
         return false;
+    }
+
+    // A cold segment: the entries, then the lists, of all the grams are
+    // asked for at once, for Find and Decode to read them from the cache.
+    void WillLook(const std::vector<std::uint32_t>& grams) {
+        std::vector<std::array<std::uint32_t, 3>> found;  // gram, entries' range
+        for (const std::uint32_t g : grams) {
+            const std::uint32_t bucket = r_.bucketBits ? g >> (32 - r_.bucketBits) : 0;
+            std::uint32_t range[2];
+            table_.Read(r_.bucketsAt + std::uint64_t{bucket} * 4, range, sizeof range);
+            if (range[0] >= range[1] || range[1] > r_.keyCount) continue;
+            found.push_back({g, range[0], range[1]});
+            table_.WillRead(r_.entriesAt + std::uint64_t{range[0]} * sizeof(GramEntry),
+                            (range[1] - range[0] + 1) * sizeof(GramEntry));
+        }
+        for (const auto& [g, from, to] : found) {
+            entries_.resize(to - from + 1);
+            table_.Read(r_.entriesAt + std::uint64_t{from} * sizeof(GramEntry), entries_.data(),
+                        entries_.size() * sizeof(GramEntry));
+            for (std::size_t i = 0; i + 1 < entries_.size(); ++i)
+                if (entries_[i].hash == g && entries_[i + 1].offset > entries_[i].offset)
+                    table_.WillRead(r_.postingsAt + entries_[i].offset, entries_[i + 1].offset - entries_[i].offset);
+        }
     }
 
     // The list's postings, blocks ascending.
@@ -334,13 +364,16 @@ struct TableCandidates::State {
     TableFile table;
     std::vector<SegmentRecord> segments;
     long long indexSize = 0;
+    const IndexFile* index = nullptr;
+    bool cold = false;  // the table's directory came from the disk
+    std::vector<std::uint32_t> grams;  // of every keyword
 };
 
 TableCandidates::TableCandidates() = default;
 TableCandidates::~TableCandidates() = default;
 
 bool TableCandidates::Open(const IndexFile& index, const std::u16string& tablePath,
-                           const std::vector<TableKeyword>& keywords) {
+                           const std::vector<TableKeyword>& keywords, bool cold) {
     state_.reset();
     auto state = std::make_unique<State>();
     // A keyword with an alternative without grams holds back nothing.
@@ -354,7 +387,9 @@ bool TableCandidates::Open(const IndexFile& index, const std::u16string& tablePa
     if (state->keywords.empty()) return false;
     try {
         state->table.Open(tablePath, IdentityOf(index));
+        const auto asked = Clock::now();
         state->segments = state->table.Segments();
+        state->cold = cold || Clock::now() - asked > kColdRead;
         long long previousEnd = 0;
         for (const SegmentRecord& r : state->segments) {
             if (r.indexBegin != previousEnd || r.indexEnd <= r.indexBegin || r.indexEnd > index.Size() ||
@@ -372,6 +407,20 @@ bool TableCandidates::Open(const IndexFile& index, const std::u16string& tablePa
         return false;
     }
     state->indexSize = index.Size();
+    state->index = &index;
+    for (const TableKeyword& k : state->keywords)
+        for (const std::vector<std::uint32_t>& grams : k.alternatives)
+            state->grams.insert(state->grams.end(), grams.begin(), grams.end());
+    std::sort(state->grams.begin(), state->grams.end());
+    state->grams.erase(std::unique(state->grams.begin(), state->grams.end()), state->grams.end());
+    if (state->cold) {
+        // Where each segment's look-up starts: its last entry and the buckets of the grams.
+        for (const SegmentRecord& r : state->segments) {
+            state->table.WillRead(r.entriesAt + std::uint64_t{r.keyCount} * sizeof(GramEntry), sizeof(GramEntry));
+            for (const std::uint32_t g : state->grams)
+                state->table.WillRead(r.bucketsAt + std::uint64_t{r.bucketBits ? g >> (32 - r.bucketBits) : 0} * 4, 8);
+        }
+    }
     state_ = std::move(state);
     return true;
 }
@@ -382,8 +431,12 @@ bool TableCandidates::UnitsOf(std::size_t s, std::size_t chunkSize, std::vector<
     const SegmentRecord& r = state_->segments[s];
     units.clear();
     std::vector<Piece> ranges;
+    bool cold = state_->cold;
     try {
+        const auto asked = Clock::now();
         SegmentReader segment(state_->table, r);
+        cold = cold || Clock::now() - asked > kColdRead;
+        if (cold) segment.WillLook(state_->grams);
         std::vector<Candidate> blocks = SegmentCandidates(segment, state_->keywords);
         if (r.alwaysCount) {
             for (const std::uint32_t b : segment.Always()) blocks.push_back(Candidate{b, 0xFF});
@@ -424,13 +477,17 @@ bool TableCandidates::UnitsOf(std::size_t s, std::size_t chunkSize, std::vector<
         }
     }
     if (!units.empty()) units.front().joined = false;
+    // The pieces are read by a few threads, one after another: asked for
+    // all at once, a cold index reads them side by side.
+    if (cold)
+        for (const ScanUnit& u : units) state_->index->WillRead(u.offset, u.limit - u.offset + u.reach);
     return true;
 }
 
 bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords,
-                std::size_t chunkSize, std::vector<ScanUnit>& units) {
+                std::size_t chunkSize, std::vector<ScanUnit>& units, bool cold) {
     TableCandidates table;
-    if (!table.Open(index, tablePath, keywords)) return false;
+    if (!table.Open(index, tablePath, keywords, cold)) return false;
     units.clear();
     std::vector<ScanUnit> mine;
     for (std::size_t s = 0; s < table.SegmentCount(); ++s) {

@@ -37,7 +37,9 @@ public:
     ~TableCandidates();
     // False when the table cannot tell (missing, not of this index, its
     // directory damaged, no keyword with grams): the whole index is to be scanned.
-    bool Open(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords);
+    // cold: every segment is looked up as after reads from the disk (tests).
+    bool Open(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords,
+              bool cold = false);
     std::size_t SegmentCount() const;
     // The units of segment s, chunkSize bytes at most each, in index order.
     // False when the table cannot tell there (a page damaged, candidates
@@ -51,6 +53,6 @@ private:
 
 // Every segment's units at once; false when the table cannot tell for one.
 bool TableUnits(const IndexFile& index, const std::u16string& tablePath, const std::vector<TableKeyword>& keywords,
-                std::size_t chunkSize, std::vector<ScanUnit>& units);
+                std::size_t chunkSize, std::vector<ScanUnit>& units, bool cold = false);
 
 }  // namespace k738::engine::detail

@@ -35,6 +35,9 @@ public:
     // Up to n bytes at offset, fewer only at Size() or where the file shrank.
     // Throws ReadFailed.
     std::size_t ReadAt(long long offset, char* out, std::size_t n) const;
+    // The bytes [offset, offset + n) are read soon: the system may start
+    // reading them now (many such pieces read cold at once, not one by one).
+    void WillRead(long long offset, long long n) const;
 
 private:
 #ifdef _WIN32

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "../tools/k738-gen/Generator.h"
@@ -124,7 +125,10 @@ struct Index {
         std::vector<detail::TableKeyword> keywords;
         for (const std::u16string& k : ParseKeywords(searchText)) keywords.push_back({{detail::ExactKeywordGrams(k)}});
         std::vector<detail::ScanUnit> units;
-        return detail::TableUnits(file, table, keywords, detail::kChunkSize, units);
+        const bool served = detail::TableUnits(file, table, keywords, detail::kChunkSize, units);
+        // Looked up as from a cold disk, every read asked for ahead: the same answer.
+        EXPECT_EQ(detail::TableUnits(file, table, keywords, detail::kChunkSize, units, true), served);
+        return served;
     }
 };
 
@@ -313,6 +317,15 @@ TEST(TableDifferential, GroupsOfLines) {
                 for (const std::u16string& k : ParseKeywords(c.text)) keywords.push_back({{detail::ExactKeywordGrams(k)}});
                 std::vector<detail::ScanUnit> units;
                 ASSERT_TRUE(detail::TableUnits(file, index.table, keywords, detail::kChunkSize, units));
+                // Looked up as from a cold disk (everything asked for ahead): the same units.
+                std::vector<detail::ScanUnit> cold;
+                ASSERT_TRUE(detail::TableUnits(file, index.table, keywords, detail::kChunkSize, cold, true));
+                auto fields = [](const std::vector<detail::ScanUnit>& v) {
+                    std::vector<std::tuple<long long, long long, bool, bool, bool, std::uint32_t>> out;
+                    for (const detail::ScanUnit& u : v) out.emplace_back(u.offset, u.limit, u.first, u.joined, u.openEnd, u.reach);
+                    return out;
+                };
+                EXPECT_EQ(fields(cold), fields(units));
                 long long read = 0;
                 for (const detail::ScanUnit& u : units) read += std::min(u.limit - u.offset, static_cast<long long>(detail::kChunkSize));
                 // Every other block holds both keywords of the first ones; one

@@ -54,4 +54,8 @@ std::size_t ReadOnlyFile::ReadAt(long long offset, char* out, std::size_t n) con
     return done;
 }
 
+void ReadOnlyFile::WillRead(long long offset, long long n) const {
+    if (fd_ >= 0 && n > 0) ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+}
+
 }  // namespace k738

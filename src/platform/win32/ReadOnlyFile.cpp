@@ -41,6 +41,9 @@ void ReadOnlyFile::Close() {
     handle_ = nullptr;
 }
 
+// The cache manager's own read-ahead serves these reads.
+void ReadOnlyFile::WillRead(long long, long long) const {}
+
 std::size_t ReadOnlyFile::ReadAt(long long offset, char* out, std::size_t n) const {
     if (!handle_) throw ReadFailed();
     if (offset >= size_) return 0;
