@@ -144,6 +144,17 @@ void ExpectSame(const Outcome& ref, const Outcome& got) {
     EXPECT_EQ(got.file, ref.file);
 }
 
+// The bytes of a generated index of that many lines; empty when it fails.
+std::string Generated(int lines, int seed) {
+    TempDir tmp;
+    const auto file = tmp.path() / "gen.txt";
+    std::FILE* f = std::fopen(file.string().c_str(), "wb");
+    if (!f) return {};
+    const bool written = gen::GenerateIndex(System(), lines, seed, f);
+    std::fclose(f);
+    return written ? test::ReadBytes(file) : std::string();
+}
+
 // Pieces of lines: kana with and without their sound marks in both widths,
 // what folds away (dashes, ー), letters of both cases and widths, bytes
 // that are no character, line ends of every kind.
@@ -238,15 +249,8 @@ TEST(TableDifferential, FoldEdges) {
 // The generated index: the window's search (the question, both answers,
 // the 5000-hit stop, the result file) and the command line's.
 TEST(TableDifferential, GeneratedIndex) {
-    std::string bytes;
-    {
-        TempDir tmp;
-        const auto file = tmp.path() / "gen.txt";
-        std::FILE* f = std::fopen(file.string().c_str(), "wb");
-        ASSERT_TRUE(f && gen::GenerateIndex(System(), 60000, 3, f));
-        std::fclose(f);
-        bytes = test::ReadBytes(file);
-    }
+    const std::string bytes = Generated(60000, 3);
+    ASSERT_FALSE(bytes.empty());
     const Index index(bytes);
     index.Build({2, nullptr, 256 << 10, 0});
     ASSERT_EQ(index.Check(), TableCheck::Valid);
@@ -467,15 +471,8 @@ TEST(TableDifferential, LongAndEmptyIndexes) {
 // nearly all distinct grams (random kanji) get no lists, the names after
 // them do: the scan's hits, and a table far smaller than such an index.
 TEST(TableDifferential, PartsAndListsLeftOut) {
-    std::string names;
-    {
-        TempDir tmp;
-        const auto file = tmp.path() / "gen.txt";
-        std::FILE* f = std::fopen(file.string().c_str(), "wb");
-        ASSERT_TRUE(f && gen::GenerateIndex(System(), 20000, 5, f));
-        std::fclose(f);
-        names = test::ReadBytes(file);
-    }
+    const std::string names = Generated(20000, 5);
+    ASSERT_FALSE(names.empty());
     std::mt19937 rng(31);
     std::string kanji;
     std::vector<std::u16string> picked;  // two kanji of some lines
