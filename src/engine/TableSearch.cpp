@@ -478,8 +478,9 @@ bool TableCandidates::UnitsOf(std::size_t s, std::size_t chunkSize, std::vector<
     }
     if (!units.empty()) units.front().joined = false;
     // The pieces are read by a few threads, one after another: asked for
-    // all at once, a cold index reads them side by side.
-    if (cold)
+    // all at once, a cold index reads them side by side (and the index can
+    // be cold where the table is not).
+    if (units.size() > 1 && (cold || !state_->index->InCache(units.front().offset)))
         for (const ScanUnit& u : units) state_->index->WillRead(u.offset, u.limit - u.offset + u.reach);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ReadOnlyFile.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,15 @@ std::size_t ReadOnlyFile::ReadAt(long long offset, char* out, std::size_t n) con
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+bool ReadOnlyFile::InCache(long long offset) const {
+    if (fd_ < 0 || offset < 0 || offset >= size_) return true;
+    char byte;
+    iovec v{&byte, 1};
+    // Without waiting: EAGAIN when the page is not in the cache.
+    const ssize_t got = ::preadv2(fd_, &v, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+    return got >= 0 || errno != EAGAIN;
 }
 
 void ReadOnlyFile::WillRead(long long offset, long long n) const {
