@@ -16,16 +16,9 @@ e2e_need Xvfb openbox xprop xdotool import iconv
 
 mode=$1 exe=$(realpath "$2") out=$(realpath -m "$3")
 work="$out/enter-on-row-$mode"
-rm -rf "$work"
-e2e_three_hit_files "$mode" "$exe" "$work" "$out"
 temp="$work/app/K738file/file"
-
-e2e_start_display
-e2e_wine_display
-form1='^KibrelRuduza\(K738\.EXE Ver\. 1\.2\.1$'
-e2e_start_in "$work/app" "$work/K738.log" "${E2E_START[@]}"
-k738=$E2E_LAST_PID
-id1=$(e2e_wait_window "$form1" 60) || e2e_finish
+e2e_run_on_three_hit_files "$mode" "$exe" "$work" "$out"
+id1=$MAIN
 e2e_search_three_hit_files "$id1" "$work/app"
 
 xdotool key Tab
@@ -48,5 +41,5 @@ e2e_check "Space copies the third row's file" "$(printf '%s\n' "plan.txt" "議�
     "$(ls -A "$temp" 2>/dev/null | LC_ALL=C sort)"
 
 e2e_click_twips "$id1" 10200 0 975 375  # "閉じる"
-e2e_wait_exit "$k738" 30
+e2e_wait_exit "$K738" 30
 e2e_finish

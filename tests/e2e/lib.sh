@@ -346,6 +346,20 @@ e2e_three_hit_files() {  # e2e_three_hit_files MODE PROGRAM WORK OUT
     e2e_local_index "$work/server" "$work/app" "${lines[@]}"
 }
 
+# A run on the files of e2e_three_hit_files in WORK (emptied first): the
+# display up, the program started in WORK/app. Sets K738 (its process) and
+# MAIN (its main window); ends the run when that window does not show.
+e2e_run_on_three_hit_files() {  # e2e_run_on_three_hit_files MODE PROGRAM WORK OUT
+    local work=$3
+    rm -rf "$work"
+    e2e_three_hit_files "$@"
+    e2e_start_display
+    e2e_wine_display
+    e2e_start_in "$work/app" "$work/K738.log" "${E2E_START[@]}"
+    K738=$E2E_LAST_PID
+    MAIN=$(e2e_wait_window '^KibrelRuduza\(K738\.EXE Ver\. 1\.2\.1$' 60) || e2e_finish
+}
+
 # In the main window ID of the program in APP: chooses "File Copy", searches
 # the three files of e2e_three_hit_files and waits for their three hits.
 e2e_search_three_hit_files() {  # e2e_search_three_hit_files ID APP

@@ -15,18 +15,11 @@ e2e_need Xvfb openbox xprop xdotool import iconv
 
 mode=$1 exe=$(realpath "$2") out=$(realpath -m "$3")
 work="$out/live-search-$mode"
-rm -rf "$work"
-e2e_three_hit_files "$mode" "$exe" "$work" "$out"
 app="$work/app"
 temp="$app/K738file/file"
 history="$app/K738file/$(basename "$exe" .exe).txt"
-
-e2e_start_display
-e2e_wine_display
-form1='^KibrelRuduza\(K738\.EXE Ver\. 1\.2\.1$'
-e2e_start_in "$app" "$work/K738.log" "${E2E_START[@]}"
-k738=$E2E_LAST_PID
-id1=$(e2e_wait_window "$form1" 60) || e2e_finish
+e2e_run_on_three_hit_files "$mode" "$exe" "$work" "$out"
+id1=$MAIN
 
 e2e_click_twips "$id1" 4080 1920 1815 255  # "入力中に検索"
 e2e_click_twips "$id1" 3720 5160 1335 180  # "File Copy"
@@ -54,6 +47,6 @@ sleep 0.5
 e2e_screenshot "$work/2-enter.png"
 
 e2e_click_twips "$id1" 10200 0 975 375  # "閉じる"
-e2e_wait_exit "$k738" 30
+e2e_wait_exit "$K738" 30
 e2e_check "the tick is kept (line 7 of K738.ini)" True "$(e2e_cp932 "$app/K738.ini" 2>/dev/null | sed -n 7p)"
 e2e_finish
