@@ -1351,7 +1351,8 @@ HitStep RunFastScan(const ScanContext& ctx, const std::vector<ScanUnit>& units, 
 // slower (the kernel's copies out of the page cache and the hand-over need
 // cores too). A quarter of the cores are left to them. A search uses no
 // more threads than it has chunks (through the table: than it has
-// segments and one).
+// segments and one, and at most the fastest count above).
+constexpr std::size_t kTableScanThreads = 11;
 
 unsigned DefaultThreads(unsigned cores) { return std::clamp(cores - cores / 4, 1u, 32u); }
 
@@ -1379,7 +1380,7 @@ ScanResult SearchIndexFast(const TextServices& text, const ScanRequest& request,
                        };
                        auto scanUnits = [&](const ScanContext& ctx) {
                            TableFeed feed(table, chunkSize);
-                           const auto few = static_cast<unsigned>(std::min<std::size_t>({threads, table.SegmentCount() + 1, 11}));
+                           const auto few = static_cast<unsigned>(std::min<std::size_t>({threads, table.SegmentCount() + 1, kTableScanThreads}));
                            return RunFeed(ctx, feed, few, sink, count);
                        };
                        if (request.Forgiving()) {

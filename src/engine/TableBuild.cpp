@@ -198,9 +198,8 @@ public:
     // The bytes of the lists Finish gives after blockCount blocks.
     std::uint64_t TableBytes(std::uint64_t blockCount) const {
         const std::size_t keys = keyHashes_.size();
-        std::uint64_t total = (std::uint64_t{1} << BucketBits(keys)) * sizeof(std::uint32_t) + (keys + 1) * sizeof(GramEntry);
-        for (const Key& k : keys_) total += std::min<std::uint64_t>(k.deltaBytes, (blockCount + 7) / 8) + k.count;
-        return total;
+        return (std::uint64_t{1} << BucketBits(keys)) * sizeof(std::uint32_t) + (keys + 1) * sizeof(GramEntry) +
+               PostingBytes(blockCount);
     }
 
     void Finish(SegmentParts& parts) {
@@ -215,10 +214,8 @@ public:
         parts.entries.clear();
         parts.entries.reserve(keys + 1);
         const std::size_t bitmapBytes = (blocks_ + 7) / 8;
-        std::size_t total = 0;
-        for (const Key& k : keys_) total += std::min<std::size_t>(k.deltaBytes, bitmapBytes) + k.count;
         parts.postings.clear();
-        parts.postings.reserve(total);
+        parts.postings.reserve(PostingBytes(blocks_));
         std::string bitmap;
         for (std::size_t r = 0; r < keys; ++r) {
             const auto key = static_cast<std::uint32_t>(order_[r]);
@@ -275,10 +272,14 @@ public:
         return keys < 8 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(std::bit_width(keys / 4)), 24);
     }
 
-    static std::uint32_t BucketOf(std::uint32_t hash, std::uint32_t bits) { return bits ? hash >> (32 - bits) : 0; }
-
 private:
-    // A chunk: kChunkData bytes of a list, then the number of the next chunk.
+    // The postings' bytes: each list as delta varints or a bitmap, whichever is smaller, and its groups' bytes.
+    std::uint64_t PostingBytes(std::uint64_t blockCount) const {
+        std::uint64_t total = 0;
+        for (const Key& k : keys_) total += std::min<std::uint64_t>(k.deltaBytes, (blockCount + 7) / 8) + k.count;
+        return total;
+    }
+
     // A chunk: its bytes of a list, then the place of the next chunk. A
     // list's first chunk holds 4 bytes, its second 12, the others 28: most
     // grams of a segment with many have few postings.
@@ -498,16 +499,13 @@ std::size_t BuildSegment(BuildContext& ctx, long long begin, long long end, Segm
             }
         }
         ++parts->lines;
-        if (withoutLists) {
-            afterCR = line.offset + (line.length >= 0 ? line.length : static_cast<long long>(line.bytes.size())) + 1;
-            continue;
-        }
         const auto at = static_cast<std::uint64_t>(afterCR - parts->indexBegin);
+        const bool tooLong = line.length >= 0;
+        afterCR = line.offset + (tooLong ? line.length : static_cast<long long>(line.bytes.size())) + 1;
+        if (withoutLists) continue;
         const std::uint64_t b = at / blockBytes;
         const auto group = static_cast<std::uint8_t>(1u << (at % blockBytes / groupBytes));
         for (; block < b; ++block) builder.EndBlock();
-        const bool tooLong = line.length >= 0;
-        afterCR = line.offset + (tooLong ? line.length : static_cast<long long>(line.bytes.size())) + 1;
         if (tooLong) {
             if (parts->always.empty() || parts->always.back() != b) parts->always.push_back(static_cast<std::uint32_t>(b));
             grams.Reset();
@@ -574,9 +572,9 @@ TableBuildResult BuildTable(const TextServices& text, const std::u16string& inde
             if (options.blockBytes % kGroups != 0) throw std::invalid_argument("blocks of a multiple of 8 bytes");
             ctx.blockBytes = options.blockBytes;
         }
-        // Each thread holds a segment in the making and two built (about
-        // 15 MB in all at the default segment size): eight stay well within
-        // the build's memory budget.
+        // Each thread holds a segment in the making, and at most two more
+        // than the threads wait to be written: eight stay well within the
+        // build's memory budget (kBuildBytes).
         unsigned threads = options.threads ? options.threads : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
         const long long size = index.Size();
         // A small index is cut in smaller segments, one for each thread.

@@ -7,7 +7,8 @@
 // then (ending the last page) the trailer.
 //
 // A segment covers whole lines of about kSegmentBytes of the index (less in
-// a small index, cut for the build's threads) and is built alone. Its bytes
+// a small index, cut for the build's threads, and where a build cut its
+// lines in parts) and is built alone. Its bytes
 // are cut in blocks of blockBytes, each in kGroups groups of equal size; a
 // line belongs to the group that holds the byte after the CR before it (the
 // segment's first line: to the first group).
@@ -87,6 +88,9 @@ struct GramEntry {
 #pragma pack(pop)
 
 constexpr std::uint32_t kBitmapList = 0x80000000u;
+
+// The bucket of a gram's hash among a segment's 1 << bits.
+constexpr std::uint32_t BucketOf(std::uint32_t hash, std::uint32_t bits) { return bits ? hash >> (32 - bits) : 0; }
 
 // Grams of folded text (UTF-8): each pair of code points of which one is
 // not ASCII, and each three ASCII code points in a row. f(hash) or

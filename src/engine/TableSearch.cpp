@@ -92,52 +92,36 @@ public:
 
     // False: no block of the segment holds the gram.
     bool Find(std::uint32_t hash, ListRef& out) {
-        const std::uint32_t bucket = r_.bucketBits ? hash >> (32 - r_.bucketBits) : 0;
-        std::uint32_t range[2];
-        table_.Read(r_.bucketsAt + std::uint64_t{bucket} * 4, range, sizeof range);
-        if (range[0] > range[1] || range[1] > r_.keyCount) Damaged();
-        if (range[0] == range[1]) return false;
-        entries_.resize(range[1] - range[0] + 1);
-        table_.Read(r_.entriesAt + std::uint64_t{range[0]} * sizeof(GramEntry), entries_.data(),
-                    entries_.size() * sizeof(GramEntry));
-        for (std::size_t i = 0; i + 1 < entries_.size(); ++i) {
-            const GramEntry& e = entries_[i];
-            if (e.hash != hash) continue;
-            const std::uint32_t end = entries_[i + 1].offset;
-            if (end < e.offset || end > postingsEnd_) Damaged();
-            out.hash = hash;
-            out.bitmap = (e.count & kBitmapList) != 0;
-            out.count = e.count & ~kBitmapList;
-            out.offset = e.offset;
-            out.length = end - e.offset;
-            if (out.count == 0 || out.count > r_.blockCount) Damaged();
-            if (out.bitmap && out.length != (r_.blockCount + 7) / 8 + out.count) Damaged();
-            return true;
-        }
-        return false;
+        std::array<std::uint32_t, 2> range;
+        if (!Bucket(hash, range)) Damaged();
+        const GramEntry* e = EntryIn(hash, range);
+        if (!e) return false;
+        const std::uint32_t end = e[1].offset;
+        if (end < e->offset || end > postingsEnd_) Damaged();
+        out.hash = hash;
+        out.bitmap = (e->count & kBitmapList) != 0;
+        out.count = e->count & ~kBitmapList;
+        out.offset = e->offset;
+        out.length = end - e->offset;
+        if (out.count == 0 || out.count > r_.blockCount) Damaged();
+        if (out.bitmap && out.length != (r_.blockCount + 7) / 8 + out.count) Damaged();
+        return true;
     }
 
     // A cold segment: the entries, then the lists, of all the grams are
     // asked for at once, for Find and Decode to read them from the cache.
     void WillLook(const std::vector<std::uint32_t>& grams) {
-        std::vector<std::array<std::uint32_t, 3>> found;  // gram, entries' range
+        std::vector<std::pair<std::uint32_t, std::array<std::uint32_t, 2>>> found;  // gram, entries' range
         for (const std::uint32_t g : grams) {
-            const std::uint32_t bucket = r_.bucketBits ? g >> (32 - r_.bucketBits) : 0;
-            std::uint32_t range[2];
-            table_.Read(r_.bucketsAt + std::uint64_t{bucket} * 4, range, sizeof range);
-            if (range[0] >= range[1] || range[1] > r_.keyCount) continue;
-            found.push_back({g, range[0], range[1]});
+            std::array<std::uint32_t, 2> range;
+            if (!Bucket(g, range) || range[0] == range[1]) continue;
+            found.emplace_back(g, range);
             table_.WillRead(r_.entriesAt + std::uint64_t{range[0]} * sizeof(GramEntry),
                             (range[1] - range[0] + 1) * sizeof(GramEntry));
         }
-        for (const auto& [g, from, to] : found) {
-            entries_.resize(to - from + 1);
-            table_.Read(r_.entriesAt + std::uint64_t{from} * sizeof(GramEntry), entries_.data(),
-                        entries_.size() * sizeof(GramEntry));
-            for (std::size_t i = 0; i + 1 < entries_.size(); ++i)
-                if (entries_[i].hash == g && entries_[i + 1].offset > entries_[i].offset)
-                    table_.WillRead(r_.postingsAt + entries_[i].offset, entries_[i + 1].offset - entries_[i].offset);
-        }
+        for (const auto& [g, range] : found)
+            if (const GramEntry* e = EntryIn(g, range); e && e[1].offset > e->offset)
+                table_.WillRead(r_.postingsAt + e->offset, e[1].offset - e->offset);
     }
 
     // The list's postings, blocks ascending.
@@ -252,6 +236,23 @@ public:
     }
 
 private:
+    // The entries of the gram's bucket, [range[0], range[1]); false when that is no range of the segment's.
+    bool Bucket(std::uint32_t hash, std::array<std::uint32_t, 2>& range) const {
+        table_.Read(r_.bucketsAt + std::uint64_t{BucketOf(hash, r_.bucketBits)} * 4, range.data(), sizeof range);
+        return range[0] <= range[1] && range[1] <= r_.keyCount;
+    }
+
+    // The gram's entry among the bucket's (read with the one after it, whose offset ends its list), or null.
+    const GramEntry* EntryIn(std::uint32_t hash, const std::array<std::uint32_t, 2>& range) {
+        if (range[0] == range[1]) return nullptr;
+        entries_.resize(range[1] - range[0] + 1);
+        table_.Read(r_.entriesAt + std::uint64_t{range[0]} * sizeof(GramEntry), entries_.data(),
+                    entries_.size() * sizeof(GramEntry));
+        for (std::size_t i = 0; i + 1 < entries_.size(); ++i)
+            if (entries_[i].hash == hash) return &entries_[i];
+        return nullptr;
+    }
+
     void Load(const ListRef& list) {
         if (loaded_ == list.hash && loadedValid_) return;
         bytes_.resize(list.length);
@@ -363,7 +364,6 @@ struct TableCandidates::State {
     std::vector<TableKeyword> keywords;
     TableFile table;
     std::vector<SegmentRecord> segments;
-    long long indexSize = 0;
     const IndexFile* index = nullptr;
     bool cold = false;  // the table's directory came from the disk
     std::vector<std::uint32_t> grams;  // of every keyword
@@ -406,7 +406,6 @@ bool TableCandidates::Open(const IndexFile& index, const std::u16string& tablePa
     } catch (const std::bad_alloc&) {
         return false;
     }
-    state->indexSize = index.Size();
     state->index = &index;
     for (const TableKeyword& k : state->keywords)
         for (const std::vector<std::uint32_t>& grams : k.alternatives)
@@ -418,7 +417,7 @@ bool TableCandidates::Open(const IndexFile& index, const std::u16string& tablePa
         for (const SegmentRecord& r : state->segments) {
             state->table.WillRead(r.entriesAt + std::uint64_t{r.keyCount} * sizeof(GramEntry), sizeof(GramEntry));
             for (const std::uint32_t g : state->grams)
-                state->table.WillRead(r.bucketsAt + std::uint64_t{r.bucketBits ? g >> (32 - r.bucketBits) : 0} * 4, 8);
+                state->table.WillRead(r.bucketsAt + std::uint64_t{BucketOf(g, r.bucketBits)} * 4, 8);
         }
     }
     state_ = std::move(state);
@@ -450,7 +449,7 @@ bool TableCandidates::UnitsOf(std::size_t s, std::size_t chunkSize, std::vector<
     // Past this share of the segment, scanning it whole is as fast (a small
     // index is read at once either way).
     const long long bytes = r.indexEnd - r.indexBegin;
-    const long long most = std::max<long long>(bytes / 4, (8ll << 20) * bytes / std::max(1ll, state_->indexSize));
+    const long long most = std::max<long long>(bytes / 4, (8ll << 20) * bytes / std::max(1ll, state_->index->Size()));
     long long candidates = 0;
     for (const Piece& piece : ranges) candidates += piece.to - piece.from;
     if (candidates > most) {

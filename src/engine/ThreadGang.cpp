@@ -31,7 +31,6 @@ public:
         for (unsigned i = woken; i < wanted; ++i) {
             try {
                 std::thread([this] { Serve(); }).detach();
-                ++threads_;
             } catch (const std::system_error&) {
                 // No more threads: the job runs on those it has.
                 break;
@@ -61,10 +60,7 @@ private:
                 jobs_.pop_front();
             }
             if (!job) {
-                if (idle_ >= kKept) {
-                    --threads_;
-                    return;
-                }
+                if (idle_ >= kKept) return;
                 ++idle_;
                 ready_.wait(lock);
                 --idle_;
@@ -86,7 +82,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::shared_ptr<ThreadGang::Job>> jobs_;
-    unsigned idle_ = 0, threads_ = 0;
+    unsigned idle_ = 0;
 };
 
 Pool& ThePool() {
