@@ -144,13 +144,14 @@ void ExpectSame(const Outcome& ref, const Outcome& got) {
     EXPECT_EQ(got.file, ref.file);
 }
 
-// The bytes of a generated index of that many lines; empty when it fails.
-std::string Generated(int lines, int seed) {
+// The bytes of a generated index of that many lines (of names, or of
+// random kanji); empty when it fails.
+std::string Generated(int lines, int seed, bool kanji = false) {
     TempDir tmp;
     const auto file = tmp.path() / "gen.txt";
     std::FILE* f = std::fopen(file.string().c_str(), "wb");
     if (!f) return {};
-    const bool written = gen::GenerateIndex(System(), lines, seed, f);
+    const bool written = kanji ? gen::GenerateKanjiIndex(lines, seed, f) : gen::GenerateIndex(System(), lines, seed, f);
     std::fclose(f);
     return written ? test::ReadBytes(file) : std::string();
 }
@@ -473,21 +474,11 @@ TEST(TableDifferential, LongAndEmptyIndexes) {
 TEST(TableDifferential, PartsAndListsLeftOut) {
     const std::string names = Generated(20000, 5);
     ASSERT_FALSE(names.empty());
-    std::mt19937 rng(31);
-    std::string kanji;
-    std::vector<std::u16string> picked;  // two kanji of some lines
-    while (kanji.size() < (3u << 20)) {
-        std::string line = "\\\\S\\";
-        const int n = 8 + static_cast<int>(rng() % 30);
-        for (int i = 0; i < n; ++i) {
-            line += static_cast<char>(0x89 + rng() % 15);
-            const unsigned t = 0x40 + rng() % 188;
-            line += static_cast<char>(t >= 0x7F ? t + 1 : t);
-        }
-        if (picked.size() < 6 && rng() % 1000 == 0) picked.push_back(System().FromAnsi(line.substr(6, 4)));
-        kanji += line + ".txt\r\n";
-    }
-    ASSERT_FALSE(picked.empty());
+    const std::string kanji = Generated(56000, 31, true);
+    ASSERT_GT(kanji.size(), 3u << 20);
+    std::vector<std::u16string> picked;  // the second and third kanji of some lines
+    for (std::size_t at = 0; picked.size() < 6; at = kanji.find("\r\n", at + 500000) + 2)
+        picked.push_back(System().FromAnsi(kanji.substr(at + 9, 4)));
     struct Case {
         const char* name;
         std::string bytes;

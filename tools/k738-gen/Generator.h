@@ -78,6 +78,34 @@ std::vector<std::string> Encode(const k738::TextServices& p, const char* const (
     return out;
 }
 
+// Lines ended with CR LF, written a megabyte at a time; a write error stops
+// the writing.
+class LineWriter {
+public:
+    explicit LineWriter(std::FILE* out) : out_(out) { buffer_.reserve(kBytes); }
+    void Line(const std::string& line) {
+        buffer_ += line;
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kBytes) Write();
+    }
+    bool Failed() const { return failed_; }
+    // False when a write failed.
+    bool Finish() {
+        if (!failed_) Write();
+        return !failed_ && std::fflush(out_) == 0 && !std::ferror(out_);
+    }
+
+private:
+    static constexpr std::size_t kBytes = 1 << 20;
+    void Write() {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) failed_ = true;
+        buffer_.clear();
+    }
+    std::FILE* out_;
+    std::string buffer_;
+    bool failed_ = false;
+};
+
 // Writes lines to out; false on a write error, which stops the writing.
 inline bool GenerateIndex(const k738::TextServices& text, long long lines, std::uint64_t seed, std::FILE* out) {
     Vocabulary v;
@@ -90,18 +118,13 @@ inline bool GenerateIndex(const k738::TextServices& text, long long lines, std::
 
     Random rnd(seed);
     std::vector<std::string> path;  // folder components below the root
-    std::string buffer, line;
-    buffer.reserve(1 << 20);
+    LineWriter writer(out);
+    std::string line;
     auto folderName = [&]() {
         std::size_t kind = rnd.Below(10);
         if (kind < 2) return std::to_string(2015 + rnd.Below(11)) + year;
         if (kind < 3) return std::to_string(rnd.Below(900) + 100) + "_" + v.folders[rnd.Below(v.folders.size())];
         return v.folders[rnd.Below(v.folders.size())];
-    };
-    bool failed = false;
-    auto write = [&] {
-        if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) failed = true;
-        buffer.clear();
     };
     auto emit = [&](const std::string& last) {
         line = v.root;
@@ -113,11 +136,9 @@ inline bool GenerateIndex(const k738::TextServices& text, long long lines, std::
             line += '\\';
             line += last;
         }
-        buffer += line;
-        buffer += "\r\n";
-        if (buffer.size() >= (1 << 20)) write();
+        writer.Line(line);
     };
-    for (long long n = 0; n < lines && !failed;) {
+    for (long long n = 0; n < lines && !writer.Failed();) {
         std::size_t action = rnd.Below(100);
         if (path.empty() || action < 2) {
             path.assign(1, v.departments[rnd.Below(v.departments.size())]);
@@ -141,8 +162,26 @@ inline bool GenerateIndex(const k738::TextServices& text, long long lines, std::
             ++n;
         }
     }
-    if (!failed) write();
-    return !failed && std::fflush(out) == 0 && !std::ferror(out);
+    return writer.Finish();
+}
+
+// An index no search table lists well: names of 8 to 37 random kanji of
+// JIS level 1, so that nearly every pair of characters is new.
+inline bool GenerateKanjiIndex(long long lines, std::uint64_t seed, std::FILE* out) {
+    Random rnd(seed);
+    LineWriter writer(out);
+    std::string line;
+    for (long long n = 0; n < lines && !writer.Failed(); ++n) {
+        line = "\\\\FS01\\";
+        for (std::size_t i = 0, count = 8 + rnd.Below(30); i < count; ++i) {
+            line += static_cast<char>(0x89 + rnd.Below(15));  // lead bytes of level 1, every trail byte a kanji
+            const auto trail = static_cast<unsigned>(0x40 + rnd.Below(188));
+            line += static_cast<char>(trail >= 0x7F ? trail + 1 : trail);
+        }
+        line += ".txt";
+        writer.Line(line);
+    }
+    return writer.Finish();
 }
 
 }  // namespace k738::gen

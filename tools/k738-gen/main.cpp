@@ -19,7 +19,7 @@ namespace tools = k738::tools;
 
 constexpr std::string_view kProgram = "k738-gen";
 
-enum OptionId { kLines, kSeed, kOut, kHelp, kVersion };
+enum OptionId { kLines, kSeed, kOut, kKanji, kHelp, kVersion };
 
 const char kHelpText[] =
     "Usage: k738-gen --lines N --seed S [--out FILE]\n"
@@ -31,6 +31,8 @@ const char kHelpText[] =
     "      --lines N     number of lines to write (required)\n"
     "      --seed S      seed of the made-up names (required)\n"
     "      --out FILE    write to FILE (created or emptied) instead of standard output\n"
+    "      --kanji       names of random kanji instead, nearly every pair of\n"
+    "                    characters new (the search table's hardest index)\n"
     "  -h, --help        print this help and exit\n"
     "  -V, --version     print the version and exit\n"
     "\n"
@@ -47,11 +49,12 @@ int main(int argc, char** argv) {
     tools::BinaryStandardOutput();
     long long lines = -1;
     unsigned long long seed = 0;
-    bool haveSeed = false, help = false, version = false;
+    bool haveSeed = false, help = false, version = false, kanji = false;
     std::string outPath;
     tools::ArgumentReader reader({{kLines, 0, "lines", true},
                                   {kSeed, 0, "seed", true},
                                   {kOut, 0, "out", true},
+                                  {kKanji, 0, "kanji", false},
                                   {kHelp, 'h', "help", false},
                                   {kVersion, 'V', "version", false}},
                                  argc, argv);
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
             if (arg->value.empty()) return tools::UsageError(kProgram, "empty file name for '" + arg->spelling + "'");
             outPath = arg->value;
             break;
+        case kKanji: kanji = true; break;
         case kHelp: help = true; break;
         case kVersion: version = true; break;
         }
@@ -103,7 +107,8 @@ int main(int argc, char** argv) {
             }
         }
         errno = 0;
-        bool written = k738::gen::GenerateIndex(*platform, lines, seed, out);
+        bool written = kanji ? k738::gen::GenerateKanjiIndex(lines, seed, out)
+                             : k738::gen::GenerateIndex(*platform, lines, seed, out);
         int error = errno;
         if (out != stdout && std::fclose(out) != 0 && written) {
             written = false;
